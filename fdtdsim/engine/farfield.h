@@ -1,0 +1,57 @@
+#pragma once
+// Far-field request of the "Radiation" line and the six Huygens-box face
+// probes that feed it.
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "probes.h"
+
+class RadiationSetup {
+public:
+    // Counts are forced odd; the angle lists run from -pi to pi (azimuth)
+    // and -pi/2 to pi/2 (elevation).
+    RadiationSetup(float frequency, uint32_t azimuthCount, uint32_t elevationCount, uint32_t margin);
+    RadiationSetup(const RadiationSetup&) = delete;
+    RadiationSetup& operator=(const RadiationSetup&) = delete;
+
+    // Later issue: near-to-far-field transform of one face, and the pattern.
+    bool addFace(const uint32_t size[3], const double* const coords[3],
+                 const std::complex<float>* eSum, const std::complex<float>* hSum);
+    void computePattern();
+
+    std::vector<double> azimuth;   // radians until the result file is written
+    std::vector<double> elevation;
+    uint32_t azimuthCount;
+    uint32_t elevationCount;
+    std::vector<std::complex<double>> fields; // eAzimuth then eElevation
+    std::complex<double>* eAzimuth;
+    std::complex<double>* eElevation;
+    double radiatedPower = 0.0;
+    double maxDirectivity = 0.0;
+    std::vector<double> pattern;
+    uint32_t margin;
+    float frequency;
+    float distance = 1.0f;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    float mediumEps = 1.0f;
+    float mediumMu = 1.0f;
+};
+
+class FieldProbe : public Probe {
+public:
+    // Face 0..5 of the Huygens box; ok() is false when the box does not fit
+    // into the grid or its sums cannot be allocated.
+    FieldProbe(FdtdEngine* engine, RadiationSetup* setup, unsigned face);
+    ~FieldProbe() override;
+
+    bool ok() const { return eSum != nullptr; }
+    void sample() override; // later issue
+    void finish() override; // later issue
+
+    RadiationSetup* setup;
+    float omega;
+    uint32_t size[3] = {0, 0, 0};
+    std::complex<float>* eSum = nullptr; // owned block, hSum its second half
+    std::complex<float>* hSum = nullptr;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Port probes: a voltage line integral of E and, at the excited port, the
+// circulation of H around the port. Each keeps a running DFT per frequency.
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+class FdtdEngine;
+
+class Probe {
+public:
+    explicit Probe(FdtdEngine* engine);
+    virtual ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    virtual void sample() {}
+    virtual void finish() {}
+    // Maps the two corners (metres) to grid indices lo/hi. Returns false when
+    // the index box would leave the grid (only the current loop can).
+    virtual bool setPosition(const double first[3], const double second[3]);
+
+    int32_t number = 0;
+    FdtdEngine* engine;
+    uint32_t halfStep = 0; // 1: H quantity, sampled half a step later
+    uint32_t lo[3] = {0, 0, 0};
+    uint32_t hi[3] = {0, 0, 0};
+};
+
+class VoltageProbe : public Probe {
+public:
+    VoltageProbe(FdtdEngine* engine, const std::vector<double>& frequencies);
+    ~VoltageProbe() override;
+
+    void sample() override;          // engine/
+    virtual double measure() const;  // engine/: line sum of E
+
+    double impedance = 0.0;          // port resistance, signed by direction code
+    const std::vector<double>& frequencies; // the ResultWriter's list
+    std::vector<std::complex<double>> spectrum;
+    int32_t axis = -1;
+};
+
+class CurrentProbe : public VoltageProbe {
+public:
+    CurrentProbe(FdtdEngine* engine, const std::vector<double>& frequencies);
+
+    bool setPosition(const double first[3], const double second[3]) override;
+    double measure() const override; // engine/: circulation of H
+};

@@ -1,0 +1,149 @@
+// Result dataset file: S-parameters from the port spectra, written as
+// "ZarnData", version word, size of the entry block, entries, values; all
+// numbers little-endian.
+#include "resultwriter.h"
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+
+#include "farfield.h"
+#include "probes.h"
+#include "sparameters.h"
+
+namespace {
+
+constexpr uint32_t datasetVersion = 0x03020000u;
+constexpr uint32_t flagPresent = 1u, flagDependency = 2u, flagReal = 4u;
+
+void putU32(std::FILE* f, uint32_t v)
+{
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+
+void putDouble(std::FILE* f, double d)
+{
+    uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<unsigned char>(v >> (8 * i));
+    std::fwrite(b, 1, 8, f);
+}
+
+void putComplex(std::FILE* f, std::complex<double> c)
+{
+    putDouble(f, c.real());
+    putDouble(f, c.imag());
+}
+
+} // namespace
+
+std::complex<double> datasetDivide(std::complex<double> b, std::complex<double> a)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(a.real()) || std::isnan(a.imag()) || (a.real() == 0.0 && a.imag() == 0.0))
+        return {nan, nan};
+    const double d = a.real() * a.real() + a.imag() * a.imag();
+    return {(b.real() * a.real() + b.imag() * a.imag()) / d, (b.imag() * a.real() - b.real() * a.imag()) / d};
+}
+
+std::vector<double> waveFactors(const std::vector<double>& z)
+{
+    std::vector<double> w(z.size(), 1.0);
+    for (std::size_t i = 1; i < z.size(); ++i)
+        w[i] = 2.0 * std::sqrt(std::fabs(z[i] / z[0])) * z[0] / z[i];
+    return w;
+}
+
+bool ResultWriter::writeResults(RadiationSetup* radiation)
+{
+    const std::size_t F = frequencies.size();
+    const std::size_t P = ports.size();
+    if (F == 0 || P == 0 || !excitedCurrent)
+        return false;
+
+    // Port tables by port number; numbers other than exactly 1 ... P would
+    // leave holes in them.
+    std::vector<double> z(P, 50.0);
+    std::vector<const std::vector<std::complex<double>>*> spectra(P, nullptr);
+    for (const VoltageProbe* p : ports) {
+        if (p->number < 1 || std::size_t(p->number) > P || spectra[p->number - 1]) {
+            std::fprintf(stderr, "ERROR: Port numbers must be 1 to %d, each once.\n", int(P));
+            return false;
+        }
+        z[p->number - 1] = p->impedance;
+        spectra[p->number - 1] = &p->spectrum;
+    }
+    for (const auto* s : spectra)
+        if (s->size() < F)
+            return false;
+    if (excitedCurrent->spectrum.size() < F)
+        return false;
+
+    file = std::fopen(fileName.c_str(), "wb");
+    if (!file)
+        return false;
+
+    const std::vector<double> w = waveFactors(z);
+    const double z1 = std::fabs(z[0]);
+    std::vector<std::complex<double>> s(P * F);
+    for (std::size_t k = 0; k < F; ++k) {
+        const std::complex<double> v = (*spectra[0])[k];
+        const std::complex<double> i = excitedCurrent->spectrum[k];
+        const std::complex<double> a = v - z1 * i;
+        const std::complex<double> b = v + z1 * i;
+        s[k] = datasetDivide(b, a);
+        for (std::size_t p = 1; p < P; ++p)
+            s[p * F + k] = datasetDivide((*spectra[p])[k], a) * w[p];
+    }
+
+    std::fwrite("ZarnData", 1, 8, file);
+    putU32(file, datasetVersion);
+    putU32(file, 0); // entry block size, patched below
+    headerSize = 0;
+
+    for (std::size_t p = 1; p <= P; ++p) {
+        char name[4] = {'S', char(48 + p), '1', 0};
+        writeVariable(name, uint32_t(F), 0, "frequency");
+    }
+    // The far-field entries ("radiation", "E_azi", "E_elev", "directivity_dBi",
+    // "efficiency", "azimuth", "elevation") and their values belong here and
+    // after the S-parameter values once the far-field analysis exists.
+    (void)radiation;
+    writeVariable("frequency", uint32_t(F), flagReal, nullptr);
+
+    for (const auto& v : s)
+        putComplex(file, v);
+    for (double f : frequencies)
+        putDouble(file, f);
+
+    bool ok = std::fseek(file, 12, SEEK_SET) == 0;
+    if (ok)
+        putU32(file, headerSize);
+    // A full disk shows up as a stream error or at the final flush.
+    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    return ok;
+}
+
+void ResultWriter::writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency)
+{
+    flags |= flagPresent;
+    if (dependency)
+        flags |= flagDependency;
+    putU32(file, flags);
+    putU32(file, count);
+    const std::size_t nameLength = std::strlen(name) + 1;
+    std::fwrite(name, 1, nameLength, file);
+    headerSize += uint32_t(8 + nameLength);
+    if (dependency) {
+        const std::size_t depLength = std::strlen(dependency) + 1;
+        std::fwrite(dependency, 1, depLength, file);
+        headerSize += uint32_t(depLength);
+    }
+}

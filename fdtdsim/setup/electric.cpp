@@ -1,0 +1,171 @@
+// "Electric" lines: ports with their probes, lumped resistors, capacitors and
+// shorts, and their stamping into the per-edge circuit values.
+#include "electric.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine.h"
+#include "excitation.h"
+#include "materials.h"
+#include "probes.h"
+#include "resultwriter.h"
+
+namespace {
+
+// A real, or the letter x for "not given" (-1); then exactly one blank.
+char* readOptional(char* p, double& value)
+{
+    if (*p == 'x') {
+        ++p;
+    } else {
+        char* end;
+        value = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        p = end;
+    }
+    return *p == ' ' ? p + 1 : nullptr;
+}
+
+} // namespace
+
+char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results, Excitation* excitation)
+{
+    char* end;
+    const long port = std::strtol(p, &end, 10);
+    if (end == p || *end != ' ' || port < -2147483647L - 1 || port > 2147483647L)
+        return nullptr;
+    p = end + 1;
+    const unsigned long code = std::strtoul(p, &end, 10);
+    if (end == p || *end != ' ')
+        return nullptr;
+    p = end + 1;
+    if (!(p = readOptional(p, value1)) || !(p = readOptional(p, value2)))
+        return nullptr;
+    double* corners[6] = {&lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]};
+    for (double* v : corners) {
+        *v = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        p = *end ? end + 1 : end;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] > hi[k]) {
+            const double t = lo[k];
+            lo[k] = hi[k];
+            hi[k] = t;
+        }
+    if (verbose >= 1)
+        std::printf("Electric %d %d %g %g # %g,%g,%g %g,%g,%g\n", (int)port, (int)code, value1, value2, lo[0],
+                    lo[1], lo[2], hi[0], hi[1], hi[2]);
+    const int axis = (int)(code & 3);
+    if (axis == 3) {
+        std::fprintf(stderr, "ERROR: Electric direction code %lu names no axis.\n", code);
+        return nullptr;
+    }
+    if (port >= 1) {
+        const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+        const double impedance = code >= 3 ? value1 : -value1;
+
+        auto* voltage = new VoltageProbe(engine, results->frequencies);
+        engine->probes.push_back(voltage);
+        voltage->number = (int32_t)port;
+        voltage->impedance = impedance;
+        double a[3] = {lo[0], lo[1], lo[2]}, b[3] = {hi[0], hi[1], hi[2]};
+        if (axis != 0)
+            a[0] = b[0] = mid[0];
+        if ((code & 1) == 0)
+            a[1] = b[1] = mid[1];
+        voltage->setPosition(a, b);
+        results->ports.push_back(voltage);
+
+        if (port == 1) {
+            excitation->axis = axis;
+            for (int k = 0; k < 3; ++k) {
+                excitation->box[k] = lo[k];
+                excitation->box[3 + k] = hi[k];
+            }
+            auto* current = new CurrentProbe(engine, results->frequencies);
+            engine->probes.push_back(current);
+            current->number = 1;
+            current->impedance = impedance;
+            current->axis = axis;
+            double c[3] = {lo[0], lo[1], lo[2]}, d[3] = {hi[0], hi[1], hi[2]};
+            if (axis == 0)
+                c[0] = d[0] = mid[0];
+            if (code & 1)
+                c[1] = d[1] = mid[1];
+            if (code & 2)
+                c[2] = d[2] = mid[2];
+            if (!current->setPosition(c, d)) {
+                std::fprintf(stderr,
+                             "ERROR: The current loop of port 1 would leave the grid; keep the port at least "
+                             "half a cell inside the outermost mesh lines.\n");
+                return nullptr;
+            }
+            results->excitedCurrent = current;
+        }
+    }
+    direction = axis;
+    return p;
+}
+
+void ElectricElement::stamp(FdtdEngine* engine) const
+{
+    if (value1 < 0 && value2 < 0)
+        return;
+    FdtdEngine& e = *engine;
+    const unsigned a = (unsigned)direction, b = (a + 1) % 3, c = (a + 2) % 3;
+    unsigned from[3], to[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        from[k] = e.nearestNode(k, lo[k]);
+        to[k] = e.nearestNode(k, hi[k]);
+    }
+    if (from[a] == to[a]) {
+        std::fprintf(stderr, "Warning: Omitting component because of zero length.\n");
+        std::fflush(stderr);
+        return;
+    }
+    // F / sigma is the resistance of the box filled with conductivity sigma.
+    double F = 0;
+    for (unsigned i = from[a]; i < to[a]; ++i) {
+        double S = 0;
+        for (unsigned j = from[b]; j <= to[b]; ++j)
+            for (unsigned k = from[c]; k <= to[c]; ++k)
+                S += e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
+        F += 1 / S;
+    }
+    const double sigmaEq = value1 > 0 ? F / value1 : 0.0;
+    const double epsEq = value2 > 0 ? F * value2 : 0.0;
+    const bool useCapacitance = value2 > 0 && !(epsEq < kEps0);
+
+    unsigned node[3];
+    for (unsigned i = from[a]; i < to[a]; ++i)
+        for (unsigned j = from[b]; j <= to[b]; ++j)
+            for (unsigned k = from[c]; k <= to[c]; ++k) {
+                node[a] = i;
+                node[b] = j;
+                node[c] = k;
+                const std::size_t at = e.index(node[0], node[1], node[2], a);
+                const double ratio = e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
+                if (useCapacitance)
+                    e.Ca[at] = (float)(epsEq * ratio);
+                if (value1 > 0)
+                    e.Cb[at] = (float)(sigmaEq * ratio);
+                else if (value1 == 0)
+                    e.Ca[at] = 0.0f;
+            }
+    // Perfectly conducting contact plates across both ends.
+    for (unsigned i : {from[a], to[a]})
+        for (unsigned j = from[b]; j <= to[b]; ++j)
+            for (unsigned k = from[c]; k <= to[c]; ++k) {
+                node[a] = i;
+                node[b] = j;
+                node[c] = k;
+                if (j < to[b])
+                    e.Ca[e.index(node[0], node[1], node[2], b)] = 0.0f;
+                if (k < to[c])
+                    e.Ca[e.index(node[0], node[1], node[2], c)] = 0.0f;
+            }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Shapes of the model (boxes, cylinders, extruded-to-nothing polygons) and the
+// container of all materials and lumped elements.
+#include <cstdint>
+#include <vector>
+
+class MatMaterial;
+class ElectricElement;
+
+class GeoObject {
+public:
+    // Appends the new shape to the material's shape list.
+    explicit GeoObject(MatMaterial* material);
+    virtual ~GeoObject() = default;
+    GeoObject(const GeoObject&) = delete;
+    GeoObject& operator=(const GeoObject&) = delete;
+
+    // xmin, xmax, ymin, ymax, zmin, zmax
+    virtual void getBox(double out[6]) const { (void)out; }
+    virtual bool isInside(const double p[3]) const { (void)p; return false; }
+    // Reads the parameters after the keyword; position after them or null.
+    virtual char* parseParams(char* text) { (void)text; return nullptr; }
+
+    // 1 when the query box q touches or overlaps the bounding box, else -1.
+    int overlaps(const double q[6]) const;
+
+    MatMaterial* material;
+    bool used = false;
+    double box[6] = {0, 0, 0, 0, 0, 0};
+};
+
+class GeoCube : public GeoObject {
+public:
+    using GeoObject::GeoObject;
+    void getBox(double out[6]) const override;
+    bool isInside(const double p[3]) const override;
+    char* parseParams(char* text) override;
+
+    double lo[3] = {0, 0, 0};
+    double hi[3] = {0, 0, 0};
+};
+
+class GeoPolygon : public GeoObject {
+public:
+    using GeoObject::GeoObject;
+    void getBox(double out[6]) const override;
+    bool isInside(const double p[3]) const override;
+    char* parseParams(char* text) override;
+
+    uint32_t axis = 0;
+    double position = 0.0;
+    std::vector<double> vertices; // u0, v0, u1, v1, ...
+};
+
+class GeoCylinder : public GeoObject {
+public:
+    using GeoObject::GeoObject;
+    void getBox(double out[6]) const override;
+    bool isInside(const double p[3]) const override;
+    char* parseParams(char* text) override;
+
+    double radius = 0.0;
+    double p1[3] = {0, 0, 0};
+    double p2[3] = {0, 0, 0};
+};
+
+class Geometry {
+public:
+    Geometry() = default;
+    virtual ~Geometry();
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
+
+    std::vector<MatMaterial*> materials;   // owned, input order
+    std::vector<ElectricElement*> elements; // owned, input order
+};

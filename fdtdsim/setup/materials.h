@@ -1,0 +1,47 @@
+#pragma once
+// Materials (lossy dielectric, metal); each owns its shapes.
+#include <vector>
+
+class GeoObject;
+class FdtdEngine;
+class ResultWriter;
+
+// Vacuum constants used throughout the set-up.
+constexpr double kEps0 = 8.85418781762e-12;
+constexpr double kMu0 = 1.256637062e-6;
+
+class MatMaterial {
+public:
+    explicit MatMaterial(int kind) : kind(kind) {}
+    virtual ~MatMaterial();
+    MatMaterial(const MatMaterial&) = delete;
+    MatMaterial& operator=(const MatMaterial&) = delete;
+
+    // Reads the parameter line; position after its line feed or null.
+    virtual char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results)
+    {
+        (void)text; (void)engine; (void)results;
+        return nullptr;
+    }
+
+    int kind;                       // 1 dielectric, 2 metal (a bit mask)
+    std::vector<GeoObject*> shapes; // owned, input order
+};
+
+class MatDielectric : public MatMaterial {
+public:
+    MatDielectric() : MatMaterial(1) {}
+    char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results) override;
+
+    double epsR = 1.0;
+    double muR = 1.0;
+    double sigma = 0.0;  // S/m, the loss tangent at the band centre
+    double sigmaM = 0.0;
+};
+
+class MatMetal : public MatMaterial {
+public:
+    MatMetal() : MatMaterial(2) {}
+    // Sets the engine's shared sheet resistance.
+    char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results) override;
+};

@@ -1,0 +1,253 @@
+// Input file parser. Works in place on the loaded text; the first error ends
+// the parse with its negative code.
+#include "parser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "electric.h"
+#include "engine.h"
+#include "excitation.h"
+#include "exitcodes.h"
+#include "farfield.h"
+#include "geometry.h"
+#include "materials.h"
+#include "simulation.h"
+
+namespace {
+
+bool startsWith(const char* p, const char* word)
+{
+    return std::strncmp(p, word, std::strlen(word)) == 0;
+}
+
+// Unsigned decimal followed by exactly the byte `after`. A value that does
+// not fit into 32 bits counts as unreadable rather than being cut short.
+char* readUnsigned(char* p, uint32_t& value, char after)
+{
+    char* end;
+    const unsigned long v = std::strtoul(p, &end, 10);
+    if (end == p || *end != after || v > 0xffffffffUL)
+        return nullptr;
+    value = (uint32_t)v;
+    return end + 1;
+}
+
+char* readReal(char* p, double& value, char after)
+{
+    char* end;
+    value = std::strtod(p, &end);
+    if (end == p || *end != after)
+        return nullptr;
+    return end + 1;
+}
+
+// Shapes after a material line up to and including the "/" line.
+char* parseShapes(char* p, MatMaterial* material)
+{
+    while (*p != '/') {
+        while (*p == ' ')
+            ++p;
+        char* blank = std::strchr(p, ' ');
+        if (!blank)
+            return nullptr;
+        *blank = 0;
+        GeoObject* shape;
+        if (std::strcmp(p, "Cube") == 0)
+            shape = new GeoCube(material);
+        else if (std::strcmp(p, "Cylinder") == 0)
+            shape = new GeoCylinder(material);
+        else if (std::strcmp(p, "Polygon") == 0)
+            shape = new GeoPolygon(material);
+        else
+            return nullptr;
+        p = shape->parseParams(blank + 1);
+        if (!p) {
+            material->shapes.pop_back();
+            delete shape;
+            return nullptr;
+        }
+    }
+    char* lf = std::strchr(p, '\n');
+    return lf ? lf + 1 : nullptr;
+}
+
+int parseObjects(Simulation& sim, char* p)
+{
+    while (*p) {
+        char* blank = std::strchr(p, ' ');
+        if (!blank)
+            return -101;
+        *blank = 0;
+        char* rest = blank + 1;
+        if (std::strcmp(p, "Electric") == 0) {
+            auto* element = new ElectricElement;
+            p = element->parse(rest, sim.engine, &sim.results, sim.excitation);
+            if (!p) {
+                delete element;
+                return -105;
+            }
+            sim.geometry.elements.push_back(element);
+        } else if (std::strcmp(p, "Dielectric") == 0 || std::strcmp(p, "Metal") == 0) {
+            MatMaterial* material;
+            if (p[0] == 'D')
+                material = new MatDielectric;
+            else
+                material = new MatMetal;
+            p = material->parseParams(rest, sim.engine, &sim.results);
+            if (!p) {
+                delete material;
+                return -104;
+            }
+            sim.geometry.materials.push_back(material);
+            p = parseShapes(p, material);
+            if (!p)
+                return -103;
+        } else {
+            return -102;
+        }
+    }
+    return 0;
+}
+
+// The result tables are indexed by port number, so the numbers must be a
+// permutation of 1 to P.
+bool portsNumbered(const ResultWriter& results)
+{
+    const std::size_t count = results.ports.size();
+    std::vector<bool> seen(count + 1, false);
+    for (const VoltageProbe* probe : results.ports) {
+        const long number = probe->number;
+        if (number < 1 || (std::size_t)number > count || seen[number])
+            return false;
+        seen[number] = true;
+    }
+    return true;
+}
+
+int parseText(Simulation& sim, char* p)
+{
+    while (*p == '#') {
+        char* lf = std::strchr(p, '\n');
+        if (!lf)
+            return -1;
+        p = lf + 1;
+    }
+
+    // Run control.
+    if (!startsWith(p, "Sim "))
+        return -2;
+    p += 4;
+    if (!(p = readUnsigned(p, sim.maxPeriods, ' ')))
+        return -3;
+    if (!(p = readReal(p, sim.energyLimit, ' ')))
+        return -4;
+    if (!(p = readUnsigned(p, sim.samplesPerNyquist, ' ')))
+        return -5;
+    char* lf = std::strchr(p, '\n');
+    if (!lf)
+        return -6;
+    *lf = 0;
+    sim.results.fileName = p;
+    p = lf + 1;
+    // The batch length of the time loop divides by it.
+    if (sim.samplesPerNyquist == 0) {
+        std::fprintf(stderr, "ERROR: samplesPerNyquist on the Sim line must be at least 1.\n");
+        return kNoSamplesPerNyquist;
+    }
+
+    // Frequencies and pulse kind.
+    if (!startsWith(p, "Freq "))
+        return -7;
+    const char kind = p[5];
+    if (kind == 0 || p[6] != ' ')
+        return -8;
+    p += 7;
+    double fStart, fStop;
+    uint32_t count;
+    if (!(p = readReal(p, fStart, ' ')) || !(p = readReal(p, fStop, ' ')))
+        return -9;
+    if (!(p = readUnsigned(p, count, '\n')))
+        return -10;
+    const double step = count > 1 ? (fStop - fStart) / (count - 1) : 0.0;
+    sim.results.frequencies.resize(count);
+    for (uint32_t k = 0; k < count; ++k)
+        sim.results.frequencies[k] = fStart + k * step;
+    sim.excitation = new Excitation(sim.engine);
+    if (!sim.excitation->setKind(kind, fStart, fStop))
+        return -12;
+    // Materials read the band centre and the result file needs frequencies.
+    if (count == 0) {
+        std::fprintf(stderr, "ERROR: The Freq line asks for no output frequencies.\n");
+        return kNoFrequencies;
+    }
+
+    // Optional far-field request.
+    if (startsWith(p, "Radiation ")) {
+        p += 10;
+        double frequency;
+        uint32_t azimuthCount, elevationCount, margin;
+        if (!(p = readReal(p, frequency, ' ')))
+            return -16;
+        if (!(p = readUnsigned(p, azimuthCount, ' ')))
+            return -17;
+        if (!(p = readUnsigned(p, elevationCount, ' ')))
+            return -18;
+        if (!(p = readUnsigned(p, margin, '\n')))
+            return -19;
+        // One angle would make the angle step a division by zero.
+        if ((azimuthCount | 1) < 3 || (elevationCount | 1) < 3) {
+            std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
+            return kTooFewAngles;
+        }
+        sim.radiation = new RadiationSetup((float)frequency, azimuthCount, elevationCount, margin);
+    }
+
+    // Boundary codes.
+    if (!startsWith(p, "Boundary"))
+        return -13;
+    p += 8;
+    for (int face = 0; face < 6; ++face) {
+        if (p[0] != ' ' || p[1] == 0)
+            return -14;
+        sim.engine->boundary[face] = p[1] - '0';
+        p += 2;
+    }
+    if (*p != '\n')
+        return -15;
+    ++p;
+
+    int refusal = 0;
+    if (!(p = sim.engine->parseMesh(p, &refusal)))
+        return refusal ? refusal : -20;
+
+    const int status = parseObjects(sim, p);
+    if (status < 0)
+        return status;
+    if (!portsNumbered(sim.results)) {
+        std::fprintf(stderr, "ERROR: Port numbers must run from 1 to %d, each used once.\n",
+                     (int)sim.results.ports.size());
+        return kBadPortNumbers;
+    }
+    return 0;
+}
+
+} // namespace
+
+int parse(Simulation& simulation, char* text)
+{
+    // Counts in the file (frequencies, angles) size the tables; a count
+    // beyond the memory is refused like any other allocation failure.
+    try {
+        return parseText(simulation, text);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
+        return kOutOfMemory;
+    } catch (const std::length_error&) {
+        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
+        return kOutOfMemory;
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Small helpers for the set-up tests: parse a text into a Simulation, build
+// mesh lines, and read back circuit values.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "parser.h"
+#include "simulation.h"
+#include "verbose.h"
+
+// Keeps the process-wide verbose level for one test and restores it.
+struct VerboseLevel {
+    explicit VerboseLevel(int level) : saved(verbose) { verbose = level; }
+    ~VerboseLevel() { verbose = saved; }
+    int saved;
+};
+
+struct Parsed {
+    std::unique_ptr<Simulation> sim;
+    int code = 0;
+    FdtdEngine& engine() { return *sim->engine; }
+};
+
+// Parses a copy of text (the parser writes into it) at verbose level -1.
+inline Parsed parseText(const std::string& text, unsigned threads = 1)
+{
+    VerboseLevel quiet(-1);
+    Parsed p;
+    p.sim = std::make_unique<Simulation>(threads);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    p.code = parse(*p.sim, buffer.data());
+    return p;
+}
+
+// "0,step,2*step,..." with count nodes.
+inline std::string uniformMesh(int count, double step)
+{
+    std::string s;
+    char buf[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, "%s%.17g", i ? "," : "", i * step);
+        s += buf;
+    }
+    return s;
+}
+
+// A file head with the given boundary codes and three mesh lists.
+inline std::string fileHead(const std::string& x, const std::string& y, const std::string& z,
+                            const std::string& boundary = "0 0 0 0 0 0",
+                            const std::string& freq = "Freq 2 1e9 3e9 101")
+{
+    return "Sim 20 1e-5 4 out.dat\n" + freq + "\nBoundary " + boundary + "\nxMesh " + x + "\nyMesh " + y +
+           "\nzMesh " + z + "\n";
+}
+
+// The complete example structure: substrate, strip, port (moved half a cell
+// in from the lowest x line so that its current loop fits).
+inline std::string exampleFile()
+{
+    return "Sim 20 1e-5 4 out.dat\n"
+           "Freq 2 1e9 3e9 101\n"
+           "Boundary 2 2 2 2 0 2\n"
+           "xMesh 0,5e-4,1e-3,1.5e-3,2e-3\n"
+           "yMesh 0,5e-4,1e-3,1.5e-3,2e-3\n"
+           "zMesh 0,2e-4,4e-4,6e-4,8e-4,1e-3\n"
+           "Dielectric 4.4 0.02\n"
+           "Cube 0,0,0 2e-3,2e-3,4e-4\n"
+           "/\n"
+           "Metal 1.72e-8 35e-6 1e-6\n"
+           "Polygon 4e-4 2 0,9e-4 2e-3,9e-4 2e-3,1.1e-3 0,1.1e-3\n"
+           "/\n"
+           "Electric 1 6 50 x 5e-4,1e-3,0 5e-4,1e-3,4e-4\n";
+}

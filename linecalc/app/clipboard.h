@@ -1,0 +1,10 @@
+// Hands a schematic document to the clipboard in the circuit editor's format.
+#pragma once
+
+#include <QString>
+
+inline constexpr const char *schematicMimeType = "application/x-Velt";
+
+// A text that does not begin with "<" is a message for the user: the clipboard
+// is left alone and false is returned.
+bool putSchematicOnClipboard(const QString &document);

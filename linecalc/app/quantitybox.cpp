@@ -1,0 +1,26 @@
+#include "quantitybox.h"
+
+#include <QDoubleValidator>
+#include <QLineEdit>
+
+#include "quantities.h"
+
+QuantityBox::QuantityBox(const char *const table[], QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setCompleter(nullptr);
+    // Choosing an entry must not append the edited value as a new item.
+    setInsertPolicy(QComboBox::NoInsert);
+    auto *validator = new QDoubleValidator(this);
+    validator->setBottom(0);
+    lineEdit()->setValidator(validator);
+    addItems(quantities::materialEntries(table));
+    setCurrentIndex(0);
+    slotSetIndex();
+    connect(this, &QComboBox::textActivated, this, &QuantityBox::slotSetIndex);
+}
+
+void QuantityBox::slotSetIndex()
+{
+    setEditText(itemText(currentIndex()).section(' ', 0, 0));
+}

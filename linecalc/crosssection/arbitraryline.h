@@ -1,0 +1,70 @@
+// The user-defined cross section: parsed from the definition text and solved
+// by the boundary element method; edits of frequency or length only rescale.
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "definition.h"
+#include "transmissionline.h"
+
+class ArbitraryLine : public TransmissionLine
+{
+public:
+    explicit ArbitraryLine(RowView *view);
+    ~ArbitraryLine() override;
+
+    QString pictureResource() const override;
+    void setupGui() override;
+    QString createSchematic(bool withCircuit) override;
+    void analyze() override;
+    void showExtraResults() override;
+    void values(ValueList &out) const override;
+
+    // The initial text of the Definition editor (a microstrip line).
+    static QString defaultDefinition();
+
+    // Returns an empty string on success, otherwise the message for the user.
+    QString parseDefinition(const QString &text, bool drawOnly);
+    double evaluateExpression(const QString &text) const;
+    static double polygonArea(const QPolygonF &points);
+
+    void buildMesh();
+    // Solves the meshed cross section; returns the border value that the window warns about.
+    // When the mesh or the solution fails, calculationError holds the message for the user,
+    // nothing is written and the previous results stay (the return value is then 0).
+    double solve();
+
+    // Set by buildMesh and solve: empty, or why the calculation was abandoned.
+    QString calculationError;
+
+    bool isDifferential = false;
+    bool hasGround = false;
+    QRectF boundingRect;
+    QList<CrossSectionPolygon> polygons;
+    QStringList variableNames, variableValues;
+    int meshMinCount = 10;
+    double elementSize = 0.005;
+    double unitFactor = 1.0;
+    double capacitance = 0, lossFactorD = 0, lossFactorC = 0, lossFactorDEven = 0, lossFactorCEven = 0;
+
+    // The solver's state: unknown count N, then A (N x N), B (N x N) and four right-hand sides.
+    int unknownCount = 0;
+    std::unique_ptr<double[]> systemBuffer;
+
+    // Pieces of solve, public so that they can be checked one by one.
+    // assembleSystem returns false when the memory cannot be obtained.
+    bool assembleSystem();
+    double borderPotential(const double *solution) const;
+    double energySums(const double *solution, bool sameSign, double &dSum, double &pLoss) const;
+    double *matrixA() const { return systemBuffer.get(); }
+    double *matrixB() const { return systemBuffer.get() + size_t(unknownCount) * unknownCount; }
+    double *rightHandSide(int i) const { return matrixB() + size_t(unknownCount) * unknownCount + size_t(i) * unknownCount; }
+
+    // Meshes finer than this are refused (the dense system would not fit any memory).
+    static constexpr int maxUnknowns = 40000;
+};

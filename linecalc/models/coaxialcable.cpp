@@ -1,0 +1,105 @@
+#include "coaxialcable.h"
+
+#include <cmath>
+
+#include "lineguards.h"
+
+using namespace quantities;
+
+CoaxialCable::CoaxialCable(RowView *v) : TransmissionLine(v) {}
+
+void CoaxialCable::setupGui()
+{
+    view->setPictureTitle(tr("Coaxial Cable"));
+    view->setPicture(pictureResource());
+    setParameterRow(6, QString::fromUtf8("\u00b5<sub>r</sub>"), tr("Relative Permeability of Insulator"), "1", false);
+    setParameterRow(7, QString(), QString(), QString(), false);
+    setParameterRow(8, QString(), QString(), QString(), false);
+    setParameterRow(10, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
+    setParameterRow(11, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
+    setParameterRow(12, QString(), QString(), QString(), false);
+    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(2, QString(), QString(), QString());
+    setRfRow(3, QString(), QString(), QString());
+    setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
+                   tr("Dielectric Losses: "), tr("Single-Mode Range: "), QString(), QString());
+}
+
+void CoaxialCable::readParameters()
+{
+    muRIns = readNumber(view->parameterText(6));
+    dIn = readSI(10);
+    dOut = readSI(11);
+}
+
+void CoaxialCable::analyze()
+{
+    epsEff = epsR;
+    const bool valid = dIn > 0 && epsR > 0 && dIn < dOut;
+    if (valid)
+        z0 = std::sqrt(muRIns / epsR) * std::log(dOut / dIn) * phys::eta0Over2Pi;
+    else
+        z0 = 0;
+    // rho / skinDepth is 0/0 for a perfect conductor; an invalid geometry has no loss to show either.
+    const double Rs = lineguards::surfaceResistance(rho, skinDepth);
+    alphaC = valid ? std::sqrt(epsR) * (1 / dIn + 1 / dOut) / std::log(dOut / dIn) * Rs / phys::eta0 : 0.0;
+    alphaC = lineguards::finiteOrZero(alphaC);
+    alphaD = std::sqrt(epsEff) * frequency * phys::piOverC0 * tanD;
+    angle = std::sqrt(muRIns * epsR) * length * 360 * frequency / phys::c0;
+    if (!std::isfinite(z0)) {
+        z0 = 0;
+        angle = 0;
+    }
+    alphaD = lineguards::finiteOrZero(alphaD);
+    angle = lineguards::finiteOrZero(angle);
+}
+
+bool CoaxialCable::synthesize()
+{
+    double r = 1;
+    if (muRIns >= 0.001)
+        r = std::exp(std::sqrt(epsR / muRIns) * (z0 / phys::eta0 * 6.283185307179586));
+    // A ratio that overflows or is undefined would leave a zero or infinite diameter.
+    if (!std::isfinite(r) || r <= 0)
+        return false;
+    if (view->isChoiceChecked(10)) {
+        dIn = dOut / r;
+        writeSI(10, dIn);
+    } else {
+        dOut = r * dIn;
+        writeSI(11, dOut);
+    }
+    return true;
+}
+
+void CoaxialCable::showExtraResults()
+{
+    const double fmax = phys::c0 / std::sqrt(muRIns * epsR) / (dIn + dOut) / 1.5707963267948966;
+    view->setResultText(4, "0 Hz ... " + lineguards::frequencyText(fmax));
+}
+
+QString CoaxialCable::createSchematic(bool withCircuit)
+{
+    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
+    if (withCircuit) {
+        s += frequencySweep(".SP SP1 1 90 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
+        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\nPac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
+             "GND * 1 90 180 0 0 0\nGND * 1 270 180 0 0 0\n";
+    }
+    // One arg() call, so that a field's text is never scanned for further placeholders.
+    s += QString("COAX TL1 1 180 100 -26 15 0 \"%1\"1\"%2\"0\"%3\"0\"%4\"1\"%5\"1\"%6\"1\"%7\"0\"26.85\"0\n")
+             .arg(QString::number(epsR, 'g', 6), QString::number(rho, 'g', 6), QString::number(muRIns, 'g', 6),
+                  schematicText(11), schematicText(10), schematicText(13), QString::number(tanD, 'g', 6));
+    s += "</Components>\n<Wires>\n";
+    if (withCircuit)
+        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
+    s += "</Wires>\n";
+    return s;
+}
+
+void CoaxialCable::values(ValueList &out) const
+{
+    TransmissionLine::values(out);
+    out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"muRIns", muRIns}});
+}

@@ -1,0 +1,24 @@
+// Two coupled strips between two ground planes on a substrate, with or
+// without a ground metal under the substrate; even and odd mode.
+#pragma once
+
+#include "transmissionline.h"
+
+class CoupledCoplanar : public TransmissionLine
+{
+public:
+    CoupledCoplanar(bool withBackside, RowView *view);
+
+    QString pictureResource() const override;
+    void setupGui() override;
+    void readParameters() override;
+    void analyze() override;
+    bool synthesize() override;
+    void values(ValueList &out) const override;
+
+    // Even and odd impedances and permittivities of the current geometry.
+    void computeCoupled();
+
+    double thickness = 0, substrateHeight = 0, width = 0, gap = 0, spacing = 0;
+    const bool hasBackside;
+};

@@ -1,0 +1,166 @@
+#include "coupledstripline.h"
+
+#include <cmath>
+
+#include "coupledsynthesis.h"
+#include "stripline.h"
+
+using std::exp;
+using std::log;
+using std::sqrt;
+using std::tanh;
+
+CoupledStripline::CoupledStripline(RowView *view) : TransmissionLine(view) {}
+
+QString CoupledStripline::pictureResource() const { return ":/pictures/coupled-stripline.png"; }
+
+void CoupledStripline::setupGui()
+{
+    view->setPictureTitle(tr("Coupled Stripline Line"));
+    view->setPicture(pictureResource());
+
+    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(8, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
+    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(11, tr("S"), tr("Spacing between the Lines"), "0.5", false);
+    setParameterRow(12, QString(), QString(), QString(), false);
+
+    const QString ohm = QString::fromUtf8("\u03a9");
+    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
+    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
+    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
+    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
+
+    const QString eps = QString::fromUtf8("\u03b5");
+    setResultNames(eps + "_r,eff,even: ", eps + "_r,eff,odd: ", tr("Conductor Losses even: "),
+                   tr("Conductor Losses odd: "), tr("Dielectric Losses even: "), tr("Dielectric Losses odd: "));
+}
+
+void CoupledStripline::readParameters()
+{
+    thickness = readSI(6);
+    substrateHeight = readSI(7);
+    topDistance = readSI(8);
+    width = readSI(10);
+    spacing = readSI(11);
+}
+
+void CoupledStripline::centredPair(double W, double S, double T, double b, double er, double &Ze, double &Zo)
+{
+    const double Zq = 94.18257836739626 / sqrt(er);
+    const double eta = phys::eta0 / sqrt(er); // wave impedance of the medium
+
+    // zero thickness, by conformal mapping
+    const double k1 = tanh(phys::pi * W / (2.0 * b));
+    const double x = phys::pi * (W + S) / (2.0 * b);
+    const double ke = k1 * tanh(x);
+    const double ko = k1 * (1.0 + 2.0 / (exp(2.0 * x) - 1.0));
+    const double Ze0 = Zq / ellipticKRatio(ke);
+    const double Zo0 = Zq / ellipticKRatio(ko);
+    const double Zinf = Zq / ellipticKRatio(k1);
+
+    // thickness: single thick strip and the fringing capacitance C'f(T/b)/ε = E/π
+    const double Zt = Stripline::centredImpedance(W, T, b, er);
+    const double D0 = 2.0 * log(2.0);
+    double E = D0;
+    if (T > 1e-20) {
+        const double m = 1.0 / (1.0 - T / b);
+        E = 2.0 * m * log(m + 1.0) - (m - 1.0) * log(m * m - 1.0);
+    }
+
+    Ze = 1.0 / (1.0 / Zt - (E / D0) * (1.0 / Zinf - 1.0 / Ze0));
+    if (5.0 * T <= S) {
+        Zo = 1.0 / (1.0 / Zt - (E / D0) * (1.0 / Zinf - 1.0 / Zo0));
+    } else {
+        // Close spacing: the thin-strip odd mode plus the thickness change of the
+        // single strip, less the fringing change of the facing edges, plus the
+        // parallel-plate field between the facing edges (T over S/2 to the odd-mode midplane).
+        Zo = 1.0 / (1.0 / Zo0 + (1.0 / Zt - 1.0 / Zinf) - 2.0 / (phys::pi * eta) * (E - D0) + 2.0 * T / (eta * S));
+    }
+}
+
+void CoupledStripline::analyze()
+{
+    const double W = width, S = spacing, H = substrateHeight, h = topDistance, T = thickness, er = epsR;
+    epsEffEven = epsEffOdd = er;
+
+    // Wheeler's incremental inductance: every metal surface recedes by δ/2.
+    const double d = T >= 1e-20 ? 0.02 * T : 1e-4 * W;
+    auto parallel = [](double a, double b) { return 2.0 / (1.0 / a + 1.0 / b); };
+    double Ze1, Zo1, Ze2, Zo2, Ze3, Zo3, Ze4, Zo4;
+    centredPair(W - d, S + d, T - d, 2.0 * h + T + d, er, Ze1, Zo1);
+    centredPair(W - d, S + d, T - d, 2.0 * (H - h) - T + d, er, Ze2, Zo2);
+    const double ZeR = parallel(Ze1, Ze2), ZoR = parallel(Zo1, Zo2);
+
+    centredPair(W, S, T, 2.0 * h + T, er, Ze3, Zo3);
+    centredPair(W, S, T, 2.0 * (H - h) - T, er, Ze4, Zo4);
+    zEven = parallel(Ze3, Ze4);
+    zOdd = parallel(Zo3, Zo4);
+
+    const double q = conductorSurfaceResistance(T) * sqrt(er) / (d * phys::eta0);
+    alphaCEven = (ZeR - zEven) * q / zEven;
+    alphaCOdd = (ZoR - zOdd) * q / zOdd;
+
+    alphaDEven = alphaDOdd = frequency * phys::piOverC0 * tanD * sqrt(er);
+    angleEven = angleOdd = sqrt(er) * length * 360.0 * frequency / phys::c0;
+
+    // A mode without a finite impedance shows zeros (a zero width gives an infinite one).
+    if (!std::isfinite(zEven)) {
+        angleEven = 0;
+        zEven = 0;
+        alphaCEven = alphaDEven = 0;
+    }
+    if (!std::isfinite(zOdd)) {
+        angleOdd = 0;
+        zOdd = 0;
+        alphaCOdd = alphaDOdd = 0;
+    }
+}
+
+bool CoupledStripline::synthesize()
+{
+    const double ZEw = zEven, ZOw = zOdd;
+    if (ZEw - ZOw < 1e-8) {
+        view->setParameterText(10, "0");
+        view->setParameterText(11, "0");
+        return false;
+    }
+    coupledsynthesis::solve(*this, width, spacing, ZEw, ZOw);
+    writeSI(10, width);
+    writeSI(11, spacing);
+    return true;
+}
+
+QString CoupledStripline::createSchematic(bool withCircuit)
+{
+    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
+    if (withCircuit) {
+        s += frequencySweep(".SP SP1 1 90 330 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
+        s += "Pac P1 1 100 130 -74 -26 0 \"1\"1\"50\"1\n"
+             "Pac P2 1 320 130 18 -26 0 \"2\"1\"50\"1\n"
+             "Pac P3 1 280 220 18 -26 0 \"3\"1\"50\"1\n"
+             "Pac P4 1 140 200 -74 -26 0 \"4\"1\"50\"1\n"
+             "GND * 1 100 160 0 0 0\n"
+             "GND * 1 140 230 0 0 0\n"
+             "GND * 1 320 160 0 0 0\n"
+             "GND * 1 280 250 0 0 0\n";
+    }
+    s += QString("SUBST Subst1 1 430 120 -30 24 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"1\"%5\"1\"%6\"1\n")
+             .arg(QString::number(epsR, 'g', 6), schematicText(7), schematicText(6),
+                  QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6), schematicText(rows::roughness));
+    s += QString("SCOUPLED SL1 1 190 110 -26 37 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\"26.85\"0\n")
+             .arg(schematicText(10), schematicText(rows::length), schematicText(11));
+    s += "</Components>\n<Wires>\n";
+    if (withCircuit)
+        s += "100 100 160 100\n140 120 140 170\n140 120 160 120\n220 100 320 100\n280 120 280 190\n220 120 280 120\n";
+    s += "</Wires>\n";
+    return s;
+}
+
+void CoupledStripline::values(ValueList &out) const
+{
+    TransmissionLine::values(out);
+    out.insert(out.end(), {{"width", width}, {"spacing", spacing}, {"substrateHeight", substrateHeight},
+                           {"topDistance", topDistance}, {"thickness", thickness}});
+}

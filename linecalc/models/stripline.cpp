@@ -1,0 +1,160 @@
+#include "stripline.h"
+
+#include <algorithm>
+#include <cmath>
+
+using std::log;
+using std::pow;
+using std::sqrt;
+
+namespace {
+constexpr double eta0Over4 = 94.18257836739626;
+constexpr double eta0Squared = 141925.7290868918;
+constexpr double fourPi = 12.566370614359172;
+
+bool isWide(double w, double t, double b) { return w / (b - t) >= 0.35; }
+
+double fringingCapacitance(double t, double b)
+{
+    double Cf = 2.0 * b * log((2.0 * b - t) / (b - t));
+    if (t > 1e-20)
+        Cf -= t * log(b * b / ((b - t) * (b - t)) - 1.0);
+    return Cf;
+}
+
+// Narrow strip: the thickness ratio x and the equivalent round-conductor diameter d0.
+void narrowStrip(double w, double t, double &x, double &d0)
+{
+    x = t / w;
+    double F = 1.0;
+    if (t > 1e-20) {
+        if (x > 1.0)
+            x = w / t;
+        F = 1.0 + (x / phys::pi) * (1.0 + log(fourPi / x)) + 0.236 * pow(x, 1.65);
+    }
+    d0 = F * std::max(w, t) / 2.0;
+}
+} // namespace
+
+Stripline::Stripline(RowView *view) : TransmissionLine(view) {}
+
+QString Stripline::pictureResource() const { return ":/pictures/stripline.png"; }
+
+void Stripline::setupGui()
+{
+    view->setPictureTitle(tr("Stripline"));
+    view->setPicture(pictureResource());
+
+    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(8, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
+    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(11, QString(), QString(), QString(), false);
+    setParameterRow(12, QString(), QString(), QString(), false);
+
+    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(2, QString(), QString(), QString());
+    setRfRow(3, QString(), QString(), QString());
+
+    setResultNames(tr("effective ") + QString::fromUtf8("\u03b5") + "<sub>r</sub>: ", tr("Conductor Losses: "),
+                   tr("Dielectric Losses: "), tr("Single-Mode Range: "), QString(), QString());
+}
+
+void Stripline::readParameters()
+{
+    thickness = readSI(6);
+    substrateHeight = readSI(7);
+    topDistance = readSI(8);
+    width = readSI(10);
+}
+
+double Stripline::centredImpedance(double w, double t, double b, double er)
+{
+    if (isWide(w, t, b))
+        return eta0Over4 * (b - t) / sqrt(er) / (fringingCapacitance(t, b) / phys::pi + w);
+    double x, d0;
+    narrowStrip(w, t, x, d0);
+    return phys::eta0Over2Pi / sqrt(er) * log(4.0 * b / (phys::pi * d0));
+}
+
+void Stripline::symmetric(double b, double &z, double &alpha) const
+{
+    const double W = width, T = thickness;
+    const double Rs = conductorSurfaceResistance(T);
+    z = centredImpedance(W, T, b, epsR);
+    if (isWide(W, T, b)) {
+        alpha = Rs * 4.0 * epsR * z / (eta0Squared * (b - T)) *
+                (1.0 + 2.0 * W / (b - T) + (b + T) / (phys::pi * (b - T)) * log(2.0 * b / T - 1.0));
+    } else {
+        double x, d0;
+        narrowStrip(W, T, x, d0);
+        alpha = Rs / (2.0 * phys::pi * z * d0) *
+                (0.5 + d0 / b + x / (2.0 * phys::pi) + log(fourPi / x) / (phys::pi / 2.0) +
+                 0.1947 * pow(x, 0.65) - 0.0767 * pow(x, 1.65));
+    }
+}
+
+void Stripline::analyze()
+{
+    const double H = substrateHeight, h = topDistance, T = thickness;
+    epsEff = epsR;
+
+    double Z1, a1, Z2, a2;
+    symmetric(2.0 * (H - h) - T, Z1, a1); // gap below the strip
+    symmetric(2.0 * h + T, Z2, a2);       // gap above it
+    z0 = 2.0 / (1.0 / Z1 + 1.0 / Z2);
+    alphaC = (a1 + a2) / 2.0;
+
+    alphaD = sqrt(epsR) * frequency * phys::piOverC0 * tanD;
+    angle = sqrt(epsEff) * length * 360.0 * frequency / phys::c0;
+
+    if (std::isnan(z0)) {
+        angle = 0;
+        z0 = 0;
+        // A geometry without an impedance has no conductor loss either (not NaN in the rows).
+        alphaC = 0;
+    }
+}
+
+bool Stripline::synthesize() { return synthesizeWidth(width, 10); }
+
+void Stripline::showExtraResults()
+{
+    const double fA = phys::c0 / sqrt(epsEff) / (2.0 * width + substrateHeight * phys::pi / 2.0);
+    const double fB = phys::c0 / sqrt(epsEff) / (2.0 * substrateHeight);
+    view->setResultText(4, "0 Hz ... " + formatWithPrefix(std::min(fA, fB)) + "Hz");
+}
+
+QString Stripline::createSchematic(bool withCircuit)
+{
+    readParameters();
+    if (1.2 * thickness < std::fabs(substrateHeight - 2.0 * topDistance))
+        return tr("No Schematic for unsymmetric striplines available.\nPlease set H = 2*h");
+
+    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
+    if (withCircuit) {
+        s += frequencySweep(".SP SP1 1 80 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
+        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\n"
+             "Pac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
+             "GND * 1 90 180 0 0 0\n"
+             "GND * 1 270 180 0 0 0\n";
+    }
+    s += QString("SLIN TL1 1 180 100 -26 25 0 \"Subst1\"1\"%1\"1\"%2\"1\"26.85\"0\n")
+             .arg(schematicText(10), schematicText(rows::length));
+    s += QString("SUBST Subst1 1 380 120 -30 24 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"1\"%5\"1\"%6\"1\n")
+             .arg(QString::number(epsR, 'g', 6), schematicText(7), schematicText(6),
+                  QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6), schematicText(rows::roughness));
+    s += "</Components>\n<Wires>\n";
+    if (withCircuit)
+        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
+    s += "</Wires>\n";
+    return s;
+}
+
+void Stripline::values(ValueList &out) const
+{
+    TransmissionLine::values(out);
+    out.insert(out.end(), {{"width", width}, {"substrateHeight", substrateHeight}, {"topDistance", topDistance},
+                           {"thickness", thickness}});
+}

@@ -1,0 +1,277 @@
+#include "transmissionline.h"
+
+#include <cmath>
+
+using namespace quantities;
+
+TransmissionLine::TransmissionLine(RowView *v) : view(v) {}
+
+TransmissionLine::~TransmissionLine() = default;
+
+QString TransmissionLine::createSchematic(bool)
+{
+    return tr("No Schematic for this transmission line type available.");
+}
+
+void TransmissionLine::values(ValueList &out) const
+{
+    out.insert(out.end(), {{"frequency", frequency}, {"epsR", epsR}, {"tanD", tanD}, {"rho", rho},
+                           {"muR", muR}, {"roughness", roughness}, {"skinDepth", skinDepth},
+                           {"length", length}});
+    if (isCoupled())
+        out.insert(out.end(), {{"zEven", zEven}, {"zOdd", zOdd}, {"epsEffEven", epsEffEven},
+                               {"epsEffOdd", epsEffOdd}, {"alphaCEven", alphaCEven},
+                               {"alphaCOdd", alphaCOdd}, {"alphaDEven", alphaDEven},
+                               {"alphaDOdd", alphaDOdd}, {"angleEven", angleEven}, {"angleOdd", angleOdd}});
+    else
+        out.insert(out.end(), {{"z0", z0}, {"epsEff", epsEff}, {"alphaC", alphaC}, {"alphaD", alphaD},
+                               {"angle", angle}});
+}
+
+void TransmissionLine::setParameterRow(int row, const QString &name, const QString &toolTip,
+                                       const QString &text, bool showExtra)
+{
+    if (name.isNull()) {
+        view->setParameterNameVisible(row, false);
+    } else {
+        view->setParameterName(row, name, toolTip);
+        view->setParameterNameVisible(row, true);
+    }
+    if (text.isNull()) {
+        view->setParameterFieldVisible(row, false);
+    } else {
+        // The default only fills an empty field, so that values typed for one
+        // line type carry over to the next one.
+        if (view->parameterText(row).isEmpty())
+            view->setParameterText(row, text);
+        view->setParameterFieldVisible(row, true);
+    }
+    if (row >= 1 && row <= 9) {
+        view->setUnitVisible(row, showExtra);
+    } else if (row >= 10 && row <= 13) {
+        view->setUnitVisible(row, !text.isNull());
+        if (row <= 12) {
+            view->setChoiceVisible(row, showExtra);
+            if (row == 10)
+                view->setChoiceChecked(row, true);
+        }
+    }
+}
+
+void TransmissionLine::setRfRow(int row, const QString &name, const QString &toolTip, const QString &unit)
+{
+    view->setRfRow(row, name, toolTip, unit);
+}
+
+void TransmissionLine::setResultNames(const QString &n1, const QString &n2, const QString &n3,
+                                      const QString &n4, const QString &n5, const QString &n6)
+{
+    const QString *names[] = {&n1, &n2, &n3, &n4, &n5, &n6};
+    for (int i = 0; i < 6; ++i)
+        view->setResultName(i + 1, *names[i]);
+}
+
+double TransmissionLine::readSI(int row) const
+{
+    if (!rows::hasUnit(row))
+        return readNumber(view->parameterText(row));
+    return toSI(view->parameterText(row), rows::unitKind(row), view->unitIndex(row));
+}
+
+void TransmissionLine::writeSI(int row, double value)
+{
+    if (!rows::hasUnit(row)) {
+        view->setParameterText(row, QString::number(value, 'g', 6));
+        return;
+    }
+    view->setParameterText(row, fromSI(value, rows::unitKind(row), view->unitIndex(row)));
+}
+
+QString TransmissionLine::schematicText(int row) const
+{
+    return quantities::schematicText(view->parameterText(row), rows::unitKind(row), view->unitIndex(row));
+}
+
+QString TransmissionLine::frequencySweep(const QString &spTemplate) const
+{
+    const double f = readNumber(view->parameterText(rows::frequency));
+    const QString unit = unitText(FrequencyUnit, view->unitIndex(rows::frequency));
+    return spTemplate.arg(QString::number(f * 0.1, 'g', 6), unit, QString::number(f * 10, 'g', 6), unit);
+}
+
+void TransmissionLine::calculate()
+{
+    length = readSI(rows::length);
+    frequency = readSI(rows::frequency);
+    epsR = readNumber(view->parameterText(rows::permittivity));
+    tanD = readNumber(view->parameterText(rows::lossTangent));
+    rho = readNumber(view->parameterText(rows::resistivity));
+    muR = readNumber(view->parameterText(rows::permeability));
+    roughness = readSI(rows::roughness);
+    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
+
+    readParameters();
+    analyze();
+    showResults();
+
+    if (isCoupled()) {
+        view->setRfText(0, QString::number(zEven, 'g', 6));
+        view->setRfText(1, QString::number(zOdd, 'g', 6));
+        view->setRfText(2, QString::number(angleEven, 'g', 6));
+        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+    } else {
+        view->setRfText(0, QString::number(z0, 'g', 6));
+        view->setRfText(1, QString::number(angle, 'g', 6));
+    }
+}
+
+double TransmissionLine::lengthForAngle(double theta, double eps) const
+{
+    return (phys::c0 / frequency) / std::sqrt(eps) * theta / 360.0;
+}
+
+void TransmissionLine::synthesizeFrom(int n)
+{
+    if (!isCoupled()) {
+        if (n == 0) {
+            z0 = readNumber(view->rfText(0));
+            if (synthesize()) {
+                analyze();
+                view->setRfText(1, QString::number(angle, 'g', 6));
+                length = lengthForAngle(angle, epsEff);
+            }
+        } else {
+            angle = readNumber(view->rfText(1));
+            length = lengthForAngle(angle, epsEff);
+            analyze();
+        }
+    } else if (n == 0 || n == 1) {
+        zEven = readNumber(view->rfText(0));
+        zOdd = readNumber(view->rfText(1));
+        synthesize();
+        analyze();
+        view->setRfText(2, QString::number(angleEven, 'g', 6));
+        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+    } else if (n == 2) {
+        angleEven = readNumber(view->rfText(2));
+        length = lengthForAngle(angleEven, epsEffEven);
+        analyze();
+        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+    } else {
+        angleOdd = readNumber(view->rfText(3));
+        length = lengthForAngle(angleOdd, epsEffOdd);
+        analyze();
+        view->setRfText(2, QString::number(angleEven, 'g', 6));
+    }
+    showResults();
+    writeSI(rows::length, length);
+}
+
+void TransmissionLine::showResults()
+{
+    const double sd = skinDepth;
+    QString sdText;
+    if (view->unitIndex(10) < firstNonMetricLength) {
+        if (sd < 1e-4)
+            sdText = QString::number(sd * 1e6, 'g', 6) + QString::fromUtf8(" \u00b5m");
+        else
+            sdText = QString::number(sd * 1e3, 'g', 6) + " mm";
+    } else {
+        sdText = QString::number(sd / 2.54e-5, 'g', 6) + " mil";
+    }
+    view->setResultText(0, sdText);
+
+    const double k = 20.0 / std::log(10.0) * length;
+    // A perfect conductor (zero skin depth) has no loss for roughness to scale: keep 0, not 0 * inf.
+    const double K = skinDepth > 0 ? 1.0 + std::log(1.0 + 0.4 * roughness / skinDepth) : 1.0;
+    auto dB = [](double x) { return QString::number(x, 'f', 6) + " dB"; };
+    if (isCoupled()) {
+        view->setResultText(1, QString::number(epsEffEven, 'g', 6));
+        view->setResultText(2, QString::number(epsEffOdd, 'g', 6));
+        view->setResultText(3, dB(alphaCEven * K * k));
+        view->setResultText(4, dB(alphaCOdd * K * k));
+        view->setResultText(5, dB(alphaDEven * k));
+        view->setResultText(6, dB(alphaDOdd * k));
+    } else {
+        view->setResultText(1, QString::number(epsEff, 'g', 6));
+        view->setResultText(2, dB(alphaC * K * k));
+        view->setResultText(3, dB(alphaD * k));
+    }
+    showExtraResults();
+}
+
+bool TransmissionLine::synthesizeWidth(double &W, int row)
+{
+    const double Zw = z0;
+    if (W < 1e-12)
+        W = 1e-6;
+    for (int i = 0; i < 101; ++i) {
+        analyze();
+        if (std::fabs(Zw - z0) < 1e-5)
+            break;
+        const double Z1 = z0;
+        const double dW = 0.001 * W;
+        W += dW;
+        analyze();
+        const double Z2 = z0;
+        const double step = (Zw - Z2) / ((Z1 - Z2) / dW);
+        if (step < -0.5 * W)
+            W = 1.5 * W;
+        else if (step > 0.5 * W)
+            W = 0.5 * W;
+        else
+            W = W - step;
+        if (!std::isfinite(W) || W <= 0) // a NaN slope must not leave an unusable width
+            W = 1e-6;
+    }
+    writeSI(row, W);
+    return true;
+}
+
+QString TransmissionLine::formatWithPrefix(double x)
+{
+    if (std::fabs(x) > 1e-18 && std::isfinite(x)) { // an infinite x has no exponent to scale by
+        double e = std::log10(std::fabs(x)) / 3.0;
+        if (e < -0.2)
+            e -= 0.98;
+        const int g = int(std::trunc(e));
+        const char *prefix = nullptr;
+        switch (g) {
+        case 1: prefix = "k"; break;
+        case 2: prefix = "M"; break;
+        case 3: prefix = "G"; break;
+        case 4: prefix = "T"; break;
+        case -1: prefix = "m"; break;
+        case -2: prefix = "\u00b5"; break;
+        case -3: prefix = "n"; break;
+        case -4: prefix = "p"; break;
+        case -5: prefix = "f"; break;
+        default: break;
+        }
+        if (prefix)
+            return QString::number(x / std::pow(10.0, 3 * g), 'g', 3) + " " + QString::fromUtf8(prefix);
+    }
+    return QString::number(x, 'g', 3) + " ";
+}
+
+double TransmissionLine::ellipticKRatio(double k)
+{
+    if (k <= 0.7071067811865476) {
+        const double k4 = std::pow(1.0 - k * k, 0.25);
+        return phys::pi / std::log(2.0 * (1.0 + k4) / (1.0 - k4));
+    }
+    const double s = std::sqrt(k);
+    return std::log(2.0 * (1.0 + s) / (1.0 - s)) / phys::pi;
+}
+
+double TransmissionLine::conductorSurfaceResistance(double t) const
+{
+    if (rho < 1e-30)
+        return 0.0;
+    t = std::max(t, 1e-10);
+    const double Rs = std::sqrt(frequency * phys::pi * muR * phys::mu0 * rho);
+    const double x = Rs / rho * t;
+    if (x < 1e-12)
+        return rho / t;
+    return Rs / (1.0 - std::exp(-x));
+}

@@ -1,0 +1,89 @@
+// Base of every line model: the quantities all lines share, the calculation
+// and synthesis passes over the shared rows, and helpers several models use.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "rowview.h"
+
+namespace phys {
+constexpr double c0 = 299792458.0;
+constexpr double mu0 = 1.2566370614e-6;
+constexpr double pi = 3.141592653589793;
+constexpr double eta0 = 376.73031346958504;
+constexpr double eta0Over2Pi = 59.9584916012437;
+constexpr double piOverC0 = 1.0479225109758408e-8;
+} // namespace phys
+
+class TransmissionLine
+{
+public:
+    // Member name and SI value, as listed by values().
+    using ValueList = std::vector<std::pair<QString, double>>;
+
+    explicit TransmissionLine(RowView *view);
+    virtual ~TransmissionLine();
+    TransmissionLine(const TransmissionLine &) = delete;
+    TransmissionLine &operator=(const TransmissionLine &) = delete;
+
+    // Resource path of the embedded picture, also used as the list icon.
+    virtual QString pictureResource() const { return QString(); }
+
+    virtual void setupGui() {}
+    virtual QString createSchematic(bool withCircuit);
+    virtual void readParameters() {}
+    virtual void analyze() {}
+    virtual bool synthesize() { return false; }
+    virtual void showExtraResults() {}
+
+    // Members in SI units, for scripting front ends; derived models append their geometry.
+    virtual void values(ValueList &out) const;
+
+    void calculate();
+    void synthesizeFrom(int rfRow);
+    void showResults();
+
+    // A model is coupled when its setupGui gave RF row 2 a name.
+    bool isCoupled() const { return view->isRfVisible(2); }
+
+    static QString formatWithPrefix(double x);
+    static double ellipticKRatio(double k);
+    double conductorSurfaceResistance(double thickness) const;
+
+    // Texts set by the models are translated in the context of the base object class.
+    static QString tr(const char *text) { return QCoreApplication::translate("QObject", text); }
+
+    RowView *rowView() const { return view; }
+
+    double frequency = 0, epsR = 0, tanD = 0, rho = 0, muR = 0, roughness = 0, skinDepth = 0, length = 0;
+    double z0 = 0, epsEff = 0, alphaD = 0, alphaC = 0, angle = 0;
+    double zEven = 0, zOdd = 0, epsEffEven = 0, epsEffOdd = 0, alphaDEven = 0, alphaDOdd = 0,
+           alphaCEven = 0, alphaCOdd = 0, angleEven = 0, angleOdd = 0;
+
+protected:
+    void setParameterRow(int row, const QString &name, const QString &toolTip, const QString &text,
+                         bool showExtra);
+    void setRfRow(int row, const QString &name, const QString &toolTip, const QString &unit);
+    void setResultNames(const QString &n1, const QString &n2, const QString &n3, const QString &n4,
+                        const QString &n5, const QString &n6);
+
+    // Row values through the row's unit selector (rows without one read the plain number).
+    double readSI(int row) const;
+    void writeSI(int row, double value);
+    QString schematicText(int row) const;
+    // The frequency document header of the two-port test bench: f·0.1 and f·10 in the row's unit.
+    QString frequencySweep(const QString &spTemplate) const;
+
+    // Secant iteration on a width member until analyze() gives the wanted z0;
+    // the result is written into the row. Always returns true.
+    bool synthesizeWidth(double &width, int row);
+
+    // L(θ, ε): the length of a line with electrical length θ (degrees).
+    double lengthForAngle(double theta, double eps) const;
+
+    RowView *view;
+};

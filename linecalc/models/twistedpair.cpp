@@ -1,0 +1,134 @@
+#include "twistedpair.h"
+
+#include <cmath>
+
+#include "lineguards.h"
+
+using namespace quantities;
+
+TwistedPair::TwistedPair(RowView *v) : TransmissionLine(v) {}
+
+void TwistedPair::setupGui()
+{
+    view->setPictureTitle(tr("Twisted Pair Cable"));
+    view->setPicture(pictureResource());
+    setParameterRow(6, tr("Twists"), tr("Number of Twists per Meter"), "0", false);
+    setParameterRow(7, QString::fromUtf8("\u03b5<sub>r,env</sub>"), tr("Relative Permittivity of Environment"), "1",
+                    false);
+    setParameterRow(8, QString(), QString(), QString(), false);
+    setParameterRow(10, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
+    setParameterRow(11, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
+    setParameterRow(12, QString(), QString(), QString(), false);
+    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(2, QString(), QString(), QString());
+    setRfRow(3, QString(), QString(), QString());
+    setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
+                   tr("Dielectric Losses: "), QString(), QString(), QString());
+}
+
+void TwistedPair::readParameters()
+{
+    twists = readNumber(view->parameterText(6));
+    epsREnv = readNumber(view->parameterText(7));
+    dIn = readSI(10);
+    dOut = readSI(11);
+}
+
+void TwistedPair::analyze()
+{
+    const double theta = std::atan(twists * phys::pi * dOut);
+    epsEff = epsREnv + (0.25 + 0.0007 * theta * theta) * (epsR - epsREnv);
+    if (dIn < dOut) {
+        const double r = dOut / dIn;
+        z0 = 119.9169832024874 / std::sqrt(epsEff) * std::log(r + std::sqrt(r * r - 1));
+    } else {
+        z0 = 0;
+    }
+    if (!std::isfinite(z0)) // e.g. a zero conductor diameter or a negative permittivity
+        z0 = 0;
+
+    // Only a skin of the conductor carries current once it is thicker than two skin depths
+    // (A is that ring's area over pi).
+    const double A = dIn / 2 > skinDepth ? skinDepth * (dIn - skinDepth) : dIn * dIn / 4;
+    // Both wires carry the current: loop resistance 2 rho / (pi A), attenuation R / (2 z0).
+    // A perfect conductor or a line without impedance has no conductor loss to show.
+    alphaC = (rho < 1e-30 || z0 == 0) ? 0.0 : lineguards::finiteOrZero(rho / phys::pi / z0 / A);
+    alphaD = lineguards::finiteOrZero(std::sqrt(epsEff) * frequency * phys::piOverC0 * tanD);
+    angle = lineguards::finiteOrZero(frequency * std::sqrt(epsEff) * length * 360 / phys::c0);
+}
+
+bool TwistedPair::synthesize()
+{
+    const double Zw = z0;
+    const bool onInner = view->isChoiceChecked(10);
+    // The diameter that stays must be usable, or no geometry can be found from it.
+    const double fixedDim = onInner ? dOut : dIn;
+    if (!(fixedDim > 0) || !std::isfinite(fixedDim))
+        return false;
+
+    // Start from the closed form at the last effective permittivity; the twist makes that depend
+    // on dOut, hence the iteration. An overflowing start is skipped.
+    const double r = std::cosh(std::sqrt(epsEff) * z0 / phys::eta0 * phys::pi);
+    double &x = onInner ? dIn : dOut;
+    // Keep the conductor inside its insulation, moving only the member being synthesized.
+    auto keepValid = [&] {
+        if (onInner && dIn > 0.9999 * dOut)
+            dIn = 0.9999 * dOut;
+        if (!onInner && dOut < 1.0001 * dIn)
+            dOut = 1.0001 * dIn;
+    };
+    if (std::isfinite(r)) {
+        if (onInner)
+            dIn = dOut / r;
+        else
+            dOut = r * dIn;
+    }
+    keepValid();
+
+    for (int i = 0; i < 101; ++i) {
+        analyze();
+        if (std::fabs(Zw - z0) < 1e-5)
+            break;
+        const double Z1 = z0;
+        const double delta = onInner ? -0.001 * x : 0.001 * x;
+        x += delta;
+        analyze();
+        const double step = (Zw - z0) / ((Z1 - z0) / delta);
+        if (step < -0.5 * x)
+            x = 1.5 * x;
+        else if (step > 0.5 * x)
+            x = 0.5 * x;
+        else if (std::isfinite(step))
+            x = x - step;
+        keepValid();
+    }
+    writeSI(onInner ? 10 : 11, x);
+    return true;
+}
+
+QString TwistedPair::createSchematic(bool withCircuit)
+{
+    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
+    if (withCircuit) {
+        s += frequencySweep(".SP SP1 1 90 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
+        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\nPac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
+             "GND * 1 90 180 0 0 0\nGND * 1 270 180 0 0 0\n"
+             "GND * 1 150 120 0 0 0\nGND * 1 210 120 0 0 0\n";
+    }
+    s += QString("TWIST TL1 1 180 110 -26 16 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"0\"%5\"0\"%6\"0\"%7\"0\"%8\"0\"26.85\"0\n")
+             .arg(schematicText(10), schematicText(11), schematicText(13), QString::number(twists, 'g', 6),
+                  QString::number(epsR, 'g', 6), QString::number(muR, 'g', 6), QString::number(rho, 'g', 6),
+                  QString::number(tanD, 'g', 6));
+    s += "</Components>\n<Wires>\n";
+    if (withCircuit)
+        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
+    s += "</Wires>\n";
+    return s;
+}
+
+void TwistedPair::values(ValueList &out) const
+{
+    TransmissionLine::values(out);
+    out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"twists", twists}, {"epsREnv", epsREnv}});
+}

@@ -1,0 +1,63 @@
+// A line model bound to a headless row view, as the window would drive it.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+#include <QString>
+
+#include "headlessrowview.h"
+#include "quantities.h"
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace harness {
+
+// Unit indices of the length and frequency selectors.
+enum { um = 0, mm = 1, cm = 2, m = 3, km = 4, mil = 5, inch = 6, foot = 7, yard = 8, mile = 9 };
+enum { Hz = 0, kHz = 1, MHz = 2, GHz = 3, THz = 4 };
+
+template <class Model>
+struct Bench {
+    HeadlessRowView view;
+    std::unique_ptr<Model> model;
+
+    Bench()
+    {
+        model = std::make_unique<Model>(&view);
+        model->setupGui();
+    }
+
+    // Types a text into a parameter row, optionally choosing a unit first.
+    Bench &set(int row, const QString &text, int unit = -1)
+    {
+        if (unit >= 0)
+            view.setUnitIndex(row, unit);
+        view.setParameterText(row, text);
+        return *this;
+    }
+
+    Bench &calculate()
+    {
+        model->calculate();
+        return *this;
+    }
+
+    // Types a wanted value into an RF row and runs the synthesis pass.
+    Bench &synthesize(int rfRow, const QString &text)
+    {
+        view.setRfText(rfRow, text);
+        model->synthesizeFrom(rfRow);
+        return *this;
+    }
+
+    QString param(int row) const { return view.parameters[row].text; }
+    QString rf(int row) const { return view.rf[row].text; }
+    QString result(int row) const { return view.results[row].text; }
+};
+
+inline double relErr(double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-300); }
+
+} // namespace harness

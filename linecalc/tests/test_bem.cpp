@@ -1,0 +1,359 @@
+// Boundary element solver: the dense LU solver, the element integrals, the mesh,
+// and solutions of cross sections with closed-form impedances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "arbitraryline.h"
+#include "bemsolver.h"
+#include "headlessrowview.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+std::vector<double> randomMatrix(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> a(size_t(n) * n);
+    for (double &x : a)
+        x = u(rng);
+    for (int i = 0; i < n; ++i)
+        a[size_t(i) * n + i] += 0.5 * n; // no pivoting needed
+    return a;
+}
+
+// Textbook Doolittle elimination, the reference for the blocked factorization.
+void referenceLU(std::vector<double> &a, int n)
+{
+    for (int j = 0; j < n; ++j)
+        for (int i = j + 1; i < n; ++i) {
+            const double l = a[size_t(i) * n + j] / a[size_t(j) * n + j];
+            a[size_t(i) * n + j] = l;
+            for (int c = j + 1; c < n; ++c)
+                a[size_t(i) * n + c] -= l * a[size_t(j) * n + c];
+        }
+}
+
+TEST(DenseLU, BlockedFactorsMatchTheReference)
+{
+    // Sizes around the panel width and the kernel's row and column blocks.
+    for (int n : {1, 2, 5, 31, 32, 33, 64, 70, 97, 131}) {
+        SCOPED_TRACE(n);
+        std::vector<double> a = randomMatrix(n, 7 + n), ref = a;
+        ASSERT_EQ(bem::factorLU(a.data(), n), -1);
+        referenceLU(ref, n);
+        double worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, std::fabs(a[i] - ref[i]) / (1.0 + std::fabs(ref[i])));
+        EXPECT_LT(worst, 1e-12);
+    }
+}
+
+TEST(DenseLU, SolveGivesTheSolutionOfTheOriginalSystem)
+{
+    for (int n : {1, 3, 40, 150}) {
+        SCOPED_TRACE(n);
+        const std::vector<double> a = randomMatrix(n, 99 + n);
+        std::vector<double> x(n), b(n, 0.0);
+        for (int i = 0; i < n; ++i)
+            x[i] = std::sin(0.3 * i) + 0.1 * i;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k)
+                b[i] += a[size_t(i) * n + k] * x[k];
+        std::vector<double> lu = a;
+        ASSERT_EQ(bem::factorLU(lu.data(), n), -1);
+        bem::solveLU(lu.data(), b.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(b[i], x[i], 1e-12 * (1 + std::fabs(x[i])));
+    }
+}
+
+TEST(DenseLU, ZeroOrNonFinitePivotIsReported)
+{
+    std::vector<double> a = randomMatrix(4, 1);
+    a[0] = 0;
+    EXPECT_EQ(bem::factorLU(a.data(), 4), 0);
+
+    // A = L U with U's 40th diagonal entry zero: found in the second panel.
+    const int n = 50;
+    std::vector<double> l(size_t(n) * n, 0.0), u(size_t(n) * n, 0.0), m(size_t(n) * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+        l[size_t(i) * n + i] = 1;
+        u[size_t(i) * n + i] = i == 40 ? 0.0 : 2.0 + i;
+        for (int k = 0; k < i; ++k)
+            l[size_t(i) * n + k] = 0.25 * ((i * 7 + k) % 5); // exact in binary, so the zero stays zero
+        for (int k = i + 1; k < n; ++k)
+            u[size_t(i) * n + k] = 0.5;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                m[size_t(i) * n + j] += l[size_t(i) * n + k] * u[size_t(k) * n + j];
+    EXPECT_EQ(bem::factorLU(m.data(), n), 40);
+
+    std::vector<double> b = randomMatrix(40, 2);
+    b[size_t(5) * 40 + 3] = std::nan("");
+    EXPECT_GE(bem::factorLU(b.data(), 40), 3);
+}
+
+// Numerical quadrature of -(1/L) * integral of ln|x - P| and of the seen angle.
+bem::ElementIntegrals quadrature(double px, double py, double ax, double ay, double bx, double by, double nx,
+                                 double ny)
+{
+    const int steps = 20000;
+    const double vx = bx - ax, vy = by - ay, len = std::hypot(vx, vy);
+    double g = 0, h = 0;
+    for (int s = 0; s < steps; ++s) {
+        const double t = (s + 0.5) / steps;
+        const double x = ax + t * vx - px, y = ay + t * vy - py;
+        const double r2 = x * x + y * y;
+        g += -0.5 * std::log(r2) / steps;
+        h += (x * nx + y * ny) / r2 * len / steps; // d(ln r)/dn over the element
+    }
+    return {g, h};
+}
+
+TEST(ElementIntegrals, MatchQuadratureAndTheSelfTerms)
+{
+    CrossSectionPolygon block;
+    // Row element 0 from (0,0) to (1,0); column elements in several positions.
+    block.nodeX = {0, 1, 3, 3, 0.5, -2};
+    block.nodeY = {0, 0, 0.5, 2.5, 3, 1};
+    for (int k = 1; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const double ax = block.nodeX[k], ay = block.nodeY[k], bx = block.nodeX[k + 1], by = block.nodeY[k + 1];
+        const double len = std::hypot(bx - ax, by - ay);
+        // Normal on the right of the walking direction (outward for a counter-clockwise block).
+        const double nx = (by - ay) / len, ny = -(bx - ax) / len;
+        const bem::ElementIntegrals q = quadrature(0.5, 0, ax, ay, bx, by, nx, ny);
+        const bem::ElementIntegrals e = bem::elementIntegrals(block, 0, k);
+        EXPECT_NEAR(e.g, q.g, 1e-6);
+        EXPECT_NEAR(e.h, q.h, 1e-6);
+    }
+    const bem::ElementIntegrals self = bem::elementIntegrals(block, 0, 0);
+    EXPECT_DOUBLE_EQ(self.h, -pi);
+    EXPECT_DOUBLE_EQ(self.g, 1 - std::log(0.5));
+
+    // A constant potential without flux solves the problem: every row of H sums to zero
+    // (the own element's -pi balances the rest of the closed boundary).
+    CrossSectionPolygon square;
+    square.nodeX = {0, 0.1, 1, 1.9, 2, 2, 2, 1, 0, 0, 0};
+    square.nodeY = {0, 0, 0, 0, 0, 1, 2, 2, 2, 1, 0};
+    for (int r = 0; r < 10; ++r) {
+        double sum = 0;
+        for (int k = 0; k < 10; ++k)
+            sum += bem::elementIntegrals(square, r, k).h;
+        EXPECT_NEAR(sum, 0, 1e-12) << r;
+    }
+}
+
+struct Solver : ::testing::Test {
+    HeadlessRowView view;
+    ArbitraryLine line{&view};
+
+    void SetUp() override { line.setupGui(); }
+
+    // Parses, meshes and solves; returns the border value.
+    double run(const QString &text)
+    {
+        const QString error = line.parseDefinition(text, false);
+        EXPECT_EQ(error, QString());
+        if (line.isDifferential)
+            line.setupGui();
+        line.buildMesh();
+        EXPECT_EQ(line.calculationError, QString());
+        const double border = line.solve();
+        EXPECT_EQ(line.calculationError, QString());
+        return border;
+    }
+};
+
+TEST_F(Solver, DefaultMeshHasTheDocumentedElements)
+{
+    ASSERT_EQ(line.parseDefinition(ArbitraryLine::defaultDefinition(), false), QString());
+    line.buildMesh();
+    EXPECT_EQ(line.calculationError, QString());
+    EXPECT_EQ(line.unknownCount, 778);
+    const CrossSectionPolygon &air = line.polygons[0], &strip = line.polygons[1], &sub = line.polygons[2];
+    EXPECT_EQ(air.nodeX.size() - 1, 344);
+    EXPECT_EQ(sub.nodeX.size() - 1, 434);
+    EXPECT_TRUE(strip.nodeX.isEmpty());
+
+    // The strip's end points were put into the bottom edge of the air and the top of the substrate.
+    EXPECT_EQ(air.points, QPolygonF({QPointF(-10, 1), QPointF(0, 1), QPointF(1, 1), QPointF(11, 1), QPointF(11, 11),
+                                     QPointF(-10, 11), QPointF(-10, 1)}));
+    EXPECT_EQ(air.edgeType, QList<int>({2, -2, 2, -1, -1, -1}));
+    EXPECT_EQ(sub.edgeType, QList<int>({-3, -1, 0, -2, 0, -1}));
+    QList<int> airCounts, subCounts;
+    for (int e = 0; e < air.edgeCount(); ++e)
+        airCounts.append(air.elementCount(e));
+    for (int e = 0; e < sub.edgeCount(); ++e)
+        subCounts.append(sub.elementCount(e));
+    EXPECT_EQ(airCounts, QList<int>({98, 12, 98, 34, 68, 34}));
+    EXPECT_EQ(subCounts, QList<int>({202, 12, 98, 12, 98, 12}));
+
+    // Corner elements are a tenth of the others; the interface nodes are shared, walked backwards.
+    EXPECT_NEAR(air.nodeX[1] - air.nodeX[0], 0.1 * 10.0 / 96, 1e-12);
+    const int a2 = air.edgeFirstNode[2], s2 = sub.edgeFirstNode[2];
+    for (int m = 0; m <= 98; ++m) {
+        EXPECT_EQ(sub.nodeX[s2 + m], air.nodeX[a2 + 98 - m]);
+        EXPECT_EQ(sub.nodeY[s2 + m], air.nodeY[a2 + 98 - m]);
+    }
+    // Interface unknowns: each side points at the other's elements.
+    EXPECT_EQ(air.edgeBlock[2], 344 + s2);
+    EXPECT_EQ(sub.edgeBlock[2], a2);
+    EXPECT_EQ(air.edgeBlock[3], air.edgeFirstNode[3]); // a border edge keeps its own
+}
+
+TEST_F(Solver, ThinStripBetweenTwoBlocksIsAConductorOnBothSides)
+{
+    const QString text = "unit mm\n"
+                         "upper: 2.2 0 gray -10/1 10/1 10/2 -10/2\n"
+                         "strip: signal 1.7e-8 red -0.8/1 0.8/1\n"
+                         "lower: 2.2 0 gray -10/0 10/0 10/1 -10/1\n"
+                         "top: gnd 1.7e-8 orange -10/2 10/2\n"
+                         "bottom: gnd 1.7e-8 orange -10/0 10/0\n";
+    run(text);
+    EXPECT_TRUE(line.polygons[0].edgeType.contains(-2));
+    EXPECT_TRUE(line.polygons[2].edgeType.contains(-2));
+    EXPECT_TRUE(line.polygons[0].edgeType.contains(-3));
+    EXPECT_TRUE(line.polygons[2].edgeType.contains(-3));
+    // Homogeneous filling: the effective permittivity is the material's.
+    EXPECT_NEAR(line.epsEff, 2.2, 1e-9);
+    // Cohn's closed form for the zero-thickness centred strip, W/b = 0.8.
+    const double k = 1 / std::cosh(pi * 1.6 / 4);
+    const double kp = std::sqrt(1 - k * k);
+    const double ratio = std::log(2 * (1 + std::sqrt(kp)) / (1 - std::sqrt(kp))) / pi; // K(k)/K'(k), k < 0.707
+    const double z = 30 * pi / std::sqrt(2.2) / ratio;
+    EXPECT_NEAR(line.z0, z, 0.01 * z);
+}
+
+TEST_F(Solver, MeshTooFineIsRefused)
+{
+    ASSERT_EQ(line.parseDefinition("mesh 10 1e-7\n" + ArbitraryLine::defaultDefinition(), false), QString());
+    line.buildMesh();
+    EXPECT_TRUE(line.calculationError.contains("40000")) << line.calculationError.toStdString();
+    EXPECT_EQ(line.unknownCount, 0);
+}
+
+QString arc(double cx, double cy, double r, double a0, double a1, int n)
+{
+    QStringList pts;
+    for (int k = 0; k <= n; ++k) {
+        const double a = (a0 + (a1 - a0) * k / n) * pi / 180;
+        pts << QString("%1/%2").arg(cx + r * std::cos(a), 0, 'g', 15).arg(cy + r * std::sin(a), 0, 'g', 15);
+    }
+    return pts.join(' ');
+}
+
+QString circle(double cx, double cy, double r, int n)
+{
+    QStringList pts = arc(cx, cy, r, 0, 360, n).split(' ');
+    pts.removeLast();
+    return pts.join(' ');
+}
+
+TEST_F(Solver, CoaxialLineDrawnAsPolygons)
+{
+    const double d = 1, D = 3.3, er = 2.1;
+    const int m = 24; // segments per half circle
+    const QString text = QString("unit mm\nmesh 4 0.004\n"
+                                 "upper: %1 0 gray %2 %3\n"
+                                 "lower: %1 0 gray %4 %5\n"
+                                 "inner: signal 1.7e-8 red %6\n"
+                                 "shield: gnd 1.7e-8 orange %7 %8\n"
+                                 "shield2: gnd 1.7e-8 orange %9 %10\n")
+                             .arg(er)
+                             .arg(arc(0, 0, D / 2, 0, 180, m), arc(0, 0, d / 2, 180, 0, m))
+                             .arg(arc(0, 0, D / 2, 180, 360, m), arc(0, 0, d / 2, 360, 180, m))
+                             .arg(circle(0, 0, d / 2, 2 * m))
+                             .arg(arc(0, 0, D / 2 + 0.2, 0, 180, m), arc(0, 0, D / 2, 180, 0, m))
+                             .arg(arc(0, 0, D / 2 + 0.2, 180, 360, m), arc(0, 0, D / 2, 360, 180, m));
+    const double border = run(text);
+    EXPECT_EQ(border, 0); // closed by metal: no free border
+    const double z = 60 / std::sqrt(er) * std::log(D / d);
+    EXPECT_NEAR(line.z0, z, 0.01 * z);
+    EXPECT_NEAR(line.epsEff, er, 1e-9);
+    EXPECT_NEAR(line.capacitance, 2 * pi * er / std::log(D / d), 0.01 * 2 * pi * er / std::log(D / d));
+}
+
+TEST_F(Solver, TwoWireLineWithoutGround)
+{
+    const double d = 1, D = 3, X = 30;
+    const int m = 12;
+    const QString upper = QString("%1/0 ").arg(-X) + arc(-D / 2, 0, d / 2, 180, 0, m) + " "
+                          + arc(D / 2, 0, d / 2, 180, 0, m) + QString(" %1/0 %1/%1 %2/%1").arg(X).arg(-X);
+    const QString lower = QString("%1/0 %1/%2 %3/%2 %3/0 ").arg(-X).arg(-X).arg(X)
+                          + arc(D / 2, 0, d / 2, 0, -180, m) + " " + arc(-D / 2, 0, d / 2, 0, -180, m);
+    const QString text = "unit mm\nmesh 4 0.004\nupper: 1 0 azure " + upper + "\nlower: 1 0 azure " + lower
+                         + "\nw1: posSignal 1.7e-8 orange " + circle(-D / 2, 0, d / 2, 2 * m)
+                         + "\nw2: negSignal 1.7e-8 orange " + circle(D / 2, 0, d / 2, 2 * m) + "\n";
+    const double border = run(text);
+    EXPECT_FALSE(line.isDifferential);
+    EXPECT_LT(border, 0.18);
+    // The impedance between the two wires (without the quarter it would be half of it).
+    const double z = 120 * std::acosh(D / d);
+    EXPECT_NEAR(line.z0, z, 0.01 * z);
+    EXPECT_NEAR(line.epsEff, 1, 1e-9);
+}
+
+TEST_F(Solver, DefaultMicrostrip)
+{
+    const double border = run(ArbitraryLine::defaultDefinition());
+    EXPECT_NEAR(line.z0, 50, 2);
+    EXPECT_NEAR(line.epsEff, 6.5, 0.15);
+    EXPECT_GT(border, 0);
+    EXPECT_LT(border, 0.18);
+    EXPECT_GT(line.lossFactorD, 0);
+    EXPECT_GT(line.lossFactorC, 0);
+    EXPECT_EQ(view.parameters[rows::resistivity].text, "1e-08");
+    EXPECT_FALSE(line.systemBuffer); // the system memory is released
+}
+
+// An edge-coupled pair, or its left half with an electric (ground) or magnetic
+// (free border) wall on the symmetry plane.
+QString coupledPair(const char *half)
+{
+    const QString metal = "g: gnd 1.7e-8 orange %1/0 %2/0\n";
+    if (QString(half) == "none")
+        return "unit mm\n"
+               "air: 1 0 azure -8/0.5 8/0.5 8/8 -8/8\n"
+               "p: posSignal 1.7e-8 red -0.95/0.5 -0.15/0.5\n"
+               "n: negSignal 1.7e-8 red 0.15/0.5 0.95/0.5\n"
+               "sub: 4.4 0.02 gray -8/0 8/0 8/0.5 -8/0.5\n"
+               + metal.arg(-8).arg(8);
+    QString text = "unit mm\n"
+                   "air: 1 0 azure -8/0.5 0/0.5 0/8 -8/8\n"
+                   "p: signal 1.7e-8 red -0.95/0.5 -0.15/0.5\n"
+                   "sub: 4.4 0.02 gray -8/0 0/0 0/0.5 -8/0.5\n"
+                   + metal.arg(-8).arg(0);
+    if (QString(half) == "electric")
+        text += "wall: gnd 1.7e-8 orange 0/0 0/8\n";
+    return text;
+}
+
+TEST_F(Solver, DifferentialPairEvenAndOddModes)
+{
+    run(coupledPair("electric"));
+    const double zOddHalf = line.z0, epsOddHalf = line.epsEff;
+    run(coupledPair("magnetic"));
+    const double zEvenHalf = line.z0, epsEvenHalf = line.epsEff;
+
+    run(coupledPair("none"));
+    ASSERT_TRUE(line.isDifferential);
+    EXPECT_NEAR(line.zOdd, zOddHalf, 0.01 * zOddHalf);
+    EXPECT_NEAR(line.zEven, zEvenHalf, 0.01 * zEvenHalf);
+    EXPECT_NEAR(line.epsEffOdd, epsOddHalf, 0.01 * epsOddHalf);
+    EXPECT_NEAR(line.epsEffEven, epsEvenHalf, 0.01 * epsEvenHalf);
+    EXPECT_GT(line.zEven, line.zOdd * 1.2);
+    EXPECT_GT(line.epsEffEven, line.epsEffOdd);
+    EXPECT_GT(line.lossFactorDEven, 0);
+    EXPECT_GT(line.lossFactorCEven, 0);
+    EXPECT_DOUBLE_EQ(line.zOdd, 2 * line.z0);
+}
+
+} // namespace

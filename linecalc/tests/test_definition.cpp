@@ -1,0 +1,294 @@
+// The cross-section definition language: line rules, error texts, variables,
+// polygon closing and orientation, and the consistency checks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "arbitraryline.h"
+#include "headlessrowview.h"
+
+namespace {
+
+struct Definition : ::testing::Test {
+    HeadlessRowView view;
+    ArbitraryLine line{&view};
+
+    QString parse(const QString &text, bool drawOnly = false) { return line.parseDefinition(text, drawOnly); }
+};
+
+// A valid microstrip-like body that the rule tests put lines in front of.
+const QString body = "air: 1 0 azure -10/1 11/1 11/11 -10/11\n"
+                     "conductor: signal 1e-8 red 0/1 1/1\n"
+                     "substrate: 9.6 1e-3 gray -10/0 11/0 11/1 -10/1\n"
+                     "ground: gnd 1e-8 orange -10/0 11/0\n";
+
+TEST_F(Definition, DefaultTextGivesTheDocumentedPolygons)
+{
+    ASSERT_EQ(parse(ArbitraryLine::defaultDefinition()), QString());
+    ASSERT_EQ(line.polygons.size(), 4);
+    EXPECT_EQ(line.polygons[0].name, "air");
+    EXPECT_EQ(line.polygons[1].name, "conductor");
+    EXPECT_EQ(line.polygons[2].name, "substrate");
+    EXPECT_EQ(line.polygons[3].name, "ground");
+    EXPECT_DOUBLE_EQ(line.unitFactor, 0.001);
+    EXPECT_DOUBLE_EQ(line.elementSize, 0.105);
+    EXPECT_EQ(line.boundingRect, QRectF(QPointF(-10, 0), QPointF(11, 11)));
+    EXPECT_EQ(line.meshMinCount, 10);
+    EXPECT_TRUE(line.hasGround);
+    EXPECT_FALSE(line.isDifferential);
+    EXPECT_DOUBLE_EQ(line.rho, 1e-8);
+
+    // Regions closed and counter-clockwise, conductors open two-point lines.
+    for (int i : {0, 2}) {
+        const QPolygonF &p = line.polygons[i].points;
+        EXPECT_EQ(p.size(), 5);
+        EXPECT_EQ(p.first(), p.last());
+        EXPECT_LT(ArbitraryLine::polygonArea(p), 0);
+        EXPECT_GT(line.polygons[i].permittivity, 0);
+    }
+    EXPECT_EQ(line.polygons[1].points, QPolygonF({QPointF(0, 1), QPointF(1, 1)}));
+    EXPECT_EQ(line.polygons[1].permittivity, CrossSectionPolygon::signal);
+    EXPECT_EQ(line.polygons[3].permittivity, CrossSectionPolygon::ground);
+    EXPECT_EQ(line.polygons[0].color, QColor("azure"));
+    EXPECT_DOUBLE_EQ(line.polygons[2].lossValue, 1e-3);
+    EXPECT_TRUE(line.polygons[0].edgeType.isEmpty());
+}
+
+TEST_F(Definition, ErrorTexts)
+{
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"unit MM\n", "Unknown unit:\nMM"},
+        {"unit furlong % long\n", "Unknown unit:\nfurlong"},
+        {"air: 1 0 azure\n", "Syntax error in:\nair: 1 0 azure"},
+        {"air 1 0 azure 0/0 1/0 1/1\n", "Syntax error in:\nair 1 0 azure 0/0 1/0 1/1"},
+        {"air:\t1\t0 azure 0/0\n", "Syntax error in:\nair: 1 0 azure 0/0"},
+        {"block: 0 0 gray 0/0 1/0 1/1\n", "Relative permittivity must be greater than zero, but is:\n0"},
+        {"block: -3 0 gray 0/0 1/0 1/1\n", "Relative permittivity must be greater than zero, but is:\n-3"},
+        {"block: x 0 gray 0/0 1/0 1/1\n", "Relative permittivity must be greater than zero, but is:\nx"},
+        {"block: 2 0 gray 0/0 1/zz 1/1\n", "Wrong number or variable in polygon \"block\": zz"},
+        {"@a=1x\nblock: 2 0 gray 0/0 a/1 1/1\n", "Wrong number or variable in polygon \"block\": 1x"},
+        {"block: 2 0 gray 0/0 1/inf 1/1\n", "Wrong number or variable in polygon \"block\": inf"},
+        {"block: 2 0 gray 0/0 nan/1 1/1\n", "Wrong number or variable in polygon \"block\": nan"},
+        {"air: 1 0 azure 0/0 1/0 1/1\nground: gnd 0 orange 0/0 1/0\n", "Signal metal missing."},
+        {"air: 1 0 azure 0/0 1/0 1/1\nstrip: signal 0 red 0/0 1/0\n", "Ground metal missing."},
+        {"a: 1 0 azure 0/0 2/0 2/2 0/2\nb: 2 0 gray 1/1 3/1 3/3 1/3\nc: 3 0 gray 5/5 6/5 6/6\n"
+         "s: signal 0 red 0/0 1/0\ng: gnd 0 orange 0/2 1/2\n",
+         "Polygons \"b\" and \"a\" intersect."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse(QString::fromUtf8(c.text)), QString::fromUtf8(c.error));
+        EXPECT_FALSE(line.isDifferential);
+    }
+}
+
+TEST_F(Definition, ErrorsStopAtOnceAndKeepThePolygonsReadSoFar)
+{
+    const QString text = "first: 2 0 gray 0/0 1/0 1/1\nsecond: 2 0 gray 0/0 bad/0 1/1\nthird: 2 0 gray 5/5 6/5 6/6\n";
+    EXPECT_EQ(parse(text), "Wrong number or variable in polygon \"second\": bad");
+    ASSERT_EQ(line.polygons.size(), 2);
+    EXPECT_EQ(line.polygons[1].name, "second");
+    EXPECT_EQ(line.polygons[1].points.size(), 1); // the points before the bad one
+
+    // A new parse replaces everything of the previous one.
+    EXPECT_EQ(parse(ArbitraryLine::defaultDefinition()), QString());
+    EXPECT_EQ(line.polygons.size(), 4);
+}
+
+TEST_F(Definition, UnitWords)
+{
+    const struct {
+        const char *line;
+        double factor;
+    } cases[] = {{"", 1.0},          {"unit m\n", 1.0},      {"unit cm\n", 0.01},   {"unit mm\n", 0.001},
+                 {"unit \u00b5m\n", 1e-6}, {"unit um\n", 1e-6}, {"unit nm\n", 1e-9}, {"unit inch\n", 0.0254},
+                 {"unit mil\n", 2.54e-5}, {"  unit   cm   % comment\n", 0.01}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(parse(QString::fromUtf8(c.line) + body), QString());
+        EXPECT_DOUBLE_EQ(line.unitFactor, c.factor);
+    }
+}
+
+TEST_F(Definition, MeshAndRoughnessLines)
+{
+    ASSERT_EQ(parse("mesh 2 0.01\n" + body), QString());
+    EXPECT_EQ(line.meshMinCount, 4);
+    EXPECT_DOUBLE_EQ(line.elementSize, 0.01 * 21);
+
+    ASSERT_EQ(parse("mesh 25 0.002\n" + body), QString());
+    EXPECT_EQ(line.meshMinCount, 25);
+    EXPECT_DOUBLE_EQ(line.elementSize, 0.002 * 21);
+
+    ASSERT_EQ(parse("mesh 12\n" + body), QString()); // no relative size: 0
+    EXPECT_EQ(line.meshMinCount, 12);
+    EXPECT_EQ(line.elementSize, 0);
+
+    view.parameters[rows::roughness].text = "0.1";
+    ASSERT_EQ(parse("roughness 2e-6\n" + body), QString());
+    EXPECT_DOUBLE_EQ(line.roughness, 2e-6);
+    EXPECT_EQ(view.parameters[rows::roughness].text, "2"); // row 5 shows µm
+
+    ASSERT_EQ(parse(body), QString()); // every parse starts from roughness 0
+    EXPECT_EQ(line.roughness, 0);
+    EXPECT_EQ(view.parameters[rows::roughness].text, "0");
+}
+
+TEST_F(Definition, KindWords)
+{
+    const struct {
+        const char *word;
+        double kind;
+    } cases[] = {{"gnd", CrossSectionPolygon::ground},       {"Gnd", CrossSectionPolygon::ground},
+                 {"gold", CrossSectionPolygon::ground},      {"signal", CrossSectionPolygon::signal},
+                 {"Signal", CrossSectionPolygon::signal},    {"sig", CrossSectionPolygon::signal},
+                 {"posSignal", CrossSectionPolygon::signal}, {"negSignal", CrossSectionPolygon::negSignal},
+                 {"negative", CrossSectionPolygon::negSignal}, {"2.5", 2.5},
+                 {"0.5", 0.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        ASSERT_EQ(parse(QString("x: %1 3e-8 red 0/0 1/0\n").arg(c.word), true), QString());
+        ASSERT_EQ(line.polygons.size(), 1);
+        EXPECT_EQ(line.polygons[0].permittivity, c.kind);
+        EXPECT_EQ(line.hasGround, c.kind == CrossSectionPolygon::ground);
+        if (c.kind == CrossSectionPolygon::ground)
+            EXPECT_DOUBLE_EQ(line.rho, 3e-8);
+    }
+}
+
+TEST_F(Definition, SignalGroundAndDifferentialChecks)
+{
+    const QString air = "air: 1 0 azure -5/0 5/0 5/5 -5/5\n";
+    const QString pos = "p: posSignal 0 red -2/0 -1/0\n", neg = "n: negSignal 0 red 1/0 2/0\n";
+    const QString gnd = "g: gnd 0 orange -5/5 5/5\n";
+
+    EXPECT_EQ(parse(air + pos + neg + gnd), QString());
+    EXPECT_TRUE(line.isDifferential);
+    EXPECT_TRUE(line.hasGround);
+
+    EXPECT_EQ(parse(air + pos + neg), QString()); // two-wire line without ground
+    EXPECT_FALSE(line.isDifferential);
+    EXPECT_FALSE(line.hasGround);
+
+    EXPECT_EQ(parse(air + neg + gnd), "Signal metal missing.");
+    EXPECT_EQ(parse(air + pos), "Ground metal missing.");
+
+    // Painting needs none of the checks.
+    EXPECT_EQ(parse(air, true), QString());
+    EXPECT_EQ(parse("a: 1 0 azure 0/0 2/0 2/2\nb: 1 0 azure 0/0 2/0 2/2\n", true), QString());
+}
+
+TEST_F(Definition, OverlapCheck)
+{
+    const QString metal = "s: signal 0 red 0/2 1/2\ng: gnd 0 orange 0/0 1/0\n";
+    // Blocks that only share an edge or a corner do not intersect.
+    EXPECT_EQ(parse("a: 1 0 azure 0/0 4/0 4/2 0/2\nb: 2 0 gray 0/2 4/2 4/4 0/4\nc: 3 0 gray 4/4 6/4 6/6 4/6\n" + metal),
+              QString());
+    // The later polygon is named first; the first offending pair ends the check.
+    EXPECT_EQ(parse("a: 1 0 azure 0/0 4/0 4/4 0/4\nb: 2 0 gray 10/0 14/0 14/4 10/4\n"
+                    "c: 3 0 gray 3/3 11/3 11/5 3/5\n" + metal),
+              "Polygons \"c\" and \"b\" intersect.");
+    // A conductor region lying inside a dielectric block overlaps it.
+    EXPECT_EQ(parse("a: 1 0 azure 0/0 4/0 4/4 0/4\nwire: signal 0 red 1/1 2/1 2/2 1/2\ng: gnd 0 orange 0/0 4/0\n"),
+              "Polygons \"wire\" and \"a\" intersect.");
+}
+
+TEST_F(Definition, PolygonsAreClosedAndCounterClockwise)
+{
+    ASSERT_EQ(parse("cw: 1 0 red 0/0 0/1 1/1 1/0\n"
+                    "ccw: 1 0 red 0/0 1/0 1/1 0/1 0/0\n"
+                    "tri: 1 0 red 0/0 1/1 1/0 0/0\n",
+                    true),
+              QString());
+    for (const CrossSectionPolygon &p : line.polygons) {
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(p.points.first(), p.points.last());
+        EXPECT_LT(ArbitraryLine::polygonArea(p.points), 0);
+    }
+    EXPECT_EQ(line.polygons[0].points.size(), 5); // closing point appended
+    EXPECT_EQ(line.polygons[1].points.size(), 5); // already closed
+    // Reversed, the clockwise input runs 0/0, 1/0, 1/1, 0/1, 0/0.
+    EXPECT_EQ(line.polygons[0].points, QPolygonF({QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1),
+                                                  QPointF(0, 0)}));
+}
+
+TEST(PolygonArea, SumWithoutClosingTerm)
+{
+    const QPolygonF ccw({QPointF(0, 0), QPointF(2, 0), QPointF(2, 3), QPointF(0, 3), QPointF(0, 0)});
+    EXPECT_DOUBLE_EQ(ArbitraryLine::polygonArea(ccw), -6);
+    QPolygonF cw(ccw);
+    std::reverse(cw.begin(), cw.end());
+    EXPECT_DOUBLE_EQ(ArbitraryLine::polygonArea(cw), 6);
+    // An open polygon is summed over its given edges only.
+    EXPECT_DOUBLE_EQ(ArbitraryLine::polygonArea(QPolygonF({QPointF(0, 1), QPointF(2, 1)})), 2);
+    EXPECT_EQ(ArbitraryLine::polygonArea(QPolygonF()), 0);
+}
+
+TEST(Expression, SumsOfNumbers)
+{
+    const QStringList none;
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {{"", 0},          {"2", 2},         {"1.5+0.5", 2},  {"3-1e-1", 2.9},  {"-2--3", 1},
+                 {"1+-2", -1},     {"1e3", 1000},    {".5", 0.5},     {"1-2-3+4", 0},   {"+4", 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(crosssection::evaluateExpression(c.text, none, none), c.value);
+    }
+    for (const char *bad : {"x", "1+", "2*3", "1/2", "--", "1e"})
+        EXPECT_TRUE(std::isnan(crosssection::evaluateExpression(bad, none, none))) << bad;
+}
+
+TEST_F(Definition, VariablesLongestNameFirst)
+{
+    ASSERT_EQ(parse("@w = 1\n@wide=5\n@d=-2\n@ww=w+w\nx: 1 0 red wide/w -d/d\ny: 1 0 red ww/0 0/0\n", true), QString());
+    EXPECT_EQ(line.variableNames, QStringList({"wide", "ww", "d", "w"}));
+    EXPECT_EQ(line.variableValues, QStringList({"5", "w+w", "-2", "1"}));
+    ASSERT_EQ(line.polygons.size(), 2);
+    const QPolygonF &p = line.polygons[0].points;
+    EXPECT_EQ(p[0], QPointF(5, 1));  // "wide" is not read as "w" + "ide"
+    EXPECT_EQ(p[1], QPointF(2, -2)); // minus a negative value
+    EXPECT_EQ(line.polygons[1].points[0], QPointF(2, 0)); // a value may use shorter names
+    EXPECT_DOUBLE_EQ(line.evaluateExpression("wide-w"), 4);
+
+    // Equal lengths: the later definition comes first and wins.
+    ASSERT_EQ(parse("@a=1\n@b=2\n@a=3\nx: 1 0 red a/b 0/0\n", true), QString());
+    EXPECT_EQ(line.variableNames, QStringList({"a", "b", "a"}));
+    EXPECT_EQ(line.polygons[0].points[0], QPointF(3, 2));
+
+    // Variables are reset by the next parse.
+    ASSERT_EQ(parse(body), QString());
+    EXPECT_TRUE(line.variableNames.isEmpty());
+}
+
+TEST_F(Definition, RunawayVariableChainIsAnErrorNotAHang)
+{
+    // Every level multiplies the text by ten; eleven levels would be 10^11 characters.
+    QString text = "@a=1\n";
+    const QString letters = "abcdefghijkl";
+    for (int i = 1; i < letters.size(); ++i)
+        text += "@" + letters.mid(i, 1) + "=" + QString(10, letters[i - 1]) + "\n";
+    text += "x: 1 0 red l/0 1/0 1/1\n";
+    const QString error = parse(text, true);
+    EXPECT_TRUE(error.startsWith("Wrong number or variable in polygon \"x\": ")) << error.toStdString();
+    EXPECT_LT(error.size(), 200);
+}
+
+TEST_F(Definition, CommentsBlanksAndTabs)
+{
+    ASSERT_EQ(parse("% only a comment\n\n   \t \nair:\t1\t0\tazure\t-10/1 11/1 11/11 -10/11 % trailing\n"
+                    "conductor: signal 1e-8 red 0/1 1/1\n"
+                    "substrate:  9.6   1e-3  gray  -10/0   11/0 11/1 -10/1\n"
+                    "ground: gnd 1e-8 orange -10/0 11/0\r\n"),
+              QString());
+    ASSERT_EQ(line.polygons.size(), 4);
+    EXPECT_EQ(line.polygons[2].points.size(), 5);
+    EXPECT_EQ(line.polygons[3].points.last(), QPointF(11, 0)); // the carriage return is a blank
+}
+
+} // namespace

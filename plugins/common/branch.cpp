@@ -1,0 +1,138 @@
+#include "branch.h"
+
+#include <cstring>
+
+#include "ladder.h" // kNoiseBeforeModel
+
+namespace plugin {
+
+namespace {
+
+constexpr double kFourT = 1200.0; // 4 * 300 K
+
+const float *cellOf(const BranchTable &t, int row, int cell)
+{
+    return t.cells + (std::ptrdiff_t(row) * t.width + cell) * 3;
+}
+
+KeyColumn keysOf(const BranchTable &t)
+{
+    return KeyColumn(t.cells, std::ptrdiff_t(t.width) * 3, t.rows);
+}
+
+void writeState(const BranchMember &m, void *state, intptr_t rowRef, int width)
+{
+    if (m.variantProperty >= 0) {
+        const BranchState s{width, rowRef};
+        std::memcpy(state, &s, sizeof s);
+    } else {
+        std::memcpy(state, &rowRef, sizeof rowRef);
+    }
+}
+
+// Decodes the state block; false when it names no row of this member.
+bool decodeState(const BranchMember &m, const void *state, int &table, int &row)
+{
+    BranchState s{0, 0};
+    if (m.variantProperty >= 0)
+        std::memcpy(&s, state, sizeof s);
+    else
+        std::memcpy(&s.rowRef, state, sizeof s.rowRef);
+    if (s.rowRef <= 0)
+        return false;
+    const intptr_t ref = s.rowRef - 1;
+    const intptr_t t = ref / kBranchRowsPerTable;
+    const intptr_t r = ref % kBranchRowsPerTable;
+    if (t >= m.tableCount || r >= m.tables[t].rows)
+        return false;
+    if (m.variantProperty >= 0 && s.width != m.tables[t].width)
+        return false;
+    table = int(t);
+    row = int(r);
+    return true;
+}
+
+} // namespace
+
+char typeChar(const char *type, int index)
+{
+    if (!type)
+        return '\0';
+    for (int i = 0; i < index; ++i)
+        if (type[i] == '\0')
+            return '\0';
+    return type[index];
+}
+
+BranchChoice branchChoose(const BranchMember &m, double l, const PropertyValue *properties)
+{
+    int table = 0;
+    if (m.chooseTable) {
+        table = m.chooseTable(propertyText(properties, m.variantProperty));
+        if (table < 0 || table >= m.tableCount)
+            table = m.tableCount - 1;
+    }
+    const BranchTable &t = m.tables[table];
+    const SearchResult s = binarySearch(keysOf(t), 0, t.rows - 1, l, 0.0, m.tolerance);
+    return {table, s.row, s.found};
+}
+
+void branchCalcModel(const BranchMember &m, void *component, const int32_t *nodes,
+                     const PropertyValue *properties, void *state, HostNetlist *net)
+{
+    const double l = dllGetNumber(component, &properties[0]) * 1e9f;
+    const BranchChoice choice = branchChoose(m, l, properties);
+    const BranchTable &t = m.tables[choice.table];
+
+    if (!choice.found && modeIsError(properties, m.modeProperty)) {
+        // Nothing is built, so noise must not refer to an earlier row either.
+        writeState(m, state, 0, 0);
+        reportMissingValue(component, m.message, keysOf(t), keysOf(t)[choice.row]);
+        return;
+    }
+    writeState(m, state, intptr_t(choice.table) * kBranchRowsPerTable + choice.row + 1, t.width);
+
+    const HostNetlistOps *ops = net->ops;
+    const float *c0 = cellOf(t, choice.row, 0);
+    ops->addResistor(net, nodes[0], nodes[1], c0[1], 0.0);
+    ops->addCapacitor(net, nodes[0], nodes[1], c0[2], 0);
+
+    int nextCap = m.wmax + 1;
+    int i = 1;
+    for (; i < t.width; ++i) {
+        const float *cell = cellOf(t, choice.row, i);
+        if (cell[0] < 0.0f)
+            break;
+        const int mid = cell[2] > 0.0f ? nextCap++ : 1;
+        ops->addInductor(net, nodes[0], nodes[mid], nodes[i + 1], cell[0], 0);
+        ops->addEntry(net, nodes[i + 1], nodes[i + 1], cell[1], 0.0);
+        if (cell[2] > 0.0f)
+            ops->addCapacitor(net, nodes[mid], nodes[1], cell[2], 0);
+    }
+    // Unused branch variables and capacitor nodes keep the host's system regular.
+    for (int k = i + 1; k <= m.wmax; ++k)
+        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
+    for (int k = nextCap; k < m.nodeCount; ++k)
+        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
+}
+
+void branchCalcNoise(const BranchMember &m, void *component, const int32_t *nodes,
+                     const PropertyValue *, void *state, HostNetlist *net)
+{
+    int table, row;
+    if (!decodeState(m, state, table, row)) {
+        dllPrintError(component, kNoiseBeforeModel);
+        return;
+    }
+    const BranchTable &t = m.tables[table];
+    const HostNetlistOps *ops = net->ops;
+    ops->addNoiseCurrent(net, nodes[0], nodes[1], kFourT / cellOf(t, row, 0)[1], 0.0);
+    for (int i = 1; i < t.width; ++i) {
+        const float *cell = cellOf(t, row, i);
+        if (cell[0] < 0.0f)
+            break;
+        ops->addNoiseEntry(net, nodes[i + 1], nodes[i + 1], kFourT * cell[1], 0.0);
+    }
+}
+
+} // namespace plugin

@@ -1,0 +1,264 @@
+#include "output.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <set>
+
+namespace comphost {
+
+namespace {
+
+std::string fmt(const char *f, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+bool validUtf8At(const unsigned char *p, int &len)
+{
+    int n = 0;
+    if ((p[0] & 0xE0) == 0xC0)
+        n = 1;
+    else if ((p[0] & 0xF0) == 0xE0)
+        n = 2;
+    else if ((p[0] & 0xF8) == 0xF0)
+        n = 3;
+    else
+        return false;
+    for (int i = 1; i <= n; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return false;
+    len = n + 1;
+    return true;
+}
+
+std::string spiceName(const char *name)
+{
+    std::string s;
+    for (const char *p = name; *p; ++p)
+        s += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ? *p : '_';
+    return s.empty() ? "component" : s;
+}
+
+} // namespace
+
+std::vector<double> logFrequencies(double start, double stop, int points)
+{
+    std::vector<double> f;
+    if (points == 1) {
+        f.push_back(start);
+        return f;
+    }
+    const double ratio = std::log(stop / start);
+    for (int i = 0; i < points; ++i)
+        f.push_back(start * std::exp(ratio * double(i) / double(points - 1)));
+    f.back() = stop;
+    return f;
+}
+
+bool sweep(Instance &instance, const std::vector<double> &frequencies,
+           std::vector<SweepPoint> &out, std::string &error)
+{
+    RecordingNetlist net;
+    out.clear();
+    for (double f : frequencies) {
+        if (!instance.build(f, net)) {
+            error = instance.errors().front();
+            return false;
+        }
+        const PortImpedance p =
+            portImpedance(net.elements(), instance.plugin().nodeCount(), instance.nodeBase(), f);
+        if (!p.ok) {
+            error = p.error;
+            return false;
+        }
+        out.push_back({f, p.z});
+    }
+    return true;
+}
+
+std::string displayText(const char *text)
+{
+    std::string out;
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    while (*p) {
+        int len = 0;
+        if (*p < 0x80) {
+            out += char(*p++);
+        } else if (validUtf8At(p, len)) {
+            out.append(reinterpret_cast<const char *>(p), std::size_t(len));
+            p += len;
+        } else { // Latin-1 byte
+            out += char(0xC0 | (*p >> 6));
+            out += char(0x80 | (*p & 0x3F));
+            ++p;
+        }
+    }
+    return out;
+}
+
+std::string describeInstance(const Instance &instance)
+{
+    const CompInfo &info = instance.plugin().info();
+    std::string s = displayText(info.name);
+    for (intptr_t i = 0; i < info.numProperties; ++i)
+        s += std::string(" ") + info.properties[i].name + "=" +
+             displayText(instance.value(int(i)).c_str());
+    return s;
+}
+
+void printInfo(std::ostream &os, const Plugin &plugin)
+{
+    const CompInfo &c = plugin.info();
+    os << "name: " << displayText(c.name) << "\n"
+       << "description: " << displayText(c.description) << "\n"
+       << "ports: " << c.numPorts << "\n"
+       << "internal nodes: " << c.numNodes << "\n"
+       << "state block: " << c.stateSize << " bytes\n"
+       << "properties:\n";
+    for (intptr_t i = 0; i < c.numProperties; ++i) {
+        const PropertyEntry &p = c.properties[i];
+        os << "  " << p.name << " = \"" << displayText(p.defaultValue) << "\""
+           << (p.display ? " (shown)" : "") << "  " << displayText(p.description) << "\n";
+    }
+    const auto options = plugin.variantOptions();
+    if (c.variantProperty >= 0)
+        os << "variant property: " << c.properties[c.variantProperty].name << "\n";
+    for (int i = 0; i < plugin.symbolCount(); ++i) {
+        os << "symbol " << (i + 1);
+        if (std::size_t(i) < options.size())
+            os << " (" << options[std::size_t(i)] << ")";
+        os << ":\n" << displayText(c.symbols[i]);
+    }
+}
+
+void printSweep(std::ostream &os, const Instance &instance, const std::vector<SweepPoint> &points,
+                double z0)
+{
+    os << "# " << describeInstance(instance) << "\n"
+       << "# f/Hz |Z|/Ohm phase(Z)/deg Re(Z)/Ohm Im(Z)/Ohm |S21|/dB phase(S21)/deg (series, "
+       << fmt("%g", z0) << " Ohm)\n";
+    for (const SweepPoint &p : points) {
+        const SeriesS s = seriesThrough(p.z, z0);
+        const double deg = 180.0 / std::numbers::pi;
+        char line[256];
+        std::snprintf(line, sizeof line, "%.12g %.12g %.8g %.12g %.12g %.8g %.8g\n", p.frequency,
+                      std::abs(p.z), std::arg(p.z) * deg, p.z.real(), p.z.imag(),
+                      20.0 * std::log10(std::abs(s.s21)), std::arg(s.s21) * deg);
+        os << line;
+    }
+}
+
+void writeTouchstone(std::ostream &os, const Instance &instance,
+                     const std::vector<SweepPoint> &points, double z0)
+{
+    os << "! " << describeInstance(instance) << ", series element between the two ports\n"
+       << "# Hz S RI R " << fmt("%g", z0) << "\n";
+    for (const SweepPoint &p : points) {
+        const SeriesS s = seriesThrough(p.z, z0);
+        char line[320];
+        std::snprintf(line, sizeof line, "%.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g\n",
+                      p.frequency, s.s11.real(), s.s11.imag(), s.s21.real(), s.s21.imag(),
+                      s.s21.real(), s.s21.imag(), s.s11.real(), s.s11.imag());
+        os << line;
+    }
+}
+
+std::string nodeName(const Instance &instance, int32_t host)
+{
+    const int i = host - instance.nodeBase();
+    if (i == 0)
+        return "p1";
+    if (i == 1)
+        return "p2";
+    if (i < 0)
+        return host == 0 ? "0" : "x" + std::to_string(host);
+    return "n" + std::to_string(i);
+}
+
+void writeSpice(std::ostream &os, const Instance &instance, const std::vector<Element> &elements,
+                double frequency)
+{
+    std::map<int32_t, double> series; // branch variable -> series resistance
+    std::set<int32_t> branches, used;
+    for (const Element &e : elements)
+        if (e.kind == ElementKind::Inductor)
+            branches.insert(e.branch);
+    for (const Element &e : elements) {
+        if (e.kind == ElementKind::Resistor || e.kind == ElementKind::Capacitor ||
+            e.kind == ElementKind::Inductor) {
+            used.insert(e.a);
+            used.insert(e.b);
+        }
+    }
+    for (const Element &e : elements)
+        if (e.kind == ElementKind::Entry && e.a == e.b && branches.count(e.a))
+            series[e.a] += e.value;
+
+    const std::string name = spiceName(instance.plugin().info().name);
+    os << "* " << describeInstance(instance) << "\n"
+       << "* built at " << fmt("%.12g", frequency) << " Hz\n"
+       << ".SUBCKT " << name << " p1 p2\n";
+    int nr = 0, nc = 0, nl = 0;
+    auto v = [](double x) { return fmt("%.17g", x); };
+    for (const Element &e : elements) {
+        const std::string a = nodeName(instance, e.a), b = nodeName(instance, e.b);
+        switch (e.kind) {
+        case ElementKind::Resistor:
+            os << "R" << ++nr << " " << a << " " << b << " " << v(e.value) << "\n";
+            break;
+        case ElementKind::Capacitor:
+            os << "C" << ++nc << " " << a << " " << b << " " << v(e.value) << "\n";
+            break;
+        case ElementKind::Inductor: {
+            const auto it = series.find(e.branch);
+            if (it != series.end() && it->second != 0.0) {
+                const std::string mid = "b" + std::to_string(e.branch - instance.nodeBase());
+                os << "L" << ++nl << " " << a << " " << mid << " " << v(e.value) << "\n";
+                os << "R" << ++nr << " " << mid << " " << b << " " << v(it->second) << "\n";
+            } else {
+                os << "L" << ++nl << " " << a << " " << b << " " << v(e.value) << "\n";
+            }
+            break;
+        }
+        case ElementKind::Entry:
+            if (e.a == e.b && branches.count(e.a))
+                break; // written as the inductor's series resistance
+            if (e.a == e.b && !used.count(e.a)) {
+                os << "* unit entry on unused node " << a << "\n";
+            } else if (e.a == e.b && e.extra == 0.0 && e.value != 0.0) {
+                os << "R" << ++nr << " " << a << " 0 " << v(1.0 / e.value)
+                   << " ; matrix entry as a conductance to ground\n";
+            } else {
+                os << "* matrix entry (" << a << ", " << b << ") = " << v(e.value) << " + j"
+                   << v(e.extra) << " has no SPICE element\n";
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    os << ".ENDS " << name << "\n";
+}
+
+void printNoise(std::ostream &os, const Instance &instance, const std::vector<Element> &elements,
+                double frequency)
+{
+    os << "# noise entries of " << describeInstance(instance) << " at "
+       << fmt("%.12g", frequency) << " Hz\n"
+       << "# values as entered: 4*T/R for current sources, 4*T*R for branch entries (T in K)\n";
+    for (const Element &e : elements) {
+        if (e.kind != ElementKind::NoiseCurrent && e.kind != ElementKind::NoiseEntry)
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %s %s %.12g\n", kindName(e.kind),
+                      nodeName(instance, e.a).c_str(), nodeName(instance, e.b).c_str(), e.value);
+        os << line;
+    }
+}
+
+} // namespace comphost

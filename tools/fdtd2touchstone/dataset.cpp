@@ -1,0 +1,119 @@
+#include "dataset.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr char magic[8] = {'Z', 'a', 'r', 'n', 'D', 'a', 't', 'a'};
+constexpr uint32_t version = 0x03020000u;
+constexpr uint32_t flagPresent = 1u, flagDependency = 2u, flagReal = 4u;
+
+uint32_t u32At(const std::vector<unsigned char>& b, std::size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+double f64At(const std::vector<unsigned char>& b, std::size_t at)
+{
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | b[at + i];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// Reads a zero-terminated text that must end before `end`.
+bool textAt(const std::vector<unsigned char>& b, std::size_t& at, std::size_t end, std::string& s)
+{
+    s.clear();
+    while (at < end && b[at] != 0)
+        s.push_back(char(b[at++]));
+    if (at >= end)
+        return false;
+    ++at;
+    return true;
+}
+
+struct Entry {
+    uint32_t count;
+    DatasetVariable var;
+};
+
+} // namespace
+
+const DatasetVariable* Dataset::find(const std::string& name) const
+{
+    for (const auto& v : variables)
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+std::string parseDataset(const std::vector<unsigned char>& b, Dataset& out)
+{
+    if (b.size() < 16 || std::memcmp(b.data(), magic, sizeof magic) != 0)
+        return "not a dataset file (no \"ZarnData\" header)";
+    if (u32At(b, 8) != version)
+        return "unsupported dataset version";
+    const uint64_t headerEnd = 16 + uint64_t(u32At(b, 12));
+    if (headerEnd > b.size())
+        return "truncated dataset (entry block runs past the end of the file)";
+
+    std::vector<Entry> entries;
+    std::size_t at = 16;
+    while (at < headerEnd) {
+        if (at + 8 > headerEnd)
+            return "corrupt dataset entry block";
+        Entry e;
+        const uint32_t flags = u32At(b, at);
+        e.count = u32At(b, at + 4);
+        at += 8;
+        if (!(flags & flagPresent))
+            return "corrupt dataset entry block";
+        e.var.real = flags & flagReal;
+        if (!textAt(b, at, headerEnd, e.var.name))
+            return "corrupt dataset entry block";
+        if ((flags & flagDependency) && !textAt(b, at, headerEnd, e.var.dependency))
+            return "corrupt dataset entry block";
+        entries.push_back(std::move(e));
+    }
+
+    uint64_t valueBytes = 0;
+    for (const auto& e : entries)
+        valueBytes += uint64_t(e.count) * (e.var.real ? 8 : 16);
+    if (headerEnd + valueBytes > b.size())
+        return "truncated dataset (values missing)";
+
+    Dataset d;
+    std::size_t pos = std::size_t(headerEnd);
+    for (auto& e : entries) {
+        e.var.values.reserve(e.count);
+        for (uint32_t i = 0; i < e.count; ++i) {
+            if (e.var.real) {
+                e.var.values.emplace_back(f64At(b, pos), 0.0);
+                pos += 8;
+            } else {
+                e.var.values.emplace_back(f64At(b, pos), f64At(b, pos + 8));
+                pos += 16;
+            }
+        }
+        d.variables.push_back(std::move(e.var));
+    }
+    out = std::move(d);
+    return {};
+}
+
+std::string readDataset(const std::string& path, Dataset& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "cannot open '" + path + "'";
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return "cannot read '" + path + "'";
+    return parseDataset(bytes, out);
+}

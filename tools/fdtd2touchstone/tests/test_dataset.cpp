@@ -1,0 +1,141 @@
+#include "touchstone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Little-endian byte builder for hand-made dataset files.
+struct Bytes {
+    std::vector<unsigned char> b;
+    void raw(const char* s, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            b.push_back(static_cast<unsigned char>(s[i]));
+    }
+    void text(const char* s) { raw(s, std::strlen(s) + 1); }
+    void u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back((v >> (8 * i)) & 0xff);
+    }
+    void f64(double d)
+    {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back((v >> (8 * i)) & 0xff);
+    }
+};
+
+// One port, two frequencies: S11 = (0.5, -0.25), (0.1, 0.2) at 1 GHz and 2 GHz.
+Bytes onePortFile()
+{
+    Bytes f;
+    f.raw("ZarnData", 8);
+    f.u32(0x03020000u);
+    f.u32(40);
+    f.u32(3), f.u32(2), f.text("S11"), f.text("frequency");
+    f.u32(5), f.u32(2), f.text("frequency");
+    f.f64(0.5), f.f64(-0.25), f.f64(0.1), f.f64(0.2);
+    f.f64(1e9), f.f64(2e9);
+    return f;
+}
+
+TEST(Dataset, ReadsOnePortFile)
+{
+    Bytes f = onePortFile();
+    ASSERT_EQ(f.b.size(), 56u + 4 * 8 + 2 * 8);
+    Dataset d;
+    ASSERT_EQ(parseDataset(f.b, d), "");
+    ASSERT_EQ(d.variables.size(), 2u);
+    EXPECT_EQ(d.variables[0].name, "S11");
+    EXPECT_EQ(d.variables[0].dependency, "frequency");
+    EXPECT_FALSE(d.variables[0].real);
+    EXPECT_TRUE(d.variables[1].real);
+
+    SParameters sp;
+    ASSERT_EQ(extractSParameters(d, sp), "");
+    ASSERT_EQ(sp.s.size(), 1u);
+    EXPECT_EQ(sp.frequency, (std::vector<double>{1e9, 2e9}));
+    EXPECT_EQ(sp.s[0][0], std::complex<double>(0.5, -0.25));
+    EXPECT_EQ(sp.s[0][1], std::complex<double>(0.1, 0.2));
+
+    std::ostringstream ts;
+    writeTouchstone(ts, sp);
+    const std::string t = ts.str();
+    EXPECT_NE(t.find("# Hz S RI R 50\n1000000000 0.5 -0.25\n2000000000 0.1 0.2\n"), std::string::npos) << t;
+}
+
+TEST(Dataset, TwoPortsGiveOneColumnPerPort)
+{
+    Bytes f;
+    f.raw("ZarnData", 8);
+    f.u32(0x03020000u);
+    f.u32(62);
+    f.u32(3), f.u32(1), f.text("S11"), f.text("frequency");
+    f.u32(3), f.u32(1), f.text("S21"), f.text("frequency");
+    f.u32(5), f.u32(1), f.text("frequency");
+    f.f64(0.1), f.f64(0.0), f.f64(0.0), f.f64(-0.9);
+    f.f64(3e9);
+    Dataset d;
+    SParameters sp;
+    ASSERT_EQ(parseDataset(f.b, d), "");
+    ASSERT_EQ(extractSParameters(d, sp), "");
+    ASSERT_EQ(sp.s.size(), 2u);
+    std::ostringstream csv;
+    writeCsv(csv, sp);
+    EXPECT_EQ(csv.str().substr(0, csv.str().find('\n')),
+              "frequency_Hz,S11_re,S11_im,S11_dB,S11_deg,S21_re,S21_im,S21_dB,S21_deg");
+    EXPECT_NE(csv.str().find("\n3000000000,0.1,0,-20,0,0,-0.9,"), std::string::npos) << csv.str();
+}
+
+TEST(Dataset, RefusesFilesThatAreNotDatasets)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"text file", {'S', 'i', 'm', ' ', '2', '0'}, "not a dataset"});
+    Bytes badMagic = onePortFile();
+    badMagic.b[0] = 'X';
+    cases.push_back({"wrong magic", badMagic.b, "not a dataset"});
+    Bytes badVersion = onePortFile();
+    badVersion.b[10] = 9;
+    cases.push_back({"wrong version", badVersion.b, "version"});
+    Bytes longHeader = onePortFile();
+    longHeader.b[12] = 200;
+    cases.push_back({"entry block past end", longHeader.b, "truncated"});
+    Bytes cut = onePortFile();
+    cut.b.resize(cut.b.size() - 1);
+    cases.push_back({"last value cut", cut.b, "truncated"});
+    Bytes noTerminator = onePortFile();
+    noTerminator.b[12] = 20; // the S11 entry then ends inside its dependency text
+    cases.push_back({"unterminated name", noTerminator.b, "corrupt"});
+    for (const auto& c : cases) {
+        Dataset d;
+        const std::string err = parseDataset(c.bytes, d);
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(d.variables.empty()) << c.what;
+    }
+}
+
+TEST(Dataset, DatasetWithoutSParametersIsRefused)
+{
+    Bytes f;
+    f.raw("ZarnData", 8);
+    f.u32(0x03020000u);
+    f.u32(18);
+    f.u32(5), f.u32(1), f.text("frequency");
+    f.f64(1e9);
+    Dataset d;
+    ASSERT_EQ(parseDataset(f.b, d), "");
+    SParameters sp;
+    EXPECT_EQ(extractSParameters(d, sp), "dataset has no S-parameters");
+}
+
+} // namespace
