@@ -93,8 +93,20 @@ int main()
         times.push_back(seconds(t0, Clock::now()));
     }
     std::sort(times.begin(), times.end());
+
+    // Where the time goes: assembly of both systems, then one factorization.
+    line.parseDefinition(text, false);
+    line.buildMesh();
+    auto t0 = Clock::now();
+    line.assembleSystem();
+    const double assembly = seconds(t0, Clock::now());
+    t0 = Clock::now();
+    bem::factorLU(line.matrixA(), line.unknownCount);
+    const double factor = seconds(t0, Clock::now());
+    line.systemBuffer.reset();
     std::printf("\ndefault definition: N = %d, Z0 = %.4g ohm, eps_eff = %.4g\n", line.unknownCount, line.z0,
                 line.epsEff);
     std::printf("parse + mesh + solve: median %.1f ms, best %.1f ms (7 runs)\n", times[3] * 1e3, times[0] * 1e3);
+    std::printf("of which: assembly of A and B %.1f ms, one factorization %.1f ms\n", assembly * 1e3, factor * 1e3);
     return 0;
 }

@@ -79,11 +79,15 @@ def main():
         inp = os.path.join(tmp, "bench.txt")
         with open(inp, "w") as f:
             f.write(problem(cells))
-        print("fdtdsim benchmark, %d^3 cells, %d cores" % (cells, cores))
+        print("fdtdsim benchmark, %d^3 cells, %d cores, load average %.1f (busy-wait barriers"
+              " suffer when other processes hold cores)" % (cells, cores, os.getloadavg()[0]))
         print("%8s %12s %12s %14s %8s" % ("threads", "Mcells/s", "triad GB/s", "bound Mcells/s", "ratio"))
         for t in counts:
-            bw = triad(triad_exe, t)
-            speed = run_fdtd(fdtd, inp, t, tmp)
+            # Best of two runs each: other processes disturb single runs.
+            bws = [b for b in (triad(triad_exe, t), triad(triad_exe, t)) if b is not None]
+            speeds = [s for s in (run_fdtd(fdtd, inp, t, tmp), run_fdtd(fdtd, inp, t, tmp)) if s is not None]
+            bw = max(bws) if bws else None
+            speed = max(speeds) if speeds else None
             if bw is None or speed is None:
                 print("%8d   run failed" % t)
                 continue

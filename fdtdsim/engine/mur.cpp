@@ -13,30 +13,42 @@ namespace {
 enum class MurStep { save, accumulate, apply };
 
 // Faces with normal x cut across the lanes: one float at a time, face node
-// z * Ny + y, component b = z (history1) and c = y (history2).
+// z * Ny + y, component b = z (history1) and c = y (history2). A plane x = p
+// is lane p / G of group p % G in every row, so its floats lie one row
+// (G groups) apart.
 void passNormalX(MurBoundary& m, MurStep stepKind)
 {
     FdtdEngine& e = *m.engine;
+    const std::size_t G = e.groups;
+    const std::size_t rowFloats = G * 12;
+    const std::size_t nb = (m.neighbour % G) * 12 + m.neighbour / G;
+    const std::size_t pl = (m.plane % G) * 12 + m.plane / G;
+    constexpr std::size_t compB = 2 * 4, compC = 1 * 4;
     float* E = e.E;
     for (unsigned z = 0; z < e.n[2]; ++z) {
-        for (unsigned y = 0; y < e.n[1]; ++y) {
-            const std::size_t node = std::size_t(z) * m.rowLength + y;
-            const std::size_t b = e.index(m.neighbour, y, z, 2);
-            const std::size_t c = e.index(m.neighbour, y, z, 1);
-            switch (stepKind) {
-            case MurStep::save:
-                m.history1[node] = E[b];
-                m.history2[node] = E[c];
-                break;
-            case MurStep::accumulate:
-                m.history1[node] = m.factor[node] * E[b] + m.history1[node];
-                m.history2[node] = m.factor[node] * E[c] + m.history2[node];
-                break;
-            case MurStep::apply:
-                E[e.index(m.plane, y, z, 2)] += m.history1[node];
-                E[e.index(m.plane, y, z, 1)] += m.history2[node];
-                break;
+        float* h1 = m.history1 + std::size_t(z) * m.rowLength;
+        float* h2 = m.history2 + std::size_t(z) * m.rowLength;
+        const float* k = m.factor + std::size_t(z) * m.rowLength;
+        float* row = E + std::size_t(z) * e.n[1] * rowFloats;
+        switch (stepKind) {
+        case MurStep::save:
+            for (unsigned y = 0; y < e.n[1]; ++y) {
+                h1[y] = row[y * rowFloats + nb + compB];
+                h2[y] = row[y * rowFloats + nb + compC];
             }
+            break;
+        case MurStep::accumulate:
+            for (unsigned y = 0; y < e.n[1]; ++y) {
+                h1[y] = k[y] * row[y * rowFloats + nb + compB] + h1[y];
+                h2[y] = k[y] * row[y * rowFloats + nb + compC] + h2[y];
+            }
+            break;
+        case MurStep::apply:
+            for (unsigned y = 0; y < e.n[1]; ++y) {
+                row[y * rowFloats + pl + compB] += h1[y];
+                row[y * rowFloats + pl + compC] += h2[y];
+            }
+            break;
         }
     }
 }

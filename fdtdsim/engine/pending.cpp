@@ -1,15 +1,8 @@
-// Placeholders for time-stepping operations that are not built yet, so that
-// fdtdsim links. Each definition leaves this file when the real one lands.
-#include <cstdio>
-
-#include "engine.h"
-#include "excitation.h"
+// Placeholders for the far-field operations, which are not built yet, so
+// that fdtdsim links. Each definition leaves this file when the real one
+// lands; the file goes when it is empty.
 #include "farfield.h"
-#include "probes.h"
-#include "resultwriter.h"
-#include "simulation.h"
 
-// Far field: a later issue.
 void FieldProbe::sample() {}
 void FieldProbe::finish() {}
 bool RadiationSetup::addFace(const uint32_t*, const double* const*, const std::complex<float>*,

@@ -3,6 +3,7 @@
 // numbers little-endian.
 #include "resultwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -57,6 +58,29 @@ std::vector<double> waveFactors(const std::vector<double>& z)
     for (std::size_t i = 1; i < z.size(); ++i)
         w[i] = 2.0 * std::sqrt(std::fabs(z[i] / z[0])) * z[0] / z[i];
     return w;
+}
+
+double inputPower(const std::vector<double>& frequencies, const std::vector<std::complex<double>>& v,
+                  const std::vector<std::complex<double>>& i, double fr)
+{
+    const std::size_t F = std::min({frequencies.size(), v.size(), i.size()});
+    if (F == 0)
+        return 0.0;
+    std::size_t k = 0;
+    while (k < F && frequencies[k] < fr)
+        ++k;
+    std::complex<double> V, I;
+    if (k == 0) {
+        V = v[0], I = i[0];
+    } else if (k == F) {
+        // Beyond the band there is nothing to interpolate towards.
+        V = v[F - 1], I = i[F - 1];
+    } else {
+        const double t = (frequencies[k] - fr) / (frequencies[k] - frequencies[k - 1]);
+        V = (1.0 - t) * v[k] + t * v[k - 1];
+        I = (1.0 - t) * i[k] + t * i[k - 1];
+    }
+    return V.real() * I.real() + V.imag() * I.imag();
 }
 
 bool ResultWriter::writeResults(RadiationSetup* radiation)

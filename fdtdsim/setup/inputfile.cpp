@@ -7,7 +7,7 @@
 char* loadInputFile(const char* path)
 {
     struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(path, &info) != 0)
         return nullptr;
     std::FILE* file = std::fopen(path, "rb");
     if (!file)

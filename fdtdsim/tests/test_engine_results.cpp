@@ -70,6 +70,25 @@ TEST(SParameters, DivisionByZeroOrNotANumberGivesNotANumber)
     }
 }
 
+TEST(SParameters, InputPowerBetweenTheListedFrequencies)
+{
+    const std::vector<double> f{1e9, 2e9, 3e9};
+    const std::vector<std::complex<double>> v{{1, 0}, {2, 2}, {4, 0}};
+    const std::vector<std::complex<double>> i{{1, 0}, {1, 1}, {0.5, 0}};
+    struct Case {
+        double fr, power;
+    } cases[] = {
+        {2e9, 4.0},   // on a listed frequency: t = 0
+        {1.5e9, 2.0}, // halfway: V = 1.5 + 1j, I = 1 + 0.5j
+        {0.5e9, 1.0}, // below the band: the first frequency
+        {1e9, 1.0},
+        {3e9, 2.0},
+        {5e9, 2.0},   // above the band: the last frequency
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(inputPower(f, v, i, c.fr), c.power) << c.fr;
+}
+
 class ResultFile : public ScratchFolder {
 protected:
     void SetUp() override

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,33 @@ TEST(TimeLoop, FieldsAreBitwiseTheSameForAnyThreadCount)
         EXPECT_EQ(std::memcmp(fields.data(), reference.data(), fields.size() * sizeof(float)), 0)
             << threads << " threads";
         EXPECT_EQ(spectrum, referenceSpectrum) << threads << " threads";
+    }
+}
+
+TEST(TimeLoop, SoftSourceAddsTheWeightedSampleWhileThePulseRuns)
+{
+    CaptureStdout();
+    auto sim = loadSimulation(board("Sim 0 1e-6 4 board.dat\n"), 1);
+    GetCapturedStdout();
+    ASSERT_TRUE(sim);
+    FdtdEngine& e = *sim->engine;
+    Excitation& x = *e.excitation;
+    ASSERT_EQ(x.count, 2u); // two z edges below the strip height of 2 mm
+    const std::size_t floats = fieldFloats(e);
+    for (uint32_t s : {0u, 37u, x.length - 1, x.length, x.length + 5}) {
+        std::fill(e.E, e.E + floats, 0.5f);
+        e.step = s;
+        x.inject();
+        for (uint32_t i = 0; i < x.count; ++i) {
+            const float expected = s < x.length ? 0.5f + x.weights[i] * x.signal[s] : 0.5f;
+            EXPECT_EQ(e.E[x.indices[i]], expected) << "step " << s;
+        }
+        double others = 0.0;
+        for (std::size_t k = 0; k < floats; ++k)
+            others += e.E[k];
+        for (uint32_t i = 0; i < x.count; ++i)
+            others -= e.E[x.indices[i]];
+        EXPECT_EQ(others, 0.5 * double(floats - x.count)) << "only the excited edges change";
     }
 }
 

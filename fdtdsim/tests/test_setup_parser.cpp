@@ -282,3 +282,24 @@ TEST(Parser, RefusalsNameTheirCause)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Parser, CoefficientBlockTooLargeIsAMemoryError)
+{
+    // A million nodes per axis: the block size does not even fit the address space.
+    std::string mesh;
+    mesh.reserve(8000000);
+    for (int i = 0; i < 1000000; ++i) {
+        mesh += std::to_string(i);
+        mesh += ',';
+    }
+    mesh.pop_back();
+    const std::string text = kSim + kFreq + kBoundary + "xMesh " + mesh + "\nyMesh " + mesh + "\nzMesh " + mesh + "\n";
+    testing::internal::CaptureStderr();
+    Parsed p = parseText(text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Not enough memory available.\n");
+    EXPECT_EQ(p.code, -20);
+}
+
+} // namespace

@@ -291,10 +291,11 @@ MainWindow::MainWindow(const QString &folder)
             continue;
         row.value->setObjectName(QString("parameter%1").arg(r));
         row.name->setObjectName(QString("name%1").arg(r));
-        if (r > 4) // rows 1-4 edit through their QuantityBox, connected below
+        // Rows 1-4 edit through their QuantityBox, aligned and connected below.
+        if (r == 0 || r > 4) {
             row.value->setAlignment(Qt::AlignRight);
-        if (r == 0 || r > 4)
             connect(row.value, &QLineEdit::textChanged, this, &MainWindow::slotAnalyze);
+        }
         if (row.unit) {
             row.unit->setObjectName(QString("unit%1").arg(r));
             connect(row.unit, &QComboBox::activated, this, &MainWindow::slotAnalyze);
@@ -594,6 +595,10 @@ void MainWindow::slotApplyDefinition()
     ready = true;
     if (wait)
         wait->close();
+    if (!line->calculationError.isEmpty()) {
+        QMessageBox::critical(this, tr("Error"), line->calculationError, QMessageBox::Ok);
+        return;
+    }
     if (v - 0.18 > 0)
         QMessageBox::warning(this, tr("Warning"),
                              tr("Signal conductor too close to boundary.\nResult may be inaccurate. (%1)")

@@ -66,10 +66,12 @@ QString resultKey(const QString &name)
     return s.trimmed();
 }
 
+// A value as the window's fields accept it: a finite number ("nan" and "inf" are not).
 bool parseNumber(const QString &text, double *value = nullptr)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
+    ok = ok && std::isfinite(v);
     if (ok && value)
         *value = v;
     return ok;
@@ -178,11 +180,13 @@ struct Session {
                 return;
             }
         }
+        if (!rows::hasUnit(row))
+            fail(QString("value '%1' of %2 is not a number").arg(value, name));
         // A number followed by something: name the unit; otherwise the value itself.
         const QByteArray bytes = value.toUtf8();
         char *end = nullptr;
-        std::strtod(bytes.constData(), &end);
-        if (!value.isEmpty() && end != bytes.constData() && *end)
+        const double prefix = std::strtod(bytes.constData(), &end);
+        if (!value.isEmpty() && end != bytes.constData() && *end && std::isfinite(prefix))
             fail(QString("unknown unit '%1' for %2").arg(QString::fromUtf8(end), name));
         fail(QString("value '%1' of %2 is not a number").arg(value, name));
     }
@@ -414,16 +418,6 @@ int main(int argc, char **argv)
             fail(QString("'%1' is not a dimension that %2 can vary").arg(name, o.type));
         s.view.setChoiceChecked(row, true);
     }
-    std::vector<std::pair<int, QString>> targets;
-    for (const auto &[name, value] : o.synthesize) {
-        const int row = s.findRf(name);
-        if (row < 0)
-            fail(QString("unknown RF row '%1' for %2 (RF rows: %3)").arg(name, o.type, s.rfNames()));
-        if (!parseNumber(value))
-            fail(QString("value '%1' of %2 is not a number").arg(value, name));
-        targets.emplace_back(row, value);
-    }
-
     std::optional<double> border;
     s.model->calculate();
     if (arbitrary) {
@@ -437,12 +431,22 @@ int main(int argc, char **argv)
         if (arbitrary->isDifferential != s.view.isRfVisible(2))
             arbitrary->setupGui();
         border = arbitrary->solve();
+        if (!arbitrary->calculationError.isEmpty()) {
+            write(stderr, arbitrary->calculationError + "\n");
+            return exitModelMessage;
+        }
         if (*border - 0.18 > 0)
             write(stderr, QString("Warning: Signal conductor too close to boundary. Result may be inaccurate. (%1)\n")
                               .arg(QString::number(*border - 0.18, 'g', 6)));
     }
 
-    for (const auto &[row, value] : targets) {
+    // RF rows are looked up only now: a solved differential cross section shows the mode rows.
+    for (const auto &[name, value] : o.synthesize) {
+        const int row = s.findRf(name);
+        if (row < 0)
+            fail(QString("unknown RF row '%1' for %2 (RF rows: %3)").arg(name, o.type, s.rfNames()));
+        if (!parseNumber(value))
+            fail(QString("value '%1' of %2 is not a number").arg(value, name));
         s.view.setRfText(row, value);
         s.model->synthesizeFrom(row);
     }

@@ -389,7 +389,8 @@ void ArbitraryLine::buildMesh()
                 const double wanted = len / elementSize * density + 0.9;
                 // A zero element size (a mesh line without it) leaves every edge at the
                 // minimum count; the conversion itself must not overflow.
-                const int count = wanted < 2147483648.0 ? std::max(int(wanted), meshMinCount) : meshMinCount;
+                const bool fits = wanted > -2147483648.0 && wanted < 2147483648.0;
+                const int count = fits ? std::max(int(wanted), meshMinCount) : meshMinCount;
                 if (n + count + 2 > maxUnknowns) {
                     n = maxUnknowns + 1LL;
                     break;

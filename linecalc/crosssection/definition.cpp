@@ -3,10 +3,10 @@
 #include "definition.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
-#include <QStringList>
 
 #include <clocale>
 #include <cmath>
@@ -61,8 +61,9 @@ double evaluateExpression(const QString &text, const QStringList &names, const Q
         sum += v;
         p = next;
     }
-    // An infinite coordinate cannot be meshed or drawn; it counts as unreadable.
-    if (!std::isfinite(sum))
+    // Infinite or astronomically large coordinates cannot be meshed or clipped (the
+    // polygon clipping of the overlap check breaks down near 1e150); they count as unreadable.
+    if (!(std::fabs(sum) <= maxCoordinate))
         return std::numeric_limits<double>::quiet_NaN();
     return sum;
 }

@@ -42,9 +42,12 @@ struct CrossSectionPolygon {
 
 namespace crosssection {
 
+// Largest coordinate magnitude accepted, in user units.
+constexpr double maxCoordinate = 1e100;
+
 // Value of one coordinate: variables substituted (the lists are ordered by decreasing
 // name length, so longer names win), then the sum of the numbers read one after the
-// other. NaN when the text cannot be read; an empty text is 0.
+// other. NaN when the text cannot be read or the value exceeds maxCoordinate; an empty text is 0.
 double evaluateExpression(const QString &text, const QStringList &names, const QStringList &values,
                           QString *substituted = nullptr);
 

@@ -109,10 +109,10 @@ void Stripline::analyze()
     alphaD = sqrt(epsR) * frequency * phys::piOverC0 * tanD;
     angle = sqrt(epsEff) * length * 360.0 * frequency / phys::c0;
 
-    if (std::isnan(z0)) {
+    // No finite impedance (h ≥ H gives NaN, εr = 0 an infinite one): no line, and no loss either.
+    if (!std::isfinite(z0)) {
         angle = 0;
         z0 = 0;
-        // A geometry without an impedance has no conductor loss either (not NaN in the rows).
         alphaC = 0;
     }
 }

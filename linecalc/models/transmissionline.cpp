@@ -40,10 +40,9 @@ void TransmissionLine::setParameterRow(int row, const QString &name, const QStri
     if (text.isNull()) {
         view->setParameterFieldVisible(row, false);
     } else {
-        // The default only fills an empty field, so that values typed for one
-        // line type carry over to the next one.
-        if (view->parameterText(row).isEmpty())
-            view->setParameterText(row, text);
+        // Each type sets its own rows' defaults; the shared rows (frequency,
+        // materials, length) are not touched here and keep their values.
+        view->setParameterText(row, text);
         view->setParameterFieldVisible(row, true);
     }
     if (row >= 1 && row <= 9) {

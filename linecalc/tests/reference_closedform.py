@@ -99,7 +99,7 @@ def cpw_full(W,G,H,T,er,f,tand,rho,L,back):
     z,s,ad=cpw_line(W,G,H,T,er,f,tand,back)
     ac=srs(f,rho,1,T)/(d*eta0)*s*(z-zp)/z
     return dict(z0=z,eps=s*s,ac=ac,ad=ad,ang=s*L*360*f/c0)
-for args in [(1e-3,0.5e-3,1e-3,20e-6,4.5,10e9,2e-2,1.72e-8,0.1),(0.3e-3,0.1e-3,0.635e-3,5e-6,9.8,30e9,2e-4,2.4e-8,0.01),(1e-3,0.5e-3,1e-3,0,4.5,1e9,2e-2,1.72e-8,0.1),(1e-3,0.5e-3,1e-3,20e-6,1.0001,1e9,2e-2,1.72e-8,0.1)]:
+for args in [(1e-3,0.5e-3,1e-3,20e-6,4.5,10e9,2e-2,1.72e-8,0.1),(0.3e-3,0.1e-3,0.635e-3,5e-6,9.8,30e9,2e-4,2.4e-8,0.01),(1e-3,0.5e-3,1e-3,0,4.5,1e9,2e-2,1.72e-8,0.1),(1e-3,0.5e-3,1e-3,20e-6,1.0001,1e9,2e-2,1.72e-8,0.1),(1e-3,0.5e-3,1e-3,20e-6,1.0,10e9,2e-2,1.72e-8,0.1)]:
     for back in (False,True):
         print(args,back,{k:"%.9g"%v for k,v in cpw_full(*args,back).items()})
 
@@ -183,11 +183,15 @@ def slot(W,H,T,er,f,tand,rho,L):
     d=0.025*T
     if d<1e-20: d=5e-7
     zp,_=slot_core(W-d,H-d/2,T+d,er,f)
-    _,ep=slot_core(W,H,T,er*1.01,f)
+    # 1 % permittivity step, taken downwards just below a bound of the fits (3.8, 9.8)
+    bump=1.01
+    for edge in (3.8,9.8):
+        if er<=edge and er*1.01>edge: bump=0.99
+    _,ep=slot_core(W,H,T,er*bump,f)
     z,e=slot_core(W,H,T,er,f)
     sd=sqrt(rho/(f*pi*mu0))
     ac=(rho/sd)/eta0*sqrt(e)/z*(z-zp)/d
-    ad=f*pi/c0*tand*100*(ep-e)/sqrt(e)
+    ad=f*pi/c0*tand*(ep-e)/(bump-1)/sqrt(e)
     fmax=min(c0/2/(sqrt(er)*W), c0/4/(sqrt(er-1)*H) if er>1 else float('inf'))
     return dict(z0=z,eps=e,ac=ac,ad=ad,ang=L*360*sqrt(e)*f/c0,fmax=fmax)
 slotcases=[(1e-3,1e-3,20e-6,2.22,30e9),(0.2e-3,1e-3,20e-6,2.22,30e9),(0.2e-3,1e-3,20e-6,3.8,30e9),(1e-3,1e-3,20e-6,6,30e9),
@@ -197,12 +201,21 @@ slotout=[]
 for W,H,T,er,f in slotcases:
     d=slot(W,H,T,er,f,2e-3,1.72e-8,0.01)
     print((W,H,T,er,f),{k:"%.9g"%v for k,v in d.items()})
-def slot_ad_sound(W,H,T,er,f,tand):
-    bump=1.01
-    for edge in (3.8,9.8):
-        if er<=edge and er*1.01>edge: bump=0.99
-    _,ep=slot_core(W,H,T,er*bump,f); z,e=slot_core(W,H,T,er,f)
-    return f*pi/c0*tand*(ep-e)/(bump-1)/sqrt(e)
-for er in (3.79,3.8,3.81,9.79,9.8,9.81):
-    print("slot ad sound", er, "%.9g"%slot_ad_sound(0.2e-3,1e-3,20e-6,er,30e9,2e-3), "%.9g"%slot_ad_sound(0.2e-3,1e-3,0,er,5e9,2e-3))
+for er in (3.79,3.8,9.79,9.8):
+    print("slot loss near a bound, er", er, "%.9g"%slot(0.2e-3,1e-3,20e-6,er,30e9,2e-3,1.72e-8,0.01)['ad'])
 print("slot impedance floor (er 3.8, W 1 mm, H 10 mm, 30 GHz):", slot_core(1e-3,10e-3,0,3.8,30e9)[0])
+
+print("== twisted pair (Lefferson: Z0 = eta0/(pi sqrt(eeff)) acosh(D/d), twist angle, loop resistance of both wires)")
+def tp(d,D,twists,er,eenv,f,rho,tand,L):
+    th=atan(twists*pi*D); ee=eenv+(0.25+0.0007*th*th)*(er-eenv)
+    z=eta0/pi/sqrt(ee)*acosh(D/d)
+    sd=sqrt(rho/(f*pi*mu0))
+    # current in a ring of one skin depth, or in the whole wire when it is thinner than two skin depths
+    area=pi*sd*(d-sd) if d/2>sd else pi*d*d/4
+    Rloop=2*rho/area
+    ac=Rloop/(2*z)
+    ad=pi*f*sqrt(ee)/c0*tand
+    return dict(z0=z,eps=ee,ac=ac,ad=ad,ang=f*sqrt(ee)*L*360/c0)
+tpcases=[(1e-3,1.5e-3,0,1,1,1e9),(0.5e-3,0.9e-3,0,2.1,1,1e9),(0.5e-3,0.9e-3,50,2.1,1,1e9),(0.4e-3,1.0e-3,200,4,1.5,1e6),(0.1e-3,0.3e-3,20,2.3,1,100)]
+for c in tpcases:
+    print(c,{k:"%.9g"%v for k,v in tp(*c,1.72e-8,2e-4,0.1).items()})

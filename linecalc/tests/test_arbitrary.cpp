@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <vector>
 
 #include "arbitraryline.h"
 #include "headlessrowview.h"
@@ -190,6 +191,30 @@ TEST_F(Arbitrary, FailedCalculationsKeepThePreviousResults)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LINECALC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINECALC_ASAN 1
+#endif
+#endif
+
+TEST_F(Arbitrary, SystemMemoryThatCannotBeObtainedIsReported)
+{
+#ifdef LINECALC_ASAN
+    GTEST_SKIP() << "AddressSanitizer aborts on impossible allocations instead of failing them";
+#else
+    calculateDefinition(ArbitraryLine::defaultDefinition());
+    const double z0 = line.z0;
+    const QString rf0 = view.rf[0].text;
+    line.unknownCount = 100000000; // 16 * N * (N + 2) bytes: far beyond any memory
+    EXPECT_EQ(line.solve(), 0);
+    EXPECT_TRUE(line.calculationError.contains("100000000")) << line.calculationError.toStdString();
+    EXPECT_EQ(line.z0, z0);
+    EXPECT_EQ(view.rf[0].text, rf0);
+#endif
+}
+
 TEST_F(Arbitrary, ValuesForScripts)
 {
     calculateDefinition(ArbitraryLine::defaultDefinition());
@@ -210,47 +235,68 @@ TEST_F(Arbitrary, ValuesForScripts)
 
 // The examples file as the window reads it: an example starts at every line feed,
 // line feed, "%"; its name is the rest of that line.
-TEST(ExamplesFile, EveryExampleParsesAndSolves)
+struct Example {
+    QString name, text;
+};
+
+std::vector<Example> shippedExamples()
 {
+    std::vector<Example> examples;
     QFile file(QString(LINECALC_BIN_DIR) + "/transmissionlines.txt");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    if (!file.open(QIODevice::ReadOnly))
+        return examples;
     const QString all = QString::fromUtf8(file.readAll());
-    QStringList names, texts;
     for (qsizetype pos = all.indexOf("\n\n%"); pos >= 0;) {
         const qsizetype start = pos + 2, next = all.indexOf("\n\n%", start);
-        texts << all.mid(start, next < 0 ? -1 : next - start);
-        names << texts.last().section('\n', 0, 0).mid(1);
+        const QString text = all.mid(start, next < 0 ? -1 : next - start);
+        examples.push_back({text.section('\n', 0, 0).mid(1), text});
         pos = next;
     }
+    return examples;
+}
+
+TEST(ExamplesFile, HoldsTheExamplesAUserStartsFrom)
+{
+    QStringList names;
+    for (const Example &e : shippedExamples())
+        names << e.name;
     EXPECT_GE(names.size(), 8);
     for (const char *wanted : {"Microstrip line", "Embedded microstrip", "Covered microstrip", "Stripline",
                                "Coplanar waveguide with backside metal", "Edge-coupled differential pair over ground",
                                "Broadside-coupled pair", "Two-wire line without ground",
                                "Coaxial line drawn as polygons"})
         EXPECT_TRUE(names.contains(wanted)) << wanted;
+}
 
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        SCOPED_TRACE(names[i].toStdString());
-        HeadlessRowView view;
-        ArbitraryLine line(&view);
+struct ShippedExample : ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedExample, ParsesAndSolvesWithoutWarning)
+{
+    const std::vector<Example> examples = shippedExamples();
+    ASSERT_LT(size_t(GetParam()), examples.size());
+    const Example &example = examples[GetParam()];
+    SCOPED_TRACE(example.name.toStdString());
+    HeadlessRowView view;
+    ArbitraryLine line(&view);
+    line.setupGui();
+    ASSERT_EQ(line.parseDefinition(example.text, false), QString());
+    line.buildMesh();
+    if (line.isDifferential)
         line.setupGui();
-        ASSERT_EQ(line.parseDefinition(texts[i], false), QString());
-        line.buildMesh();
-        if (line.isDifferential)
-            line.setupGui();
-        const double border = line.solve();
-        EXPECT_EQ(line.calculationError, QString());
-        EXPECT_LE(border, 0.18); // no warning for the shipped examples
-        if (line.isDifferential) {
-            EXPECT_GT(line.zEven, 10);
-            EXPECT_GT(line.zOdd, 5);
-            EXPECT_GE(line.epsEffEven, 1);
-        } else {
-            EXPECT_GT(line.z0, 20);
-            EXPECT_LT(line.z0, 300);
-            EXPECT_GE(line.epsEff, 1 - 1e-9);
-        }
+    const double border = line.solve();
+    EXPECT_EQ(line.calculationError, QString());
+    EXPECT_LE(border, 0.18);
+    if (line.isDifferential) {
+        EXPECT_GT(line.zEven, line.zOdd);
+        EXPECT_GT(line.zOdd, 5);
+        EXPECT_GE(line.epsEffEven, 1);
+    } else {
+        EXPECT_GT(line.z0, 20);
+        EXPECT_LT(line.z0, 300);
+        EXPECT_GE(line.epsEff, 1 - 1e-9);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedExample, ::testing::Range(0, int(shippedExamples().size())));
 
 } // namespace

@@ -87,7 +87,7 @@ public:
 
 } // namespace
 
-TEST(Units, ToSI)
+TEST(BaseUnits, ToSI)
 {
     struct Case {
         const char *text;
@@ -108,7 +108,7 @@ TEST(Units, ToSI)
     }
 }
 
-TEST(Units, FromSIWritesSixDigitsInTheUnit)
+TEST(BaseUnits, FromSIWritesSixDigitsInTheUnit)
 {
     EXPECT_EQ(fromSI(2.54e-4, LengthUnit, mm), "0.254");
     EXPECT_EQ(fromSI(2.54e-4, LengthUnit, mil), "10");
@@ -118,7 +118,7 @@ TEST(Units, FromSIWritesSixDigitsInTheUnit)
     EXPECT_EQ(fromSI(3e-8, LengthUnit, um), "0.03");
 }
 
-TEST(Units, SchematicTextKeepsKnownUnitsAndConvertsTheRest)
+TEST(BaseUnits, SchematicTextKeepsKnownUnitsAndConvertsTheRest)
 {
     struct Case {
         const char *text;
@@ -138,7 +138,7 @@ TEST(Units, SchematicTextKeepsKnownUnitsAndConvertsTheRest)
     }
 }
 
-TEST(Units, TablesAndLookups)
+TEST(BaseUnits, TablesAndLookups)
 {
     EXPECT_EQ(unitCount(LengthUnit), 10);
     EXPECT_EQ(unitCount(FrequencyUnit), 5);
@@ -161,7 +161,7 @@ TEST(Units, TablesAndLookups)
     EXPECT_EQ(materialEntries(lossTangentList).size(), 18);
 }
 
-TEST(FormatWithPrefix, ScalesToThePrefixOfItsThousands)
+TEST(BaseFormatWithPrefix, ScalesToThePrefixOfItsThousands)
 {
     struct Case {
         double x;
@@ -181,7 +181,7 @@ TEST(FormatWithPrefix, ScalesToThePrefixOfItsThousands)
 
 // An infinite band limit (for example εr = 1 in a range formula) must neither
 // crash nor pick a prefix.
-TEST(FormatWithPrefix, NonFiniteValuesAreWrittenPlainly)
+TEST(BaseFormatWithPrefix, NonFiniteValuesAreWrittenPlainly)
 {
     EXPECT_EQ(TransmissionLine::formatWithPrefix(INFINITY), "inf ");
     EXPECT_EQ(TransmissionLine::formatWithPrefix(-INFINITY), "-inf ");
@@ -189,7 +189,7 @@ TEST(FormatWithPrefix, NonFiniteValuesAreWrittenPlainly)
 }
 
 // K(k)/K'(k) against the arithmetic-geometric mean, K(k) = π / (2·AGM(1, √(1−k²))).
-TEST(EllipticKRatio, AgreesWithArithmeticGeometricMean)
+TEST(BaseEllipticKRatio, AgreesWithArithmeticGeometricMean)
 {
     auto K = [](double k) {
         double a = 1, b = std::sqrt(1 - k * k);
@@ -210,7 +210,7 @@ TEST(EllipticKRatio, AgreesWithArithmeticGeometricMean)
     EXPECT_NEAR(TransmissionLine::ellipticKRatio(0.7071067811865476), 1.0, 3e-6);
 }
 
-TEST(ConductorSurfaceResistance, ThickThinAndPerfectConductors)
+TEST(BaseConductorSurfaceResistance, ThickThinAndPerfectConductors)
 {
     HeadlessRowView view;
     LinearLine line(&view);
@@ -236,7 +236,7 @@ TEST(ConductorSurfaceResistance, ThickThinAndPerfectConductors)
     EXPECT_EQ(line.conductorSurfaceResistance(35e-6), 0);
 }
 
-TEST(ParameterRows, DefaultsFillOnlyEmptyFieldsAndSetVisibility)
+TEST(BaseParameterRows, TypeDefaultsAndVisibility)
 {
     Bench<LinearLine> b;
     const HeadlessRowView &v = b.view;
@@ -255,18 +255,20 @@ TEST(ParameterRows, DefaultsFillOnlyEmptyFieldsAndSetVisibility)
     EXPECT_FALSE(v.results[4].visible);
     EXPECT_FALSE(v.rf[2].visible);
 
-    // A value typed for one line type stays when the next type is set up.
-    b.set(6, "35").set(10, "2.5");
+    // Setting up a type puts its own defaults into its rows; the shared rows
+    // (frequency, materials, roughness, length) keep what was typed.
+    b.set(6, "35").set(10, "2.5").set(0, "7").set(1, "4.5").set(5, "2").set(13, "42");
     PairLine other(&b.view);
     other.setupGui();
-    EXPECT_EQ(b.param(10), "2.5");
+    EXPECT_EQ(b.param(10), "1");
     b.model->setupGui();
-    EXPECT_EQ(b.param(6), "35");
-    EXPECT_EQ(b.param(10), "2.5");
+    EXPECT_EQ(b.param(6), "20");
     EXPECT_EQ(b.param(11), "0.5");
+    for (const auto &[row, text] : {std::pair{0, "7"}, std::pair{1, "4.5"}, std::pair{5, "2"}, std::pair{13, "42"}})
+        EXPECT_EQ(b.param(row), text) << row;
 }
 
-TEST(CalculatePass, ReadsRowsThroughUnitsAndWritesResults)
+TEST(BaseCalculatePass, ReadsRowsThroughUnitsAndWritesResults)
 {
     Bench<LinearLine> b;
     b.set(0, "2", GHz).set(10, "40", mil).set(13, "0.5", m).set(5, "0").calculate();
@@ -289,7 +291,7 @@ TEST(CalculatePass, ReadsRowsThroughUnitsAndWritesResults)
     EXPECT_EQ(b.result(3), "2.171472 dB");
 }
 
-TEST(CalculatePass, SkinDepthTextAndRoughnessFactor)
+TEST(BaseCalculatePass, SkinDepthTextAndRoughnessFactor)
 {
     struct Case {
         const char *f;
@@ -314,7 +316,7 @@ TEST(CalculatePass, SkinDepthTextAndRoughnessFactor)
     }
 }
 
-TEST(SynthesisPass, SecantIterationFindsTheWidth)
+TEST(BaseSynthesisPass, SecantIterationFindsTheWidth)
 {
     for (double z : {10.0, 50.0, 75.0, 333.0}) {
         SCOPED_TRACE(z);
@@ -330,7 +332,7 @@ TEST(SynthesisPass, SecantIterationFindsTheWidth)
     }
 }
 
-TEST(SynthesisPass, StopsAfterItsPassLimit)
+TEST(BaseSynthesisPass, StopsAfterItsPassLimit)
 {
     Bench<LinearLine> b;
     b.calculate();
@@ -341,7 +343,7 @@ TEST(SynthesisPass, StopsAfterItsPassLimit)
     EXPECT_TRUE(std::isfinite(b.model->width));
 }
 
-TEST(SynthesisPass, AngleChangesOnlyTheLength)
+TEST(BaseSynthesisPass, AngleChangesOnlyTheLength)
 {
     Bench<LinearLine> b;
     b.set(0, "1", GHz).calculate();
@@ -353,7 +355,7 @@ TEST(SynthesisPass, AngleChangesOnlyTheLength)
     EXPECT_EQ(b.rf(1), "90");
 }
 
-TEST(SynthesisPass, CoupledLinesUseTheModeRows)
+TEST(BaseSynthesisPass, CoupledLinesUseTheModeRows)
 {
     Bench<PairLine> b;
     EXPECT_TRUE(b.model->isCoupled());
@@ -378,7 +380,7 @@ TEST(SynthesisPass, CoupledLinesUseTheModeRows)
     EXPECT_EQ(b.param(13), QString::number(L * std::sqrt(2.0) / 2 * 1e3, 'g', 6));
 }
 
-TEST(Schematic, BaseHasNone)
+TEST(BaseSchematic, BaseHasNone)
 {
     HeadlessRowView view;
     LinearLine line(&view);

@@ -240,6 +240,17 @@ TEST_F(Solver, MeshTooFineIsRefused)
     EXPECT_EQ(line.unknownCount, 0);
 }
 
+TEST_F(Solver, ZeroElementSizeGivesEveryEdgeTheMinimumCount)
+{
+    for (const char *mesh : {"mesh 7\n", "mesh 7 0\n", "mesh 7 -0\n"}) {
+        SCOPED_TRACE(mesh);
+        ASSERT_EQ(line.parseDefinition(mesh + ArbitraryLine::defaultDefinition(), false), QString());
+        line.buildMesh();
+        EXPECT_EQ(line.calculationError, QString());
+        EXPECT_EQ(line.unknownCount, 2 * 6 * (7 + 2)); // six edges per block, plus the corner elements
+    }
+}
+
 QString arc(double cx, double cy, double r, double a0, double a1, int n)
 {
     QStringList pts;

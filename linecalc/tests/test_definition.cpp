@@ -73,6 +73,8 @@ TEST_F(Definition, ErrorTexts)
         {"@a=1x\nblock: 2 0 gray 0/0 a/1 1/1\n", "Wrong number or variable in polygon \"block\": 1x"},
         {"block: 2 0 gray 0/0 1/inf 1/1\n", "Wrong number or variable in polygon \"block\": inf"},
         {"block: 2 0 gray 0/0 nan/1 1/1\n", "Wrong number or variable in polygon \"block\": nan"},
+        // Far beyond anything the overlap check can clip.
+        {"block: 2 0 gray 0/0 1e300/0 1e300/1e300\n", "Wrong number or variable in polygon \"block\": 1e300"},
         {"air: 1 0 azure 0/0 1/0 1/1\nground: gnd 0 orange 0/0 1/0\n", "Signal metal missing."},
         {"air: 1 0 azure 0/0 1/0 1/1\nstrip: signal 0 red 0/0 1/0\n", "Ground metal missing."},
         {"a: 1 0 azure 0/0 2/0 2/2 0/2\nb: 2 0 gray 1/1 3/1 3/3 1/3\nc: 3 0 gray 5/5 6/5 6/6\n"

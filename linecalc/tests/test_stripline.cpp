@@ -43,6 +43,9 @@ TEST(StriplineAnalysis, MatchesReferenceTranscription)
          0.006561032715143899, 375.9194838250047},
         {"RO4003 off centre", 5e-3, 3e-3, 1e-3, 50e-6, 3.38, 2e9, 21.651177718164703, 0.05733497844685551,
          0.007706328382158134, 441.54009183954093},
+        // the gap above is a wide partial line (W/(b−T) = 0.83), the one below a narrow one (0.09)
+        {"near the top plane", 0.5e-3, 3e-3, 0.3e-3, 20e-6, 2.2, 1e9, 69.95054459707968, 0.16111174466548994,
+         0.0031086405361970084, 178.11198274737376},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +145,7 @@ TEST(StriplineGuards, UnusableGeometryShowsZeroImpedance)
         const char *text;
     } cases[] = {{"h beyond H", 8, "1.5"}, {"h equal H", 8, "1"},    {"zero height", 7, "0"},
                  {"zero width", 10, "0"}, {"negative h", 8, "-0.5"}, {"huge width", 10, "1e308"},
-                 {"text height", 7, "x"}};
+                 {"text height", 7, "x"}, {"zero permittivity", 1, "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Bench<Stripline> b;
@@ -153,10 +156,13 @@ TEST(StriplineGuards, UnusableGeometryShowsZeroImpedance)
         for (int r = 1; r < 5; ++r)
             EXPECT_FALSE(b.result(r).contains("nan")) << r << " " << b.result(r).toStdString();
     }
-    Bench<Stripline> b;
-    b.set(8, "1.5").calculate();
-    EXPECT_EQ(b.rf(0), "0");
-    EXPECT_EQ(b.rf(1), "0");
+    for (const auto &[row, text] : {std::pair{8, "1.5"}, std::pair{1, "0"}}) {
+        Bench<Stripline> b;
+        b.set(row, text).calculate();
+        EXPECT_EQ(b.rf(0), "0");
+        EXPECT_EQ(b.rf(1), "0");
+        EXPECT_EQ(b.result(2), "0.000000 dB");
+    }
 }
 
 TEST(StriplineSchematic, CentredStripWithCircuit)

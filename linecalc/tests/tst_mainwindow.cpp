@@ -264,6 +264,33 @@ private slots:
         const double z = rfField(w, 0)->text().toDouble();
         QVERIFY2(z > 40 && z < 60, qPrintable(rfField(w, 0)->text()));
 
+        // A pair over ground switches the display to even and odd mode, and back.
+        const QString pair = MainWindow::defaultDefinition().replace(
+            "conductor:\tsignal\t1e-8\tred\t0/1 1/1\n",
+            "plus:\tposSignal\t1e-8\tred\t-1/1 0/1\nminus:\tnegSignal\t1e-8\tred\t1/1 2/1\n");
+        editor->setPlainText(pair);
+        QVERIFY(rfField(w, 2)->isHidden());
+        const SeenBox pairBox = closeNextBox([&] { child<QPushButton>(w, "calculate")->click(); });
+        QVERIFY2(!pairBox.seen || pairBox.title == "Warning", qPrintable(pairBox.text));
+        QVERIFY(!rfField(w, 2)->isHidden());
+        QVERIFY(rfField(w, 1)->text().toDouble() < rfField(w, 0)->text().toDouble()); // Z_odd < Z_even
+        editor->setPlainText(MainWindow::defaultDefinition());
+        closeNextBox([&] { child<QPushButton>(w, "calculate")->click(); });
+        QVERIFY(rfField(w, 2)->isHidden());
+
+        // A domain that ends right at the strip: the results come with a warning.
+        editor->setPlainText("unit mm\n"
+                             "air:\t1\t0\tazure\t-1/1 2/1 2/1.3 -1/1.3\n"
+                             "conductor:\tsignal\t1e-8\tred\t0/1 1/1\n"
+                             "substrate:\t9.6\t1e-3\tgray\t-1/0 2/0 2/1 -1/1\n"
+                             "ground:\tgnd\t1e-8\torange\t-1/0 2/0\n");
+        const SeenBox warning = closeNextBox([&] { child<QPushButton>(w, "calculate")->click(); });
+        QVERIFY(warning.seen);
+        QCOMPARE(warning.title, QString("Warning"));
+        QVERIFY2(warning.text.startsWith("Signal conductor too close to boundary.\nResult may be inaccurate. ("),
+                 qPrintable(warning.text));
+        QVERIFY(w.isReady());
+
         // A broken definition: the error box, on Paint and on Calculate.
         editor->setPlainText("unit mm\nthis is no entry\n");
         for (const char *button : {"paint", "calculate"}) {
@@ -512,6 +539,29 @@ private slots:
         c10->click();
         QCOMPARE(c10->text(), QString("change"));
         QCOMPARE(c11->text(), QString("fix"));
+    }
+
+    void anyTextInAnyFieldIsSurvived()
+    {
+        MainWindow w;
+        w.applyState(QString());
+        auto *list = child<QListWidget>(w, "typeList");
+        const QStringList texts = {"", "1e308", "-5", "abc", "0", "1e-300"};
+        for (int type = 0; type < list->count(); ++type) {
+            list->setCurrentRow(type);
+            for (const QString &text : texts) {
+                for (int row = 0; row < 14; ++row)
+                    if (row != 9) {
+                        const QString before = field(w, row)->text();
+                        field(w, row)->setText(text);
+                        field(w, row)->setText(before);
+                    }
+                for (int row = 0; row < 4; ++row)
+                    if (!rfField(w, row)->isHidden())
+                        rfField(w, row)->setText(text);
+                QVERIFY(w.isReady());
+            }
+        }
     }
 
     void malformedTranslationFiles()

@@ -54,7 +54,8 @@ struct BranchChoice {
     int row;
     bool found;
 };
-BranchChoice branchChoose(const BranchMember &m, double lNanohenry, const PropertyValue *properties);
+BranchChoice branchChoose(const BranchMember &m, double lNanohenry,
+                          const PropertyValue *properties);
 
 void branchCalcModel(const BranchMember &m, void *component, const int32_t *nodes,
                      const PropertyValue *properties, void *state, HostNetlist *netlist);

@@ -88,7 +88,8 @@ void widebandCalcNoise(const WidebandMember &, void *component, const int32_t *n
         dllPrintError(component, kNoiseBeforeModel);
         return;
     }
-    const double v = 4.0 * (dllGetNumber(component, &properties[kWidebandTempProperty]) + kZeroCelsius);
+    const double kelvin = dllGetNumber(component, &properties[kWidebandTempProperty]) + kZeroCelsius;
+    const double v = 4.0 * kelvin;
     const HostNetlistOps *ops = net->ops;
     ops->addNoiseCurrent(net, nodes[0], nodes[2], v / s.r1, 0.0);
     ops->addNoiseCurrent(net, nodes[3], nodes[1], v / s.r2, 0.0);

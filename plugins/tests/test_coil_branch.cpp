@@ -1,5 +1,5 @@
 // The branch model of the Murata inductors: table choice by the "type"
-// characters, the absolute lookup tolerances, the telling row element by
+// characters, the absolute lookup tolerances, the reference row element by
 // element, unit entries, noise, messages, and every row of every member
 // checked for a complete network.
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "mna.h"
 #include "plugin_fixture.h"
 #include "units.h"
+
+#define MU "\xc2\xb5" // UTF-8 micro sign
 
 using namespace comphost;
 using testing_plugins::build;
@@ -87,7 +89,7 @@ TableSeen tableOf(const char *stem, const char *type)
     return {list.substr(0, list.find(',')), rows};
 }
 
-TEST(BranchModel, TellingRowElementByElement)
+TEST(BranchModel, ReferenceRowElementByElement)
 {
     Instance inst = instance("coil01", "LQW18AN_00", "2.2 nH");
     const auto got = build(inst);
@@ -115,7 +117,7 @@ TEST(BranchModel, TellingRowElementByElement)
     EXPECT_GT(s.rowRef, 0);
 }
 
-TEST(BranchModel, TellingRowNoise)
+TEST(BranchModel, ReferenceRowNoise)
 {
     Instance inst = instance("coil01", "LQW18AN_00", "2.2 nH");
     build(inst);
@@ -182,7 +184,7 @@ TEST(BranchModel, AbsoluteLookupTolerance)
         {"coil05", nullptr, "469.999961 nH", true},
         {"coil05", nullptr, "470.000041 nH", false},
         {"coil05", nullptr, "470.0001 nH", false},
-        {"coil05", nullptr, "2.20000003 " "\xc2\xb5" "H", true},
+        {"coil05", nullptr, "2.20000003 " MU "H", true},
     };
     for (const Tolerance &c : cases) {
         SCOPED_TRACE(std::string(c.stem) + " " + c.l);
@@ -202,7 +204,7 @@ TEST(BranchModel, NearestRow)
     };
     const std::vector<Case> cases = {
         {"11.5 nH", "11 nH"}, {"17 nH", "16 nH"}, {"11.6 nH", "12 nH"}, {"11.4 nH", "11 nH"},
-        {"0.5 nH", "2.2 nH"}, {"-3 nH", "2.2 nH"},  {"1 " "\xc2\xb5" "H", "470 nH"},
+        {"0.5 nH", "2.2 nH"}, {"-3 nH", "2.2 nH"},  {"1 " MU "H", "470 nH"},
         {"0", "2.2 nH"},      {"junk", "470 nH"}, // NaN runs off the top of the search
     };
     for (const Case &c : cases) {
@@ -275,7 +277,7 @@ TEST(BranchModel, Messages)
                   "22.0, 27.0, 33.0");
     }
     {
-        Instance inst = instance("coil05", nullptr, "1.1 " "\xc2\xb5" "H");
+        Instance inst = instance("coil05", nullptr, "1.1 " MU "H");
         EXPECT_TRUE(build(inst).empty());
         ASSERT_EQ(inst.errors().size(), 1u);
         EXPECT_EQ(inst.errors()[0],
@@ -288,14 +290,18 @@ TEST(BranchModel, Messages)
 // row to read: it reports that and enters nothing.
 TEST(BranchModel, NoiseWithoutModel)
 {
-    for (const char *stem : {"coil01", "coil05"}) {
+    struct Case {
+        const char *stem, *l;
+    };
+    for (const Case &c : {Case{"coil01", "10 nH"}, Case{"coil05", "1 " MU "H"}}) {
+        const char *stem = c.stem;
         SCOPED_TRACE(stem);
-        Instance fresh = instance(stem, nullptr, stem[5] == '5' ? "1 \xc2\xb5H" : "10 nH");
+        Instance fresh = instance(stem, nullptr, c.l);
         EXPECT_TRUE(noise(fresh).empty());
         ASSERT_EQ(fresh.errors().size(), 1u);
         EXPECT_EQ(fresh.errors()[0], plugin::kNoiseBeforeModel);
 
-        Instance failed = instance(stem, nullptr, stem[5] == '5' ? "1 \xc2\xb5H" : "10 nH");
+        Instance failed = instance(stem, nullptr, c.l);
         EXPECT_FALSE(build(failed).empty());
         EXPECT_FALSE(noise(failed).empty());
         failed.set("L", "7.77 nH");
@@ -353,7 +359,8 @@ TEST(BranchModel, EveryRowIsACompleteNetwork)
     for (const Layout &lay : layouts) {
         const Plugin &p = loadPlugin(lay.stem);
         for (std::size_t v = 0; v < lay.types.size(); ++v) {
-            const char *list = lay.types[v] ? p.info().symbols[v] : p.info().properties[0].description;
+            const char *list =
+                lay.types[v] ? p.info().symbols[v] : p.info().properties[0].description;
             for (const std::string &value : valuesOf(list)) {
                 SCOPED_TRACE(std::string(lay.stem) + " " + (lay.types[v] ? lay.types[v] : "") +
                              " " + value);

@@ -170,8 +170,30 @@ TEST(ComphostCli, SweepTouchstoneAndNoise)
     const CliRun n = run(dir, "mlcc03 'C=0.1 pF' --noise");
     ASSERT_EQ(n.status, 0) << n.err;
     EXPECT_NE(n.out.find("addNoiseCurrent p1 n2 1.2e-07\n"), std::string::npos) << n.out;
-    EXPECT_NE(n.out.find("addNoiseEntry n10 n10 1172.40"), std::string::npos) << n.out;
+    EXPECT_NE(n.out.find("addNoiseEntry n10 n10 1172.3999"), std::string::npos) << n.out;
     EXPECT_NE(n.out.find("addNoiseCurrent n3 p2 1901.74"), std::string::npos) << n.out;
+}
+
+// The frequency argument reaches the model: the wideband inductors' loss
+// resistance grows with the square root of frequency.
+TEST(ComphostCli, FrequencyReachesTheModel)
+{
+    if (!std::ifstream(std::string(PLUGIN_DIR) + "/coil06.so"))
+        GTEST_SKIP() << "coil06 is not built";
+    TempDir dir;
+    auto seriesR = [&](const char *freq) {
+        const CliRun r = run(dir, std::string("coil06 --netlist --freq ") + freq);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // the inductor's series resistance is the resistor after its "L" line
+        const auto l = r.out.find("\nL1 ");
+        const auto rline = r.out.find("\nR", l + 1);
+        std::istringstream in(r.out.substr(rline + 1));
+        std::string name, a, b;
+        double value = 0;
+        in >> name >> a >> b >> value;
+        return value;
+    };
+    EXPECT_NEAR(seriesR("4e8") / seriesR("1e8"), 2.0, 1e-9);
 }
 
 // --netlist, run in ngspice, gives the impedance that comphost computes.

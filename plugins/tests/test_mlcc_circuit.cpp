@@ -1,4 +1,4 @@
-// The circuit and noise entries of the ladder model: the telling rows
+// The circuit and noise entries of the ladder model: the reference rows
 // element by element, unit entries, branch variables, and every row of
 // every member checked for a complete, solvable network.
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ void expectElements(const std::vector<Element> &got, const std::vector<Want> &wa
 
 double f(float x) { return double(x); }
 
-Instance telling25V(const Plugin &p)
+Instance reference25V(const Plugin &p)
 {
     Instance inst(p, kBase);
     inst.set("max", "25V");
@@ -60,10 +60,10 @@ Instance telling25V(const Plugin &p)
     return inst;
 }
 
-TEST(LadderCircuit, TellingRowOfTheHighDielectricFamily)
+TEST(LadderCircuit, ReferenceRowOfTheHighDielectricFamily)
 {
     const Plugin &p = loadPlugin("mlcc01");
-    Instance inst = telling25V(p);
+    Instance inst = reference25V(p);
     // N = 23, Wmax = 15: chain nodes 2..15, branch variables 16..22.
     std::vector<Want> want = {
         {K::Capacitor, 0, 2, -1, f(9.84e-10f)},
@@ -98,7 +98,7 @@ TEST(LadderCircuit, TellingRowOfTheHighDielectricFamily)
     expectElements(build(inst), want);
 }
 
-TEST(LadderCircuit, TellingRowOfTheTemperatureCompensatingFamily)
+TEST(LadderCircuit, ReferenceRowOfTheTemperatureCompensatingFamily)
 {
     Instance inst(loadPlugin("mlcc03"), kBase);
     inst.set("C", "0.1 pF");
@@ -119,9 +119,9 @@ TEST(LadderCircuit, TellingRowOfTheTemperatureCompensatingFamily)
     expectElements(build(inst), want);
 }
 
-TEST(LadderNoise, TellingRows)
+TEST(LadderNoise, ReferenceRows)
 {
-    Instance hk = telling25V(loadPlugin("mlcc01"));
+    Instance hk = reference25V(loadPlugin("mlcc01"));
     ASSERT_FALSE(build(hk).empty());
     std::vector<Want> want = {
         {K::NoiseCurrent, 0, 2, -1, 1200.0 / f(1e10f)},

@@ -286,3 +286,32 @@ TEST(MlccLookup, MissingTextsFollowTheFallbacks)
 }
 
 } // namespace
+
+namespace {
+
+// The message texts and number formats of the member groups.
+TEST(MlccMessages, ExactTexts)
+{
+    const std::string head = "This capacitance value doesn't exist. Nearest value is ";
+    EXPECT_EQ(run("mlcc07", {{"C", "1 nF"}, {"max", "10V"}}).message,
+              head + "680 pF.\n    Possible values in pF: 100, 150, 220, 330, 470, 680");
+    EXPECT_EQ(run("mlcc09", {{"C", "1 pF"}, {"max", "16V"}}).message,
+              head + "680 pF.\n    Possible values in pF: 680, 1000, 1500, 2200, 3300, 4700, 6800, "
+                     "10000, 100000");
+
+    const std::string tc12 = run("mlcc12", {{"C", "30 pF"}}).message;
+    EXPECT_EQ(tc12.rfind(head + "22.0 pF.\n    Possible values in pF: 0.2, 0.3, 0.4,", 0), 0u) << tc12;
+    EXPECT_NE(tc12.find(", 9.8, 9.9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22"),
+              std::string::npos) << tc12;
+    EXPECT_EQ(tc12.substr(tc12.size() - 4), ", 22");
+
+    // mlcc05 writes every further row with %.2g.
+    const std::string tc05 = run("mlcc05", {{"C", "0.22 pF"}}).message;
+    EXPECT_EQ(tc05.rfind(head + "0.2 pF.\n    Possible values in pF: 0.1, 0.15, 0.2, 0.24, 0.27, 0.3,", 0),
+              0u) << tc05;
+    EXPECT_NE(tc05.find(", 0.9, 1, 1.1,"), std::string::npos);
+    EXPECT_NE(tc05.find(", 9.9, 10, 11,"), std::string::npos);
+    EXPECT_EQ(tc05.substr(tc05.size() - 8), ", 43, 47");
+}
+
+} // namespace

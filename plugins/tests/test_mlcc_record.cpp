@@ -162,6 +162,8 @@ std::string capacitorSymbol(const std::string &idLine, const char *text)
 
 bool isHk(const Member &m) { return m.maxDefault != nullptr; }
 
+void PrintTo(const Member &m, std::ostream *os) { *os << m.stem; }
+
 // The "Possible values" part of the error message, split into its numbers.
 std::vector<std::string> listedKeys(const std::string &message)
 {

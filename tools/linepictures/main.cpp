@@ -419,7 +419,7 @@ void coplanar(Picture &p, bool backside)
 
 void coupledCoplanar(Picture &p, bool backside)
 {
-    planar(p, 7.0, {{0, 1.0}, {2.0, 2.8}, {3.8, 4.6}, {5.6, 7.0}}, {1.0, 2.0, 2.8, 3.8, 4.6, 5.6},
+    planar(p, 6.0, {{0, 0.7}, {1.7, 2.5}, {3.5, 4.3}, {5.3, 6.0}}, {0.7, 1.7, 2.5, 3.5, 4.3, 5.3},
            {"G", "W", "S", "W", "G"}, backside, true);
 }
 

@@ -60,7 +60,7 @@ def c_double(x, digits=6):
 
 
 def literal_value(x_text):
-    """Float literal written exactly as given (keys and telling values)."""
+    """Float literal written exactly as given (keys and fixed reference values)."""
     s = x_text.strip()
     if 'e' not in s and '.' not in s:
         s += '.0'

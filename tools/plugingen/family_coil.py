@@ -3,7 +3,7 @@
 The Murata series (coil01..coil05) use the branch model, the Coilcraft
 series (coil06..coil08) the wideband inductor model.  Their element values
 come from the physical model in inductor_model.py (winding, skin effect,
-inter-winding capacitance), not from measurements; only the telling rows
+inter-winding capacitance), not from measurements; only the reference rows
 below are fixed values.
 """
 
@@ -111,14 +111,14 @@ SERIES = {
     '1008CS': coilcraft('1008CS', 1.4e-3, 1.5e-3, 80e-6, 40e-6, 101e-15, 0.173, 25e6, 2.0),
 }
 
-# --- telling rows -----------------------------------------------------------------
+# --- reference rows -----------------------------------------------------------------
 
-TELLING_BRANCH = {
+REFERENCE_BRANCH = {
     ('coil01', 'LQW18AN_00', '2.2 nH'): [
         ('2.2', '5830', '2.61e-15'), ('2.57e-9', '0.032', '0'), ('7.57e-9', '0.456', '0'),
         ('4.01e-8', '20.1', '0'), ('1.48e-7', '755', '0')],
 }
-TELLING_WIDEBAND = {
+REFERENCE_WIDEBAND = {
     ('coil06', '3.3 nH'): ('3.3e-9', '12', '0.1', '5.1e-14', '3.4e-9', '4.35e-6'),
 }
 
@@ -274,7 +274,7 @@ def branch_rows(member, type_name, texts, width):
     lits, vals = [], []
     for text in texts:
         key = nanohenry_text(text.decode('utf-8'))
-        fixed = TELLING_BRANCH.get((member['file'], type_name, text.decode('utf-8')))
+        fixed = REFERENCE_BRANCH.get((member['file'], type_name, text.decode('utf-8')))
         if fixed:
             values = [tuple(float(v) for v in c) for c in fixed]
             row = [tuple(literal_value(v) for v in c) for c in fixed]
@@ -342,7 +342,7 @@ const plugin::BranchMember member = {
         state = 'sizeof(plugin::BranchState)'
     else:
         props = [(b'L', default, 1, b'inductance{' + lists[0][1] + b'}'),
-                 MODE_MURATA[:3] + (MODE_MURATA[3],), package_entry(m['package'])]
+                 MODE_MURATA, package_entry(m['package'])]
         symbols = [inductor_symbol('.ID -20 5 L')]
         state = 'sizeof(intptr_t)'
     out.append(properties_table('properties', props))
@@ -358,7 +358,7 @@ def wideband_rows(m, texts):
     for text in texts:
         t = text.decode('utf-8')
         key = key_value(t)
-        fixed = TELLING_WIDEBAND.get((m['file'], t))
+        fixed = REFERENCE_WIDEBAND.get((m['file'], t))
         if fixed:
             v = tuple(float(x) for x in fixed)
             lit = list(fixed)
@@ -434,8 +434,8 @@ def report():
         br = [(c[0], c[1], c[2]) for c in row[1:]]
         srf, q_at, q, rdc = _summary(
             lambda f: im.branch_row_impedance(row[0][1], row[0][2], br, 2 * math.pi * f), 0)
-        lines.append('%s  %-11s %-8s %9.3g  %6.1f at %8.3g  %.3f' % (file, type_name, text, srf or 0,
-                                                                    q, q_at, rdc))
+        lines.append('%s  %-11s %-8s %9s  %6.1f at %8.3g  %.3f' % (
+            file, type_name, text, '%.3g' % srf if srf else '> 6e+10', q, q_at, rdc))
     for m, text in [(WIDEBAND_MEMBERS[0], '3.3 nH'), (WIDEBAND_MEMBERS[0], '100 nH'),
                     (WIDEBAND_MEMBERS[0], '1.2 \u00b5H'), (WIDEBAND_MEMBERS[1], '10 nH'),
                     (WIDEBAND_MEMBERS[1], '100 nH'), (WIDEBAND_MEMBERS[2], '10 nH'),
@@ -444,5 +444,5 @@ def report():
         r2, r1, c, l, rs = vals[0][-5:]
         srf, q_at, q, rdc = _summary(lambda f: im.wideband_impedance(r2, r1, c, l, rs, f), l)
         lines.append('%s  %-11s %-8s %9.3g  %6.1f at %8.3g  %.3f' % (m['file'], m['series'], text,
-                                                                    srf or 0, q, q_at, rdc))
+                                                                    srf, q, q_at, rdc))
     return lines

@@ -119,9 +119,9 @@ def hk_row(c, package, voltage, width):
     return [(c, c0, rins), (0.0, rs, ls)] + diel + skin
 
 
-# --- telling rows (given values; written exactly) ------------------------------
+# --- reference rows: fixed values, written exactly, not derived from the model --
 
-def telling_hk_mlcc01_1nF():
+def reference_hk_mlcc01_1nF():
     head = [('1e-9', '9.84e-10', '1e10'), ('0', '0.162', '1.47e-10'),
             ('1.23e-7', '22400', '0'), ('4.81e-7', '1620', '0')]
     tail = [('2.68e-10', '0.278', '5.25e-11'), ('1.9e-12', '22.1', '1.74e-10')]
@@ -134,7 +134,7 @@ def telling_hk_mlcc01_1nF():
     return cells, values
 
 
-def telling_tc_mlcc03_0p1pF():
+def reference_tc_mlcc03_0p1pF():
     cells = [('1e-13', '1e-13', '1e10'), ('0', '0.977', '2.74e-10'),
              ('2.52e-11', '0.631', '1.15e-12')]
     return ([tuple(literal_value(v) for v in c) for c in cells],
@@ -336,7 +336,7 @@ def hk_unit(m):
         cells = []
         for text, c in zip(texts, keys):
             if m['file'] == 'mlcc01' and voltage == '25V' and c == 1e-9:
-                row, values = telling_hk_mlcc01_1nF()
+                row, values = reference_hk_mlcc01_1nF()
                 if len(row) < width:
                     row.append(('-1.0f', '0.0f', '0.0f'))
             else:
@@ -344,7 +344,7 @@ def hk_unit(m):
                 row = row_cells(values, width, text.decode('latin-1'))
             check_row(values, m['wmax'], m['nodes'], width)
             cells.append(row)
-        var = 'table' + voltage.replace('.', 'V').rstrip('V') + 'V'
+        var = 'table' + voltage.replace('.', '_')
         out.append(float_table(var, cells, width))
         table_vars.append((var, rows, width, voltage))
     out.append('\nconst plugin::LadderTable tables[] = {')
@@ -384,7 +384,7 @@ def tc_unit(m):
     assert keys == sorted(keys)
     for text, c in zip(all_texts, keys):
         if m['file'] == 'mlcc03' and c == 1e-13:
-            row, values = telling_tc_mlcc03_0p1pF()
+            row, values = reference_tc_mlcc03_0p1pF()
             row.append(('-1.0f', '0.0f', '0.0f'))
         else:
             values = tc_row(c, m['size'])

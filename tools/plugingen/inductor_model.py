@@ -35,8 +35,9 @@ Catalogue value
 Branch model (Murata tables)
   The series impedance jwL + Z_int + R_term is approximated by parallel R-L
   branches (admittance sum of g_k w_k / (jw + w_k) with poles w_k spaced
-  geometrically from the L/R corner to 20 GHz, g_k >= 0 by non-negative least
-  squares).  Multi-turn windings (L >= `res_branch_min_nH`) of wide tables get
+  geometrically from near the L/R corner to 20 or 60 GHz, whichever fits
+  better, g_k >= 0 by non-negative least squares on the resistance and the
+  reactance).  Multi-turn windings (L >= `res_branch_min_nH`) of wide tables get
   one more branch with a series capacitance: the winding's distributed
   (series) resonance at `res_ratio` times the first self-resonance, which takes
   `res_share` of the shunt capacitance.
@@ -185,8 +186,8 @@ def fit_branches(z_of_w, r_dc, l_tot, count):
     others are spread geometrically up to f_max.  Both ends are searched.
     """
     best = None
-    for a in (0.8, 0.9, 1.0, 1.1, 1.25):
-        for f_max in (10e9, 20e9, 40e9, 80e9):
+    for a in (0.9, 1.0, 1.15):
+        for f_max in (20e9, 60e9):
             br = _fit_poles(z_of_w, r_dc, a * r_dc / l_tot, TWO_PI * f_max, count)
             err = fit_error(z_of_w, br)
             if best is None or err < best[0]:
@@ -283,7 +284,7 @@ def branch_row(s: Series, key_nh: float, width: int, cap_nodes: int):
     use_res = (key_nh >= s.res_branch_min_nH and cap_nodes > 0 and width - 1 >= 5)
     rl_count = min(width - 1 - (1 if use_res else 0), 6)
     fit = fit_branches(lambda w: series_impedance(wd, s.r_term, l_h, w), wd.r_dc, l_h, rl_count)
-    branches = [(lk, rk, 0.0) for rk, lk in fit]
+    branches = sorted((lk, rk, 0.0) for rk, lk in fit)  # the main current path first
     c_tot = wd.c
     cp = c_tot
     if use_res:

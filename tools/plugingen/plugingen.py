@@ -8,6 +8,7 @@ provides units(), yielding (file stem, C++ text), and optionally report().
   plugingen.py --check    exit 1 when a committed unit differs from the model
   plugingen.py --report   print the model's resonances for a few parts
   plugingen.py mlcc01 ... restrict to the named members
+  plugingen.py --family mlcc   restrict to one family module
 """
 
 import argparse
@@ -32,16 +33,19 @@ def main():
     ap.add_argument('--out', default=DEFAULT_OUT)
     ap.add_argument('--check', action='store_true')
     ap.add_argument('--report', action='store_true')
+    ap.add_argument('--family', help='only family_<FAMILY>.py')
     args = ap.parse_args()
 
+    chosen = [f for f in families()
+              if not args.family or f.__name__ == 'family_' + args.family]
     if args.report:
-        for fam in families():
+        for fam in chosen:
             if hasattr(fam, 'report'):
                 print('\n'.join(fam.report()))
         return 0
 
     stale = []
-    for fam in families():
+    for fam in chosen:
         for stem, text in fam.units():
             if args.members and stem not in args.members:
                 continue

@@ -1,0 +1,394 @@
+// linecalc-cli, run as a program: output lines, JSON shape, the row options,
+// schematic output, the arbitrary cross section, and the error exits.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "headlessrowview.h"
+#include "linetypes.h"
+#include "modelharness.h"
+#include "transmissionline.h"
+
+using namespace harness;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out, err;
+    QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
+    // The value text of the line "name: value".
+    QString value(const QString &name) const
+    {
+        for (const QString &l : lines())
+            if (l.startsWith(name + ": "))
+                return l.mid(name.size() + 2);
+        return QString();
+    }
+};
+
+QString quoted(const QString &arg)
+{
+    QString s = arg;
+    s.replace("'", "'\\''");
+    return "'" + s + "'";
+}
+
+CliRun cli(const QStringList &args)
+{
+    static QTemporaryDir dir;
+    const QString outFile = dir.filePath("out"), errFile = dir.filePath("err");
+    QString command = quoted(QString(LINECALC_BIN_DIR) + "/linecalc-cli");
+    for (const QString &a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted(outFile) + " 2>" + quoted(errFile);
+    CliRun r;
+    const int raw = std::system(command.toUtf8().constData());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    QFile o(outFile), e(errFile);
+    if (o.open(QIODevice::ReadOnly))
+        r.out = QString::fromUtf8(o.readAll());
+    if (e.open(QIODevice::ReadOnly))
+        r.err = QString::fromUtf8(e.readAll());
+    return r;
+}
+
+const char *const microstripDefinition = "unit mm\n"
+                                         "air:\t1\t0\tazure\t-10/1 11/1 11/11 -10/11\n"
+                                         "conductor:\tsignal\t1e-8\tred\t0/1 1/1\n"
+                                         "substrate:\t9.6\t1e-3\tgray\t-10/0 11/0 11/1 -10/1\n"
+                                         "ground:\tgnd\t1e-8\torange\t-10/0 11/0\n";
+
+QString writeFile(const QString &name, const char *text)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(CliList, NamesEveryTypeInListOrderWithItsRows)
+{
+    const CliRun r = cli({"--list"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.lines();
+    ASSERT_EQ(lines.size(), int(lineTypes().size()));
+    for (size_t i = 0; i < lineTypes().size(); ++i)
+        EXPECT_TRUE(lines[int(i)].startsWith(QString(lineTypes()[i].name) + ": ")) << lines[int(i)].toStdString();
+    EXPECT_EQ(lines[0], "microstrip: f er tand rho mur roughness T H W L; synthesize: Z0, Angle");
+    EXPECT_EQ(lines[1], "stripline: f er tand rho mur roughness T H h W L; synthesize: Z0, Angle");
+}
+
+TEST(CliRows, FirstStartMicrostripAsTheWindowShowsIt)
+{
+    const CliRun r = cli({"microstrip"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    EXPECT_EQ(r.lines(), QString::fromUtf8("Frequency: 1 GHz\n"
+                                           "\u03b5r: 9.8\n"
+                                           "tan \u03b4: 2e-4\n"
+                                           "Resistivity: 1.72e-8\n"
+                                           "Conductor \u03bcr: 0.999994\n"
+                                           "Roughness: 0.1 \u00b5m\n"
+                                           "T: 20 \u00b5m\n"
+                                           "H: 1 mm\n"
+                                           "W: 1 mm\n"
+                                           "L: 100 mm\n"
+                                           "Z0: 48.7362 \u03a9\n"
+                                           "Angle: 306.581 degree\n"
+                                           "Skin Depth: 2.0873 \u00b5m\n"
+                                           "effective \u03b5r: 6.51819\n"
+                                           "Conductor Losses: 0.086134 dB\n"
+                                           "Dielectric Losses: 0.004368 dB\n"
+                                           "Radiation Losses: 0.015766 dB\n"
+                                           "Single-Mode Range: 0 Hz ... 27.6 GHz")
+                             .split('\n'));
+}
+
+// Values with units select the unit as the window's selector would; the results
+// equal those of the model driven directly with the same rows.
+TEST(CliRows, ValuesWithUnitsMatchTheModel)
+{
+    struct Case {
+        QStringList args;
+        QList<std::tuple<int, const char *, int>> rows; // row, text, unit (-1: keep)
+    } cases[] = {
+        {{"W=10mil", "H=0.254mm", "T=17um", "f=2.4GHz"}, {{10, "10", mil}, {7, "0.254", mm}, {6, "17", um}, {0, "2.4", GHz}}},
+        {{"T=35\u00b5m", "er=4.5", "tand=0.02", "L=2inch"}, {{6, "35", um}, {1, "4.5", -1}, {2, "0.02", -1}, {13, "2", inch}}},
+        {{"H=1.6", "rho=2.4e-8", "mur=1", "roughness=1um", "f=500MHz"},
+         {{7, "1.6", -1}, {3, "2.4e-8", -1}, {4, "1", -1}, {5, "1", um}, {0, "500", MHz}}},
+        {{"W=0.001m", "H=1e-3m", "f=1e9Hz"}, {{10, "0.001", m}, {7, "1e-3", m}, {0, "1e9", Hz}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QStringList args = {"microstrip"};
+        args += c.args;
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        HeadlessRowView view;
+        auto model = lineTypes()[0].create(&view);
+        model->setupGui();
+        for (const auto &[row, text, unit] : c.rows) {
+            if (unit >= 0)
+                view.setUnitIndex(row, unit);
+            view.setParameterText(row, QString::fromUtf8(text));
+        }
+        model->calculate();
+        EXPECT_EQ(r.value("Z0"), view.rf[0].text + QString::fromUtf8(" \u03a9"));
+        EXPECT_EQ(r.value("Angle"), view.rf[1].text + " degree");
+        EXPECT_EQ(r.value("Conductor Losses"), view.results[2].text);
+        EXPECT_EQ(r.value("Skin Depth"), view.results[0].text);
+    }
+    EXPECT_EQ(cli({"microstrip", "W=10mil"}).value("W"), "10 mil");
+    EXPECT_EQ(cli({"microstrip", "f=2.4GHz"}).value("Frequency"), "2.4 GHz");
+}
+
+TEST(CliJson, OneObjectWithRowsAndFullPrecisionValues)
+{
+    const CliRun r = cli({"stripline", "W=0.8", "h=0.4", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_TRUE(doc.isObject());
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o.keys(), QStringList({"parameters", "results", "rf", "type", "values"}));
+    EXPECT_EQ(o["type"].toString(), "stripline");
+    const QJsonObject p = o["parameters"].toObject();
+    EXPECT_EQ(p["W"].toString(), "0.8 mm");
+    EXPECT_EQ(p["h"].toString(), "0.4 mm");
+    EXPECT_EQ(p["er"].toString(), "9.8");
+    EXPECT_EQ(p.keys().size(), 11);
+    const QJsonObject rf = o["rf"].toObject();
+    EXPECT_EQ(rf.keys(), QStringList({"Angle", "Z0"}));
+    const QJsonObject res = o["results"].toObject();
+    EXPECT_TRUE(res.contains("Single-Mode Range"));
+    EXPECT_TRUE(res["Dielectric Losses"].toString().endsWith(" dB"));
+
+    // The model itself, at full precision.
+    HeadlessRowView view;
+    auto model = lineTypes()[1].create(&view);
+    model->setupGui();
+    view.setParameterText(10, "0.8");
+    view.setParameterText(8, "0.4");
+    model->calculate();
+    const QJsonObject v = o["values"].toObject();
+    EXPECT_EQ(v["z0"].toDouble(), model->z0);
+    EXPECT_EQ(v["alphaC"].toDouble(), model->alphaC);
+    EXPECT_EQ(v["width"].toDouble(), 0.8e-3);
+    EXPECT_EQ(v["topDistance"].toDouble(), 0.4e-3);
+    EXPECT_EQ(v["frequency"].toDouble(), 1e9);
+    EXPECT_EQ(rf["Z0"].toDouble(), view.rf[0].text.toDouble());
+    for (const char *k : {"epsR", "tanD", "rho", "muR", "roughness", "skinDepth", "length", "epsEff", "alphaD",
+                          "angle", "substrateHeight", "thickness"})
+        EXPECT_TRUE(v[k].isDouble()) << k;
+}
+
+TEST(CliJson, UnusableValuesBecomeNull)
+{
+    // Zero thickness: the stripline's conductor loss is infinite, which JSON cannot hold.
+    const CliRun r = cli({"stripline", "T=0", "--json"});
+    ASSERT_EQ(r.status, 0);
+    const QJsonObject v = QJsonDocument::fromJson(r.out.toUtf8()).object()["values"].toObject();
+    ASSERT_TRUE(v.contains("alphaC"));
+    EXPECT_TRUE(v["alphaC"].isNull());
+    EXPECT_TRUE(v["z0"].isDouble());
+}
+
+TEST(CliSynthesis, WidthForImpedanceAndLengthForAngle)
+{
+    const CliRun r = cli({"microstrip", "H=0.635", "T=5um", "--synthesize", "Z0=50"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.value("Z0"), QString::fromUtf8("50 \u03a9"));
+    // Analysing the written width gives the impedance back.
+    const QString W = r.value("W");
+    ASSERT_TRUE(W.endsWith(" mm"));
+    const CliRun check = cli({"microstrip", "H=0.635", "T=5um", "W=" + W.chopped(3)});
+    EXPECT_NEAR(check.value("Z0").section(' ', 0, 0).toDouble(), 50.0, 1e-3);
+
+    const CliRun a = cli({"microstrip", "--synthesize", "Angle=90"});
+    EXPECT_EQ(a.value("W"), "1 mm");
+    EXPECT_EQ(a.value("Angle"), "90 degree");
+    EXPECT_NE(a.value("L"), "100 mm");
+}
+
+TEST(CliSynthesis, CoupledPairTakesBothModes)
+{
+    const CliRun r = cli({"coupled-microstrip", "--synthesize", "Z_even=60", "--synthesize", "Z_odd = Z_diff / 2=40"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const CliRun check = cli({"coupled-microstrip", "W=" + r.value("W").chopped(3), "S=" + r.value("S").chopped(3)});
+    EXPECT_NEAR(check.value("Z_even = 2*Z_common").section(' ', 0, 0).toDouble(), 60.0, 1e-3);
+    EXPECT_NEAR(check.value("Z_odd = Z_diff / 2").section(' ', 0, 0).toDouble(), 40.0, 1e-3);
+}
+
+// --vary picks the dimension a synthesis changes, for any type with choice buttons.
+TEST(CliSynthesis, VaryChoosesTheDimension)
+{
+    for (const LineType &t : lineTypes()) {
+        HeadlessRowView view;
+        auto model = t.create(&view);
+        model->setupGui();
+        if (!view.parameters[11].choiceVisible || model->isCoupled())
+            continue;
+        SCOPED_TRACE(t.name);
+        const QString first = QString(view.parameters[10].name).remove(QRegularExpression("<[^>]*>")).trimmed();
+        const QString second = QString(view.parameters[11].name).remove(QRegularExpression("<[^>]*>")).trimmed();
+        const CliRun plain = cli({t.name});
+        const CliRun varied = cli({t.name, "--vary", second, "--synthesize", "Z0=" + QString::number(
+                                    plain.value("Z0").section(' ', 0, 0).toDouble() * 1.2)});
+        ASSERT_EQ(varied.status, 0) << varied.err.toStdString();
+        EXPECT_FALSE(plain.value(first).isEmpty());
+        EXPECT_EQ(varied.value(first), plain.value(first));
+        EXPECT_NE(varied.value(second), plain.value(second));
+        return;
+    }
+    GTEST_SKIP() << "no registered type shows choice buttons";
+}
+
+TEST(CliSchematic, DocumentsOnStandardOutput)
+{
+    const CliRun r = cli({"microstrip", "--schematic"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QString::fromUtf8("<Brevanta Schematic 6.0>\n<Components>\n"
+                                       "MLIN MS1 1 180 100 -26 15 0 \"Subst1\"1\"1mm\"1\"100mm\"1\n"
+                                       "SUBST Subst1 1 380 130 -30 24 0 \"9.8\"1\"1mm\"1\"20\u00b5m\"1\"0.0002\"1"
+                                       "\"1.72e-08\"1\"0.1\u00b5m\"1\n"
+                                       "</Components>\n<Wires>\n</Wires>\n"));
+    const CliRun c = cli({"stripline", "H=2", "h=0.99", "f=2GHz", "--circuit"});
+    ASSERT_EQ(c.status, 0);
+    EXPECT_TRUE(c.out.startsWith("<Brevanta Schematic 6.0>\n<Components>\n"
+                                 ".SP SP1 1 80 280 0 9 0 \"log\"1\"0.2 GHz\"1\"20 GHz\"1\"201\"1"));
+    EXPECT_TRUE(c.out.endsWith("270 100 270 120\n</Wires>\n"));
+}
+
+TEST(CliSchematic, ModelMessageGoesToStandardError)
+{
+    const CliRun r = cli({"stripline", "h=0.3", "--circuit"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, "No Schematic for unsymmetric striplines available.\nPlease set H = 2*h\n");
+}
+
+// Every type without a schematic answers with its model's message, as the error box would.
+TEST(CliSchematic, TypesWithoutSchematicReportTheirMessage)
+{
+    int checked = 0;
+    for (const LineType &t : lineTypes()) {
+        if (QString(t.name) == "arbitrary")
+            continue;
+        HeadlessRowView view;
+        auto model = t.create(&view);
+        model->setupGui();
+        model->calculate();
+        const QString doc = model->createSchematic(true);
+        SCOPED_TRACE(t.name);
+        const CliRun r = cli({t.name, "--circuit"});
+        if (doc.startsWith('<')) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, doc);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.isEmpty());
+            EXPECT_EQ(r.err, doc + "\n");
+            ++checked;
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "every registered type has a schematic";
+}
+
+TEST(CliErrors, BadCommandLinesExitTwoWithOneLine)
+{
+    const QString definition = writeFile("ms.txt", microstripDefinition);
+    struct Case {
+        QStringList args;
+        const char *named; // the offending text the message names
+    } cases[] = {
+        {{"microstrap"}, "microstrap"},
+        {{"microstrip", "Q=5"}, "Q"},
+        {{"microstrip", "h=0.5"}, "h"}, // stripline's row, hidden for the microstrip
+        {{"microstrip", "W=10furlong"}, "furlong"},
+        {{"microstrip", "W=abc"}, "abc"},
+        {{"microstrip", "W="}, "W"},
+        {{"microstrip", "H=nan"}, "nan"},
+        {{"microstrip", "f=infGHz"}, "inf"},
+        {{"microstrip", "er=4GHz"}, "4GHz"}, // a plain number row takes no unit
+        {{"microstrip", "f=2.4mm"}, "mm"},   // not a frequency unit
+        {{"microstrip", "--synthesize", "Z9=50"}, "Z9"},
+        {{"microstrip", "--synthesize", "Z0=fifty"}, "fifty"},
+        {{"microstrip", "--vary", "W"}, "W"}, // the microstrip has no choice buttons
+        {{"microstrip", "--vary"}, "--vary"},
+        {{"microstrip", "--frobnicate"}, "--frobnicate"},
+        {{"microstrip", "--schematic", "--json"}, "--json"},
+        {{"microstrip", "--definition", definition}, "--definition"},
+        {{"arbitrary"}, "--definition"},
+        {{"arbitrary", "--definition", "/nonexistent/def.txt"}, "/nonexistent/def.txt"},
+        {{}, "usage"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        if (!c.args.isEmpty()) {
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        }
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+    }
+}
+
+TEST(CliArbitrary, SolvesADefinitionFileWithBorderValue)
+{
+    const QString definition = writeFile("ms.txt", microstripDefinition);
+    const CliRun r = cli({"arbitrary", "--definition", definition});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const double z0 = r.value("Z0").section(' ', 0, 0).toDouble();
+    const double eps = r.value(QString::fromUtf8("effective \u03b5r")).toDouble();
+    const double border = r.value("Border potential").toDouble();
+    EXPECT_GT(border, 0);
+    EXPECT_LT(border, 1);
+    EXPECT_TRUE(r.value("Capacitance").endsWith(" pF"));
+    EXPECT_TRUE(r.value("Inductance").endsWith(" nH"));
+
+    // The same strip as a closed-form microstrip (1 mm on 1 mm, εr = 9.6, no thickness, static).
+    const CliRun closed = cli({"microstrip", "W=1", "H=1", "T=0", "er=9.6", "f=1Hz"});
+    EXPECT_LT(relErr(z0, closed.value("Z0").section(' ', 0, 0).toDouble()), 0.03);
+    EXPECT_LT(relErr(eps, closed.value(QString::fromUtf8("effective \u03b5r")).toDouble()), 0.03);
+
+    // Frequency and length rescale the solved line: twice as long, twice the angle and capacitance.
+    const CliRun longer = cli({"arbitrary", "--definition", definition, "L=200", "f=2GHz", "--json"});
+    ASSERT_EQ(longer.status, 0) << longer.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(longer.out.toUtf8()).object();
+    EXPECT_NEAR(o["rf"].toObject()["Z0"].toDouble(), z0, 1e-9);
+    EXPECT_NEAR(o["rf"].toObject()["Angle"].toDouble(), 4 * r.value("Angle").section(' ', 0, 0).toDouble(), 1e-2);
+    EXPECT_NEAR(o["border"].toDouble(), border, 1e-6);
+    EXPECT_NEAR(o["results"].toObject()["Capacitance"].toString().section(' ', 0, 0).toDouble(),
+                2 * r.value("Capacitance").section(' ', 0, 0).toDouble(), 1e-3);
+}
+
+TEST(CliArbitrary, DefinitionErrorIsTheModelsMessage)
+{
+    const QString bad = writeFile("bad.txt", "unit furlong\n");
+    const CliRun r = cli({"arbitrary", "--definition", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, "Unknown unit:\nfurlong\n");
+    const QString noSignal = writeFile("nosignal.txt", "unit mm\nground:\tgnd\t1e-8\torange\t-10/0 11/0\n");
+    const CliRun s = cli({"arbitrary", "--definition", noSignal});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.err, "Signal metal missing.\n");
+}
