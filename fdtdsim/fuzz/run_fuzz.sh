@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DSUITE_WITH_LINECALC
 cmake --build "$build" --target fdtdsim_fuzz
 corpus="$build/fuzz-corpus"
 mkdir -p "$corpus" "$build/fuzz-findings"
-cp "$root"/examples/*.fdtd "$corpus"/ 2>/dev/null || true
+cp "$root"/examples/*.fdtd "$here"/seeds/*.fdtd "$corpus"/ 2>/dev/null || true
 cd "$build/fuzz-findings"
 # Huge counts in an input must fail as allocation errors, not abort.
 export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024:detect_leaks=1

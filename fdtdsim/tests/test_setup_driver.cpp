@@ -12,9 +12,16 @@
 
 namespace {
 
+// ctest runs test cases in parallel processes: one set of files per test.
+std::string testPath(const std::string& name)
+{
+    return testing::TempDir() + "fdtdsetup_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_" + name;
+}
+
 std::string writeFile(const std::string& name, const std::string& text)
 {
-    const std::string path = testing::TempDir() + "fdtdsetup_" + name;
+    const std::string path = testPath(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -81,7 +88,7 @@ TEST(Driver, ThreadOptionIsEchoedOnlyAfterAVerboseOption)
 
 TEST(Driver, ThreadCountIsClampedToTheWorkerTable)
 {
-    const std::string file = writeFile("quick.fdtd", quickFile(testing::TempDir() + "fdtdsetup_quick.dat"));
+    const std::string file = writeFile("quick.fdtd", quickFile(testPath("quick.dat")));
     struct {
         const char* option;
         const char* warning;
@@ -102,7 +109,7 @@ TEST(Driver, ThreadCountIsClampedToTheWorkerTable)
 
 TEST(Driver, UnknownArgumentWarnsAndTheRunGoesOn)
 {
-    const std::string file = writeFile("quick.fdtd", quickFile(testing::TempDir() + "fdtdsetup_quick.dat"));
+    const std::string file = writeFile("quick.fdtd", quickFile(testPath("quick.dat")));
     MainRun r = runMain({file, "-x"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.find("WARNING: unknown commandline argument: -x\n"), 0u) << r.err;
@@ -111,7 +118,7 @@ TEST(Driver, UnknownArgumentWarnsAndTheRunGoesOn)
 
 TEST(Driver, LoadFailures)
 {
-    const std::string missing = testing::TempDir() + "fdtdsetup_missing.fdtd";
+    const std::string missing = testPath("missing.fdtd");
     std::remove(missing.c_str());
     MainRun r = runMain({missing});
     EXPECT_EQ(r.status, -1);

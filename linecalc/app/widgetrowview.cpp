@@ -43,6 +43,12 @@ void WidgetRowView::setParameterNameVisible(int row, bool visible)
         p->name->setVisible(visible);
 }
 
+QString WidgetRowView::parameterName(int row) const
+{
+    auto *p = param(row);
+    return p && p->name ? p->name->text() : QString();
+}
+
 QString WidgetRowView::parameterText(int row) const
 {
     auto *p = param(row);

@@ -65,6 +65,6 @@ public:
     double *matrixB() const { return systemBuffer.get() + size_t(unknownCount) * unknownCount; }
     double *rightHandSide(int i) const { return matrixB() + size_t(unknownCount) * unknownCount + size_t(i) * unknownCount; }
 
-    // Meshes finer than this are refused (the dense system would not fit any memory).
+    // Meshes finer than this are refused (the dense system would need tens of gigabytes).
     static constexpr int maxUnknowns = 40000;
 };

@@ -305,6 +305,21 @@ void insertSharedVertices(QList<CrossSectionPolygon> &polygons)
         }
 }
 
+// The partner's edge of an interface with block k between the points a and b
+// becomes a conductor edge.
+void markConductorOnPartner(CrossSectionPolygon &partner, int k, const QPointF &a, const QPointF &b, int code)
+{
+    for (int e = 0; e < partner.edgeCount(); ++e) {
+        if (partner.edgeType[e] != k)
+            continue;
+        const QPointF &p = partner.points[e], &q = partner.points[e + 1];
+        if ((samePoint(p, b) && samePoint(q, a)) || (samePoint(p, a) && samePoint(q, b))) {
+            partner.edgeType[e] = code;
+            return;
+        }
+    }
+}
+
 // Marks the edges that touch an earlier polygon (interfaces and conductor contacts).
 void classifyEdges(QList<CrossSectionPolygon> &polygons)
 {
@@ -342,7 +357,13 @@ void classifyEdges(QList<CrossSectionPolygon> &polygons)
                 if (pk.edgeType[match] < -1)
                     continue;
                 if (pi.isConductor()) {
+                    const int partner = pk.edgeType[match];
                     pk.edgeType[match] = int(pi.permittivity);
+                    // A conductor listed after both blocks it separates lies on an
+                    // interface: it is a conductor for the partner block as well.
+                    if (partner >= 0 && partner < polygons.size())
+                        markConductorOnPartner(polygons[partner], int(k), kp[match], kp[match + 1],
+                                               int(pi.permittivity));
                 } else {
                     pi.edgeType[e] = pk.isDielectric() ? int(k) : int(pk.permittivity);
                     if (pk.isDielectric())

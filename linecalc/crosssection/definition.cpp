@@ -186,7 +186,8 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
             polygons.append(CrossSectionPolygon());
             CrossSectionPolygon &poly = polygons.last();
             poly.name = line.left(colon);
-            poly.color = QColor(words[2]);
+            // Unknown colour words stay an invalid colour, without a console warning.
+            poly.color = QColor::isValidColor(words[2]) ? QColor(words[2]) : QColor();
             poly.lossValue = words[1].toDouble();
             switch (words[0].at(0).toLower().unicode()) {
             case 'g':

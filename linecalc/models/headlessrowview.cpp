@@ -46,6 +46,12 @@ void HeadlessRowView::setParameterNameVisible(int row, bool visible)
         p->nameVisible = visible;
 }
 
+QString HeadlessRowView::parameterName(int row) const
+{
+    const auto *p = param(row);
+    return p ? p->name : QString();
+}
+
 QString HeadlessRowView::parameterText(int row) const
 {
     const auto *p = param(row);

@@ -25,6 +25,7 @@ public:
 
     void setParameterName(int row, const QString &name, const QString &toolTip) override;
     void setParameterNameVisible(int row, bool visible) override;
+    QString parameterName(int row) const override;
     QString parameterText(int row) const override;
     void setParameterText(int row, const QString &text) override;
     void setParameterFieldVisible(int row, bool visible) override;

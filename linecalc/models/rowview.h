@@ -37,6 +37,7 @@ public:
     // Parameter rows 0-13 (see rows::). Calls for rows or parts that do not exist are ignored.
     virtual void setParameterName(int row, const QString &name, const QString &toolTip) = 0;
     virtual void setParameterNameVisible(int row, bool visible) = 0;
+    virtual QString parameterName(int row) const = 0;
     virtual QString parameterText(int row) const = 0;
     virtual void setParameterText(int row, const QString &text) = 0;
     virtual void setParameterFieldVisible(int row, bool visible) = 0;

@@ -31,6 +31,7 @@ void TransmissionLine::values(ValueList &out) const
 void TransmissionLine::setParameterRow(int row, const QString &name, const QString &toolTip,
                                        const QString &text, bool showExtra)
 {
+    const bool keepsValue = !name.isNull() && view->parameterName(row) == name;
     if (name.isNull()) {
         view->setParameterNameVisible(row, false);
     } else {
@@ -40,9 +41,11 @@ void TransmissionLine::setParameterRow(int row, const QString &name, const QStri
     if (text.isNull()) {
         view->setParameterFieldVisible(row, false);
     } else {
-        // Each type sets its own rows' defaults; the shared rows (frequency,
-        // materials, length) are not touched here and keep their values.
-        view->setParameterText(row, text);
+        // A row that keeps its quantity (same name as for the previous type)
+        // keeps the typed value; a row that now means something else gets
+        // this type's default, so a strip thickness never becomes a permeability.
+        if (!keepsValue || view->parameterText(row).isEmpty())
+            view->setParameterText(row, text);
         view->setParameterFieldVisible(row, true);
     }
     if (row >= 1 && row <= 9) {

@@ -255,17 +255,25 @@ TEST(BaseParameterRows, TypeDefaultsAndVisibility)
     EXPECT_FALSE(v.results[4].visible);
     EXPECT_FALSE(v.rf[2].visible);
 
-    // Setting up a type puts its own defaults into its rows; the shared rows
-    // (frequency, materials, roughness, length) keep what was typed.
+    // Switching types keeps what was typed into rows that keep their name
+    // (W in row 10, and the shared rows); a row that changes its meaning, or
+    // is shown again after another type hid it under another name, gets the
+    // type's default.
     b.set(6, "35").set(10, "2.5").set(0, "7").set(1, "4.5").set(5, "2").set(13, "42");
     PairLine other(&b.view);
     other.setupGui();
-    EXPECT_EQ(b.param(10), "1");
+    EXPECT_EQ(b.param(10), "2.5");
+    b.view.setParameterName(6, "mu", "");
     b.model->setupGui();
     EXPECT_EQ(b.param(6), "20");
+    EXPECT_EQ(b.param(10), "2.5");
     EXPECT_EQ(b.param(11), "0.5");
     for (const auto &[row, text] : {std::pair{0, "7"}, std::pair{1, "4.5"}, std::pair{5, "2"}, std::pair{13, "42"}})
         EXPECT_EQ(b.param(row), text) << row;
+    // An empty field always gets the default.
+    b.set(10, "");
+    other.setupGui();
+    EXPECT_EQ(b.param(10), "1");
 }
 
 TEST(BaseCalculatePass, ReadsRowsThroughUnitsAndWritesResults)

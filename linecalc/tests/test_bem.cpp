@@ -209,6 +209,23 @@ TEST_F(Solver, DefaultMeshHasTheDocumentedElements)
     EXPECT_EQ(air.edgeBlock[3], air.edgeFirstNode[3]); // a border edge keeps its own
 }
 
+TEST_F(Solver, ListOrderDoesNotChangeTheResult)
+{
+    const QString air = "air: 1 0 azure -10/1 11/1 11/11 -10/11\n", strip = "strip: signal 1e-8 red 0/1 1/1\n",
+                  sub = "sub: 9.6 1e-3 gray -10/0 11/0 11/1 -10/1\n", gnd = "gnd: gnd 1e-8 orange -10/0 11/0\n";
+    run("unit mm\n" + air + strip + sub + gnd);
+    const double z0 = line.z0, eps = line.epsEff, ad = line.lossFactorD, ac = line.lossFactorC;
+    for (const QString &order : {gnd + strip + sub + air, sub + air + gnd + strip, strip + air + gnd + sub}) {
+        SCOPED_TRACE(order.toStdString());
+        run("unit mm\n" + order);
+        EXPECT_EQ(line.unknownCount, 778);
+        EXPECT_NEAR(line.z0, z0, 1e-9 * z0);
+        EXPECT_NEAR(line.epsEff, eps, 1e-9 * eps);
+        EXPECT_NEAR(line.lossFactorD, ad, 1e-9 * ad);
+        EXPECT_NEAR(line.lossFactorC, ac, 1e-9 * ac);
+    }
+}
+
 TEST_F(Solver, ThinStripBetweenTwoBlocksIsAConductorOnBothSides)
 {
     const QString text = "unit mm\n"

@@ -157,9 +157,18 @@ TEST_F(Definition, KindWords)
         ASSERT_EQ(line.polygons.size(), 1);
         EXPECT_EQ(line.polygons[0].permittivity, c.kind);
         EXPECT_EQ(line.hasGround, c.kind == CrossSectionPolygon::ground);
-        if (c.kind == CrossSectionPolygon::ground)
+        if (c.kind == CrossSectionPolygon::ground) {
             EXPECT_DOUBLE_EQ(line.rho, 3e-8);
+        }
     }
+}
+
+TEST_F(Definition, ColourWords)
+{
+    ASSERT_EQ(parse("a: 1 0 #00ff80 0/0 1/0\nb: 1 0 lightgray 0/0 1/0\nc: 1 0 nosuchcolour 0/0 1/0\n", true), QString());
+    EXPECT_EQ(line.polygons[0].color, QColor(0, 255, 128));
+    EXPECT_EQ(line.polygons[1].color, QColor(211, 211, 211)); // the SVG colour name
+    EXPECT_FALSE(line.polygons[2].color.isValid()); // not an error
 }
 
 TEST_F(Definition, SignalGroundAndDifferentialChecks)
