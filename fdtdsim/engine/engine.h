@@ -14,9 +14,8 @@
 //    Excitation setKind/generate in setup/excitation.cpp.
 //  - engine/ (time-stepping side): runSteps, sampleProbes, finishProbes,
 //    timeOf, cellCount, updateE, updateH, fieldEnergy, electricAtNode,
-//    magneticAtNode and MurBoundary saveNeighbour/accumulate/apply.
-//  - engine/pending.cpp holds placeholders of time-stepping operations that are
-//    not built yet; each one leaves that file when its real definition lands.
+//    magneticAtNode and MurBoundary saveNeighbour/accumulate/apply; the
+//    face probes and the far-field transform in fieldprobe.cpp/farfield.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

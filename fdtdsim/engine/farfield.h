@@ -15,10 +15,15 @@ public:
     RadiationSetup(const RadiationSetup&) = delete;
     RadiationSetup& operator=(const RadiationSetup&) = delete;
 
-    // Later issue: near-to-far-field transform of one face, and the pattern.
+    // Near-to-far-field transform of one face; false when the counts do not
+    // describe a face (one flat axis, more than two nodes on the others).
     bool addFace(const uint32_t size[3], const double* const coords[3],
                  const std::complex<float>* eSum, const std::complex<float>* hSum);
+    // Directivity, its maximum and the normalised components; once, after
+    // all faces were added.
     void computePattern();
+    // False when no power left the box: the directivity is not available.
+    bool hasRadiatedPower() const;
 
     std::vector<double> azimuth;   // radians until the result file is written
     std::vector<double> elevation;
@@ -46,8 +51,8 @@ public:
     ~FieldProbe() override;
 
     bool ok() const { return eSum != nullptr; }
-    void sample() override; // later issue
-    void finish() override; // later issue
+    void sample() override;
+    void finish() override;
 
     RadiationSetup* setup;
     float omega;

@@ -134,14 +134,22 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         char name[4] = {'S', char(48 + p), '1', 0};
         writeVariable(name, uint32_t(F), 0, "frequency");
     }
-    // The far-field entries ("radiation", "E_azi", "E_elev", "directivity_dBi",
-    // "efficiency", "azimuth", "elevation") and their values belong here and
-    // after the S-parameter values once the far-field analysis exists.
-    (void)radiation;
+    if (radiation) {
+        const uint32_t pairs = radiation->azimuthCount * radiation->elevationCount;
+        writeVariable("radiation", pairs, flagReal, "azimuth elevation");
+        writeVariable("E_azi", pairs, 0, "azimuth elevation");
+        writeVariable("E_elev", pairs, 0, "azimuth elevation");
+        writeVariable("directivity_dBi", 1, flagReal, nullptr);
+        writeVariable("efficiency", 1, flagReal, nullptr);
+        writeVariable("azimuth", radiation->azimuthCount, flagReal, nullptr);
+        writeVariable("elevation", radiation->elevationCount, flagReal, nullptr);
+    }
     writeVariable("frequency", uint32_t(F), flagReal, nullptr);
 
     for (const auto& v : s)
         putComplex(file, v);
+    if (radiation)
+        writeRadiation(*radiation, *spectra[0]);
     for (double f : frequencies)
         putDouble(file, f);
 
@@ -153,6 +161,48 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     ok = std::fclose(file) == 0 && ok;
     file = nullptr;
     return ok;
+}
+
+void ResultWriter::writeRadiation(RadiationSetup& radiation, const std::vector<std::complex<double>>& portVoltage)
+{
+    radiation.computePattern();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double fr = double(radiation.frequency);
+    if (!frequencies.empty() && fr > frequencies.back())
+        std::fprintf(stderr, "WARNING: Radiation frequency above the last output frequency; "
+                             "the efficiency uses the input power there.\n");
+    const double pIn = inputPower(frequencies, portVoltage, excitedCurrent->spectrum, fr);
+
+    // No power through the box: a NaN directivity would look like a result.
+    double directivity = nan;
+    if (radiation.hasRadiatedPower())
+        directivity = 10.0 * std::log10(radiation.maxDirectivity);
+    else
+        std::fprintf(stderr, "WARNING: No power reached the Huygens box; the directivity is not available.\n");
+    double efficiency = nan;
+    if (pIn != 0.0 && std::isfinite(pIn))
+        efficiency = radiation.radiatedPower * 100.0 / (pIn * -0.5);
+    else
+        std::fprintf(stderr, "WARNING: No input power at the radiation frequency; the efficiency is not available.\n");
+
+    for (double& a : radiation.azimuth)
+        a *= 57.29577951308232;
+    for (double& e : radiation.elevation)
+        e *= 57.29577951308232;
+
+    const std::size_t pairs = std::size_t(radiation.azimuthCount) * radiation.elevationCount;
+    for (std::size_t i = 0; i < pairs; ++i)
+        putDouble(file, radiation.pattern[i]);
+    for (std::size_t i = 0; i < pairs; ++i)
+        putComplex(file, radiation.eAzimuth[i]);
+    for (std::size_t i = 0; i < pairs; ++i)
+        putComplex(file, radiation.eElevation[i]);
+    putDouble(file, directivity);
+    putDouble(file, efficiency);
+    for (double a : radiation.azimuth)
+        putDouble(file, a);
+    for (double e : radiation.elevation)
+        putDouble(file, e);
 }
 
 void ResultWriter::writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency)

@@ -2,6 +2,7 @@
 // Result dataset writer: S-parameters (and the far field) into a "ZarnData"
 // file. The parser fills the file name, ports and frequencies.
 #include <cstdint>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     // engine/: false when nothing could be written.
     bool writeResults(RadiationSetup* radiation);
     void writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency);
+    // Pattern, field components, directivity, efficiency and the angle lists
+    // (converted to degrees in place); portVoltage is port 1's spectrum.
+    void writeRadiation(RadiationSetup& radiation, const std::vector<std::complex<double>>& portVoltage);
 
     std::string fileName;
     CurrentProbe* excitedCurrent = nullptr; // not owned (engine's probe list)

@@ -52,8 +52,11 @@ int Simulation::setup()
     if (radiation) {
         const uint32_t m = radiation->margin < 2 ? 2 : radiation->margin;
         for (unsigned k = 0; k < 3; ++k) {
-            if ((long)engine->n[k] - (long)m < (long)m - 1) {
-                std::fprintf(stderr, "ERROR: The Radiation margin %u leaves no Huygens box inside the grid.\n",
+            // A face needs more than two nodes on each tangential axis.
+            if ((long)engine->n[k] - 2 * (long)m + 2 <= 2) {
+                std::fprintf(stderr,
+                             "ERROR: The Radiation margin %u leaves no Huygens box of more than two nodes per axis "
+                             "inside the grid.\n",
                              radiation->margin);
                 return kHuygensBoxTooLarge;
             }

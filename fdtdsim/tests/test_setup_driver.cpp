@@ -237,7 +237,8 @@ TEST(SetupSequence, RadiationMarginLargerThanTheGridIsRefused)
     EXPECT_EQ(p.sim->setup(), kHuygensBoxTooLarge);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ERROR: The Radiation margin 4 leaves no Huygens box inside the grid.\n");
+              "ERROR: The Radiation margin 4 leaves no Huygens box of more than two nodes per axis inside the "
+              "grid.\n");
 }
 
 } // namespace

@@ -1,0 +1,596 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source> Transmission Line Calculator </source>
+        <translation> Leitungsrechner </translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Über...</translation>
+    </message>
+    <message>
+        <source>About Qt...</source>
+        <translation>Über Qt...</translation>
+    </message>
+    <message>
+        <source>Choice</source>
+        <translation>Auswahl</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Resistivity</source>
+        <translation>Spez. Widerstand</translation>
+    </message>
+    <message>
+        <source>Conductor </source>
+        <translation>Leiter </translation>
+    </message>
+    <message>
+        <source>Relative Permittivity of Substrate</source>
+        <translation>Relative Permittivität des Substrats</translation>
+    </message>
+    <message>
+        <source>Dielectric Loss Tangent</source>
+        <translation>Dielektrischer Verlustfaktor</translation>
+    </message>
+    <message>
+        <source>Resistivity of Conductor in %1m</source>
+        <translation>Spezifischer Widerstand des Leiters in %1m</translation>
+    </message>
+    <message>
+        <source>Relative Permeability of Conductor</source>
+        <translation>Relative Permeabilität des Leiters</translation>
+    </message>
+    <message>
+        <source>Roughness</source>
+        <translation>Rauheit</translation>
+    </message>
+    <message>
+        <source>RMS Roughness of Conductor</source>
+        <translation>RMS-Rauheit der Leiteroberfläche</translation>
+    </message>
+    <message>
+        <source>Definition</source>
+        <translation>Definition</translation>
+    </message>
+    <message>
+        <source>Examples: </source>
+        <translation>Beispiele: </translation>
+    </message>
+    <message>
+        <source>% Press F1 key for a description of the syntax.</source>
+        <translation>% Die Taste F1 zeigt eine Beschreibung der Syntax.</translation>
+    </message>
+    <message>
+        <source>Paint</source>
+        <translation>Zeichnen</translation>
+    </message>
+    <message>
+        <source>Calculate</source>
+        <translation>Berechnen</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Dimensions</source>
+        <translation>Abmessungen</translation>
+    </message>
+    <message>
+        <source>L</source>
+        <translation>L</translation>
+    </message>
+    <message>
+        <source>Transmission Line Length</source>
+        <translation>Leitungslänge</translation>
+    </message>
+    <message>
+        <source>RF Properties</source>
+        <translation>HF-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Ergebnisse</translation>
+    </message>
+    <message>
+        <source>Skin Depth: </source>
+        <translation>Skintiefe: </translation>
+    </message>
+    <message>
+        <source>Copy Component to Clipboard</source>
+        <translation>Bauteil in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copy to Clipboard inclusive Circuit</source>
+        <translation>Mit Schaltung in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 by the Veltram team</source>
+        <translation>Copyright (C) 2026 vom Veltram-Team</translation>
+    </message>
+    <message>
+        <source>This is free software; see the source for copying conditions. There is NO warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.</source>
+        <translation>Dies ist freie Software; die Bedingungen zur Vervielfältigung stehen im Quelltext. Es gibt KEINE Garantie, nicht einmal für die MARKTGÄNGIGKEIT oder die EIGNUNG FÜR EINEN BESTIMMTEN ZWECK.</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Über Qt</translation>
+    </message>
+    <message>
+        <source>This application is an analysis and synthesis tool for
+calculating the electrical and physical properties of
+RF transmission lines.
+
+Choose the wanted transmission line type from the
+list on the left-hand side. Change the parameters in
+the edit fields. The result is immediately calculated
+and displayed. The meaning of the parameters can be seen
+in the symbolic picture of the chosen transmission line.
+Furthermore every parameter is explained in a tooltip
+that will be displayed as soon as the cursor stays for
+some time above the name in front of the edit fields.
+
+Use the buttons in the lower right-hand side to put the
+transmission line into the clipboard. Afterwards it can
+be easily pasted into a schematic.
+
+A symbolic picture of the chosen transmission line is
+displayed in the middle of the window.
+Conducting material is orange,
+insulating material (e.g. the substrate) is gray.</source>
+        <translation>Dieses Programm ist ein Analyse- und Synthesewerkzeug zur
+Berechnung der elektrischen und geometrischen Eigenschaften
+von HF-Leitungen.
+
+Wählen Sie den gewünschten Leitungstyp in der Liste auf
+der linken Seite. Ändern Sie die Parameter in den
+Eingabefeldern. Das Ergebnis wird sofort berechnet
+und angezeigt. Die Bedeutung der Parameter zeigt das
+symbolische Bild des gewählten Leitungstyps.
+Außerdem erklärt ein Tooltip jeden Parameter; er erscheint,
+sobald der Mauszeiger einige Zeit über dem Namen vor
+dem Eingabefeld verweilt.
+
+Mit den Schaltflächen unten rechts kommt die Leitung in die
+Zwischenablage. Danach kann sie einfach in einen
+Schaltplan eingefügt werden.
+
+Ein symbolisches Bild des gewählten Leitungstyps wird
+in der Mitte des Fensters angezeigt.
+Leitendes Material ist orange,
+isolierendes Material (z. B. das Substrat) ist grau.</translation>
+    </message>
+    <message>
+        <source>*** Arbitrary Cross Section ******************************
+The last item in the list is a user-defined transmission line.
+I.e. it uses the boundary element method (BEM) to calculate
+the quasi-static parameters from the cross-section of the line.
+The domain must be large enough that the field at its borders
+is negligible. (Otherwise a warning is displayed.)
+The user enters the geometry of the cross section in the text
+field and shows it with the &apos;Paint&apos; button. With the mouse wheel
+and the mouse button, the picture can be zoomed and moved.
+Each user text line contains one entry, i.e. one of the
+following:
+
+A comment starts with %.
+line with length unit =&gt;  unit [m,cm,mm,µm,um,nm,inch,mil]
+change of default mesh (10 and 0.005) =&gt;  mesh &lt;minNumber&gt; &lt;relSize&gt;
+set roughness of metal surface =&gt;  roughness &lt;value in meters&gt;
+variable definitions start with @ =&gt;  @&lt;name&gt;=&lt;value&gt;
+dielectric block =&gt;  &lt;name&gt;: &lt;er&gt; &lt;tand&gt; &lt;color&gt; &lt;polygon&gt;
+signal conductor =&gt;  &lt;name&gt;: signal &lt;resistivity&gt; &lt;color&gt; &lt;polygon&gt;
+ground conductor =&gt;  &lt;name&gt;: gnd &lt;resistivity&gt; &lt;color&gt; &lt;polygon&gt;
+&lt;polygon&gt; is a list of coordinates =&gt;  x1/y1 x2/y2 x3/y3 ...
+Polygons must not overlay with each other!
+Differential lines must contain two signal definitions,
+one with key word &quot;posSignal&quot; and one with &quot;negSignal&quot;.</source>
+        <translation>*** Beliebiger Querschnitt ******************************
+Der letzte Eintrag der Liste ist eine benutzerdefinierte Leitung.
+Sie berechnet die quasistatischen Parameter mit der Randelemente-
+methode (BEM) aus dem Querschnitt der Leitung.
+Das Gebiet muss so groß sein, dass das Feld an seinen Rändern
+vernachlässigbar ist. (Andernfalls erscheint eine Warnung.)
+Die Geometrie des Querschnitts wird im Textfeld eingegeben
+und mit der Schaltfläche &apos;Zeichnen&apos; angezeigt. Mit dem Mausrad
+und der Maustaste lässt sich das Bild zoomen und verschieben.
+Jede Textzeile enthält einen Eintrag, d. h. einen der
+folgenden:
+
+Ein Kommentar beginnt mit %.
+Zeile mit der Längeneinheit =&gt;  unit [m,cm,mm,µm,um,nm,inch,mil]
+Standardnetz ändern (10 und 0.005) =&gt;  mesh &lt;minAnzahl&gt; &lt;relGröße&gt;
+Rauheit der Metalloberfläche =&gt;  roughness &lt;Wert in Metern&gt;
+Variablendefinitionen beginnen mit @ =&gt;  @&lt;Name&gt;=&lt;Wert&gt;
+Dielektrischer Block =&gt;  &lt;Name&gt;: &lt;er&gt; &lt;tand&gt; &lt;Farbe&gt; &lt;Polygon&gt;
+Signalleiter =&gt;  &lt;Name&gt;: signal &lt;spez. Widerstand&gt; &lt;Farbe&gt; &lt;Polygon&gt;
+Masseleiter =&gt;  &lt;Name&gt;: gnd &lt;spez. Widerstand&gt; &lt;Farbe&gt; &lt;Polygon&gt;
+&lt;Polygon&gt; ist eine Liste von Koordinaten =&gt;  x1/y1 x2/y2 x3/y3 ...
+Polygone dürfen sich nicht überlappen!
+Differenzielle Leitungen brauchen zwei Signaldefinitionen,
+eine mit dem Schlüsselwort &quot;posSignal&quot; und eine mit &quot;negSignal&quot;.</translation>
+    </message>
+    <message>
+        <source>Help...</source>
+        <translation>Hilfe...</translation>
+    </message>
+    <message>
+        <source>change</source>
+        <translation>ändern</translation>
+    </message>
+    <message>
+        <source>fix</source>
+        <translation>fest</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Wait</source>
+        <translation>Bitte warten</translation>
+    </message>
+    <message>
+        <source>computing...</source>
+        <translation>Berechnung läuft...</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Signal conductor too close to boundary.
+Result may be inaccurate. (%1)</source>
+        <translation>Signalleiter zu nahe am Rand des Gebiets.
+Das Ergebnis kann ungenau sein. (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Arbitrary Cross Section</source>
+        <translation>Beliebiger Querschnitt</translation>
+    </message>
+    <message>
+        <source>Z_even = 2*Z_common</source>
+        <translation>Z_even = 2*Z_common</translation>
+    </message>
+    <message>
+        <source>Characteristic Impedance of Even Mode</source>
+        <translation>Wellenwiderstand der Gleichtaktwelle</translation>
+    </message>
+    <message>
+        <source>Z_odd = Z_diff / 2</source>
+        <translation>Z_odd = Z_diff / 2</translation>
+    </message>
+    <message>
+        <source>Characteristic Impedance of Odd Mode</source>
+        <translation>Wellenwiderstand der Gegentaktwelle</translation>
+    </message>
+    <message>
+        <source>Angle even</source>
+        <translation>Winkel Gleichtakt</translation>
+    </message>
+    <message>
+        <source>Electrical Length of Even Mode</source>
+        <translation>Elektrische Länge der Gleichtaktwelle</translation>
+    </message>
+    <message>
+        <source>degree</source>
+        <translation>Grad</translation>
+    </message>
+    <message>
+        <source>Angle odd</source>
+        <translation>Winkel Gegentakt</translation>
+    </message>
+    <message>
+        <source>Electrical Length of Odd Mode</source>
+        <translation>Elektrische Länge der Gegentaktwelle</translation>
+    </message>
+    <message>
+        <source>Conductor Losses even: </source>
+        <translation>Leiterverluste Gleichtakt: </translation>
+    </message>
+    <message>
+        <source>Conductor Losses odd: </source>
+        <translation>Leiterverluste Gegentakt: </translation>
+    </message>
+    <message>
+        <source>Dielectric Losses even: </source>
+        <translation>Dielektrische Verluste Gleichtakt: </translation>
+    </message>
+    <message>
+        <source>Dielectric Losses odd: </source>
+        <translation>Dielektrische Verluste Gegentakt: </translation>
+    </message>
+    <message>
+        <source>Z0</source>
+        <translation>Z0</translation>
+    </message>
+    <message>
+        <source>Characteristic Impedance</source>
+        <translation>Wellenwiderstand</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Winkel</translation>
+    </message>
+    <message>
+        <source>Electrical Length</source>
+        <translation>Elektrische Länge</translation>
+    </message>
+    <message>
+        <source>effective </source>
+        <translation>effektives </translation>
+    </message>
+    <message>
+        <source>Conductor Losses: </source>
+        <translation>Leiterverluste: </translation>
+    </message>
+    <message>
+        <source>Dielectric Losses: </source>
+        <translation>Dielektrische Verluste: </translation>
+    </message>
+    <message>
+        <source>Capacitance: </source>
+        <translation>Kapazität: </translation>
+    </message>
+    <message>
+        <source>Inductance: </source>
+        <translation>Induktivität: </translation>
+    </message>
+    <message>
+        <source>The mesh would need more than %1 elements; increase the element size in the mesh line.</source>
+        <translation>Das Netz bräuchte mehr als %1 Elemente; bitte die Elementgröße in der mesh-Zeile erhöhen.</translation>
+    </message>
+    <message>
+        <source>The cross section has no dielectric block to mesh.</source>
+        <translation>Der Querschnitt hat keinen dielektrischen Block, der vernetzt werden kann.</translation>
+    </message>
+    <message>
+        <source>Not enough memory for the %1 boundary elements (%2 MB needed).</source>
+        <translation>Nicht genug Speicher für die %1 Randelemente (%2 MB benötigt).</translation>
+    </message>
+    <message>
+        <source>The boundary element system cannot be solved (zero pivot at element %1 of %2).
+Check the definition for degenerate polygons.</source>
+        <translation>Das Randelemente-Gleichungssystem ist nicht lösbar (Pivot null bei Element %1 von %2).
+Bitte die Definition auf entartete Polygone prüfen.</translation>
+    </message>
+    <message>
+        <source>The conductors carry no charge: every conductor must touch a dielectric block.</source>
+        <translation>Die Leiter tragen keine Ladung: jeder Leiter muss einen dielektrischen Block berühren.</translation>
+    </message>
+    <message>
+        <source>Unknown unit:
+</source>
+        <translation>Unbekannte Einheit:
+</translation>
+    </message>
+    <message>
+        <source>Syntax error in:
+</source>
+        <translation>Syntaxfehler in:
+</translation>
+    </message>
+    <message>
+        <source>Relative permittivity must be greater than zero, but is:
+</source>
+        <translation>Die relative Permittivität muss größer als null sein, ist aber:
+</translation>
+    </message>
+    <message>
+        <source>Wrong number or variable in polygon &quot;%1&quot;: %2</source>
+        <translation>Falsche Zahl oder Variable im Polygon &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Signal metal missing.</source>
+        <translation>Signalleiter fehlt.</translation>
+    </message>
+    <message>
+        <source>Ground metal missing.</source>
+        <translation>Masseleiter fehlt.</translation>
+    </message>
+    <message>
+        <source>Polygons &quot;%1&quot; and &quot;%2&quot; intersect.</source>
+        <translation>Die Polygone &quot;%1&quot; und &quot;%2&quot; überschneiden sich.</translation>
+    </message>
+    <message>
+        <source>Coaxial Cable</source>
+        <translation>Koaxialkabel</translation>
+    </message>
+    <message>
+        <source>Relative Permeability of Insulator</source>
+        <translation>Relative Permeabilität des Isolators</translation>
+    </message>
+    <message>
+        <source>Inner Diameter (conductor)</source>
+        <translation>Innendurchmesser (Leiter)</translation>
+    </message>
+    <message>
+        <source>Outer Diameter (insulator)</source>
+        <translation>Außendurchmesser (Isolator)</translation>
+    </message>
+    <message>
+        <source>Single-Mode Range: </source>
+        <translation>Einmodenbereich: </translation>
+    </message>
+    <message>
+        <source>Coplanar Waveguide with Backside</source>
+        <translation>Koplanarleitung mit Rückseitenmetallisierung</translation>
+    </message>
+    <message>
+        <source>Coplanar Waveguide</source>
+        <translation>Koplanarleitung</translation>
+    </message>
+    <message>
+        <source>Thickness of Metallisation</source>
+        <translation>Dicke der Metallisierung</translation>
+    </message>
+    <message>
+        <source>Height of Substrate</source>
+        <translation>Höhe des Substrats</translation>
+    </message>
+    <message>
+        <source>Width of Inner Conductor</source>
+        <translation>Breite des Innenleiters</translation>
+    </message>
+    <message>
+        <source>Gap between Inner Conductor and Ground Planes</source>
+        <translation>Spalt zwischen Innenleiter und Masseflächen</translation>
+    </message>
+    <message>
+        <source>Coupled Coplanar Waveguide with Backside</source>
+        <translation>Gekoppelte Koplanarleitung mit Rückseitenmetallisierung</translation>
+    </message>
+    <message>
+        <source>Coupled Coplanar Waveguide</source>
+        <translation>Gekoppelte Koplanarleitung</translation>
+    </message>
+    <message>
+        <source>Gap between Line and Ground Plane</source>
+        <translation>Spalt zwischen Leitung und Massefläche</translation>
+    </message>
+    <message>
+        <source>Spacing between the two Lines</source>
+        <translation>Abstand zwischen den beiden Leitungen</translation>
+    </message>
+    <message>
+        <source>Coupled Microstrip Line</source>
+        <translation>Gekoppelte Mikrostreifenleitung</translation>
+    </message>
+    <message>
+        <source>T</source>
+        <translation>T</translation>
+    </message>
+    <message>
+        <source>Strip Thickness</source>
+        <translation>Dicke des Streifens</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>Line Width</source>
+        <translation>Leiterbreite</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Spacing between the Lines</source>
+        <translation>Abstand zwischen den Leitungen</translation>
+    </message>
+    <message>
+        <source>Coupled Stripline Line</source>
+        <translation>Gekoppelte Streifenleitung</translation>
+    </message>
+    <message>
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>Distance between Strip and Top Metal</source>
+        <translation>Abstand zwischen Streifen und oberer Metallisierung</translation>
+    </message>
+    <message>
+        <source>Microstrip Line</source>
+        <translation>Mikrostreifenleitung</translation>
+    </message>
+    <message>
+        <source>Radiation Losses: </source>
+        <translation>Strahlungsverluste: </translation>
+    </message>
+    <message>
+        <source>Rectangular Waveguide</source>
+        <translation>Rechteckhohlleiter</translation>
+    </message>
+    <message>
+        <source>Width of Waveguide</source>
+        <translation>Breite des Hohlleiters</translation>
+    </message>
+    <message>
+        <source>Height of Waveguide</source>
+        <translation>Höhe des Hohlleiters</translation>
+    </message>
+    <message>
+        <source>ZF(H10) = Ey / Hx: </source>
+        <translation>ZF(H10) = Ey / Hx: </translation>
+    </message>
+    <message>
+        <source>Slotline</source>
+        <translation>Schlitzleitung</translation>
+    </message>
+    <message>
+        <source>Slot Width</source>
+        <translation>Schlitzbreite</translation>
+    </message>
+    <message>
+        <source>Type of wave: </source>
+        <translation>Wellentyp: </translation>
+    </message>
+    <message>
+        <source>quasi-TE (no TEM mode)</source>
+        <translation>quasi-TE (keine TEM-Welle)</translation>
+    </message>
+    <message>
+        <source>Stripline</source>
+        <translation>Streifenleitung</translation>
+    </message>
+    <message>
+        <source>No Schematic for unsymmetric striplines available.
+Please set H = 2*h</source>
+        <translation>Für unsymmetrische Streifenleitungen gibt es keinen Schaltplan.
+Bitte H = 2*h setzen.</translation>
+    </message>
+    <message>
+        <source>No Schematic for this transmission line type available.</source>
+        <translation>Für diesen Leitungstyp gibt es keinen Schaltplan.</translation>
+    </message>
+    <message>
+        <source>Twisted Pair Cable</source>
+        <translation>Verdrillte Zweidrahtleitung</translation>
+    </message>
+    <message>
+        <source>Twists</source>
+        <translation>Verdrillungen</translation>
+    </message>
+    <message>
+        <source>Number of Twists per Meter</source>
+        <translation>Anzahl der Verdrillungen pro Meter</translation>
+    </message>
+    <message>
+        <source>Relative Permittivity of Environment</source>
+        <translation>Relative Permittivität der Umgebung</translation>
+    </message>
+</context>
+</TS>
