@@ -168,7 +168,8 @@ void ResultWriter::writeRadiation(RadiationSetup& radiation, const std::vector<s
     radiation.computePattern();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double fr = double(radiation.frequency);
-    if (!frequencies.empty() && fr > frequencies.back())
+    // The radiation frequency is a float: its rounding alone is no reason to warn.
+    if (!frequencies.empty() && fr > frequencies.back() * (1.0 + 1e-7))
         std::fprintf(stderr, "WARNING: Radiation frequency above the last output frequency; "
                              "the efficiency uses the input power there.\n");
     const double pIn = inputPower(frequencies, portVoltage, excitedCurrent->spectrum, fr);

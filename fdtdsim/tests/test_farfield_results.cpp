@@ -171,8 +171,11 @@ TEST_F(RadiationFile, RadiationFrequencyAboveTheBandUsesTheLastFrequencyWithAWar
 std::string dipole(const char* radiationLine, int nodes)
 {
     std::string mesh;
-    for (int i = 0; i < nodes; ++i)
-        mesh += (i ? "," : "") + std::to_string((i - nodes / 2) * 5e-3);
+    for (int i = 0; i < nodes; ++i) {
+        if (i)
+            mesh.push_back(',');
+        mesh.append(std::to_string((i - nodes / 2) * 5e-3));
+    }
     return std::string("Sim 0 1e-4 4 dipole.dat\nFreq 2 0.5e9 1.5e9 11\n") + radiationLine +
            "Boundary 2 2 2 2 2 2\nxMesh " + mesh + "\nyMesh " + mesh + "\nzMesh " + mesh +
            "\nMetal 0 0 0\nCube 0,0,-15e-3 0,0,0\nCube 0,0,5e-3 0,0,20e-3\n/\n"

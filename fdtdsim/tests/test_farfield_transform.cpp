@@ -143,6 +143,42 @@ TEST(NodeFields, MagneticFieldIsTheMeanOfTheFourFacesPerDualLength)
     EXPECT_NEAR(out[0], shifted, 1e-5 * shifted);
 }
 
+// The running DFT keeps E at the step time and H half a step later, both
+// with e^(-j 2 pi f t).
+TEST(FaceSums, SingleFrequencyDftOfEAndH)
+{
+    const std::vector<double> axes[3] = {uniform(6, 1e-3), uniform(6, 2e-3), uniform(6, 1e-3)};
+    auto engine = handEngine(axes);
+    FdtdEngine& e = *engine;
+    e.dt = 1e-10;
+    for (unsigned z = 0; z < 6; ++z)
+        for (unsigned y = 0; y < 6; ++y)
+            for (unsigned x = 0; x < 6; ++x) {
+                e.E[e.index(x, y, z, 0)] = 3.0f * 1e-3f;  // Ex = 3 V/m on 1 mm edges
+                e.H[e.index(x, y, z, 1)] = 0.5f * 2e-3f;  // Hy = 0.5 A/m, dual length 2 mm
+            }
+    RadiationSetup setup(1e9f, 4, 4, 2);
+    FieldProbe probe(engine.get(), &setup, 0);
+    ASSERT_TRUE(probe.ok());
+    cd eExpected(0, 0), hExpected(0, 0);
+    for (uint32_t step : {0u, 1u, 2u, 7u}) {
+        e.step = step;
+        probe.sample();
+        eExpected += 3.0 * std::polar(1.0, -2 * M_PI * 1e9 * step * 1e-10);
+        hExpected += 0.5 * std::polar(1.0, -2 * M_PI * 1e9 * (step + 0.5) * 1e-10);
+    }
+    const std::size_t nodes = (std::size_t)probe.size[0] * probe.size[1] * probe.size[2];
+    ASSERT_EQ(nodes, 16u);
+    for (std::size_t i = 0; i < nodes; ++i) {
+        EXPECT_NEAR(probe.eSum[3 * i].real(), eExpected.real(), 1e-5) << i;
+        EXPECT_NEAR(probe.eSum[3 * i].imag(), eExpected.imag(), 1e-5) << i;
+        EXPECT_NEAR(probe.hSum[3 * i + 1].real(), hExpected.real(), 1e-5) << i;
+        EXPECT_NEAR(probe.hSum[3 * i + 1].imag(), hExpected.imag(), 1e-5) << i;
+        EXPECT_EQ(probe.eSum[3 * i + 1], cf(0, 0));
+        EXPECT_EQ(probe.hSum[3 * i], cf(0, 0));
+    }
+}
+
 // A flat face with uniform sums on the mesh 0, 1, 3 (weights 0.5, 1.5, 1.0).
 struct HandFace {
     uint32_t size[3];
