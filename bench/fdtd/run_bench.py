@@ -8,7 +8,7 @@ throughput in million cells per second next to the bound from a STREAM-style
 triad measured in the same run (triad bytes per second / 80 bytes per cell
 and step). Never fails the test command: it is not part of it.
 
-usage: run_bench.py [build dir] [cells per axis]
+usage: run_bench.py [build dir] [cells per axis] [thread counts, e.g. 1,2,4,8]
 """
 import os
 import re
@@ -75,6 +75,8 @@ def main():
             return 0
     cores = os.cpu_count() or 1
     counts = sorted({1, 2, 4, min(cores, 16)})
+    if len(sys.argv) > 3:
+        counts = [int(t) for t in sys.argv[3].split(",") if t.strip()]
     with tempfile.TemporaryDirectory() as tmp:
         inp = os.path.join(tmp, "bench.txt")
         with open(inp, "w") as f:

@@ -18,10 +18,7 @@ void CoaxialCable::setupGui()
     setParameterRow(10, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
     setParameterRow(11, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
     setParameterRow(12, QString(), QString(), QString(), false);
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Single-Mode Range: "), QString(), QString());
 }
@@ -81,21 +78,11 @@ void CoaxialCable::showExtraResults()
 
 QString CoaxialCable::createSchematic(bool withCircuit)
 {
-    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
-    if (withCircuit) {
-        s += frequencySweep(".SP SP1 1 90 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
-        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\nPac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
-             "GND * 1 90 180 0 0 0\nGND * 1 270 180 0 0 0\n";
-    }
     // One arg() call, so that a field's text is never scanned for further placeholders.
-    s += QString("COAX TL1 1 180 100 -26 15 0 \"%1\"1\"%2\"0\"%3\"0\"%4\"1\"%5\"1\"%6\"1\"%7\"0\"26.85\"0\n")
+    const QString line = QString("COAX TL1 1 180 100 -26 15 0 \"%1\"1\"%2\"0\"%3\"0\"%4\"1\"%5\"1\"%6\"1\"%7\"0\"26.85\"0\n")
              .arg(QString::number(epsR, 'g', 6), QString::number(rho, 'g', 6), QString::number(muRIns, 'g', 6),
                   schematicText(11), schematicText(10), schematicText(13), QString::number(tanD, 'g', 6));
-    s += "</Components>\n<Wires>\n";
-    if (withCircuit)
-        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
-    s += "</Wires>\n";
-    return s;
+    return twoPortDocument(withCircuit, 90, 280, line);
 }
 
 void CoaxialCable::values(ValueList &out) const

@@ -25,14 +25,8 @@ void CoupledCoplanar::setupGui()
     setParameterRow(10, "W", tr("Width of Inner Conductor"), "1", true);
     setParameterRow(11, "G", tr("Gap between Line and Ground Plane"), "0.5", true);
     setParameterRow(12, "S", tr("Spacing between the two Lines"), "0.5", false);
-    const QString ohm = QString::fromUtf8("\u03a9");
-    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
-    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
-    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
-    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
-    const QString eps = QString::fromUtf8("\u03b5");
-    setResultNames(eps + "_r,eff,even: ", eps + "_r,eff,odd: ", tr("Conductor Losses even: "),
-                   tr("Conductor Losses odd: "), tr("Dielectric Losses even: "), tr("Dielectric Losses odd: "));
+    setCoupledLineRfRows();
+    setCoupledLineResultNames();
 }
 
 void CoupledCoplanar::readParameters()

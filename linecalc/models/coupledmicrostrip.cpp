@@ -29,15 +29,9 @@ void CoupledMicrostrip::setupGui()
     setParameterRow(11, tr("S"), tr("Spacing between the Lines"), "0.5", false);
     setParameterRow(12, QString(), QString(), QString(), false);
 
-    const QString ohm = QString::fromUtf8("\u03a9");
-    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
-    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
-    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
-    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
+    setCoupledLineRfRows();
 
-    const QString eps = QString::fromUtf8("\u03b5");
-    setResultNames(eps + "_r,eff,even: ", eps + "_r,eff,odd: ", tr("Conductor Losses even: "),
-                   tr("Conductor Losses odd: "), tr("Dielectric Losses even: "), tr("Dielectric Losses odd: "));
+    setCoupledLineResultNames();
 }
 
 void CoupledMicrostrip::readParameters()
@@ -229,10 +223,10 @@ bool CoupledMicrostrip::synthesize()
 
 QString CoupledMicrostrip::createSchematic(bool withCircuit)
 {
-    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
+    QString bench, wires;
     if (withCircuit) {
-        s += frequencySweep(".SP SP1 1 90 330 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
-        s += "Pac P1 1 100 110 -74 -26 0 \"1\"1\"50\"1\n"
+        bench = simulationLine(90, 330) +
+                "Pac P1 1 100 110 -74 -26 0 \"1\"1\"50\"1\n"
              "Pac P2 1 310 110 18 -26 0 \"2\"1\"50\"1\n"
              "Pac P3 1 280 200 18 -26 0 \"3\"1\"50\"1\n"
              "Pac P4 1 140 200 -74 -26 0 \"4\"1\"50\"1\n"
@@ -240,17 +234,11 @@ QString CoupledMicrostrip::createSchematic(bool withCircuit)
              "GND * 1 140 230 0 0 0\n"
              "GND * 1 310 140 0 0 0\n"
              "GND * 1 280 230 0 0 0\n";
+        wires = "100 80 160 80\n140 140 140 170\n140 140 160 140\n220 80 310 80\n280 140 280 170\n220 140 280 140\n";
     }
-    s += QString("SUBST Subst1 1 420 120 -30 24 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"1\"%5\"1\"%6\"1\n")
-             .arg(QString::number(epsR, 'g', 6), schematicText(7), schematicText(6),
-                  QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6), schematicText(rows::roughness));
-    s += QString("MCOUPLED MSTC1 1 190 110 -26 37 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\n")
-             .arg(schematicText(10), schematicText(rows::length), schematicText(11));
-    s += "</Components>\n<Wires>\n";
-    if (withCircuit)
-        s += "100 80 160 80\n140 140 140 170\n140 140 160 140\n220 80 310 80\n280 140 280 170\n220 140 280 140\n";
-    s += "</Wires>\n";
-    return s;
+    const QString line = QString("MCOUPLED MSTC1 1 190 110 -26 37 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\n")
+                             .arg(schematicText(10), schematicText(rows::length), schematicText(11));
+    return schematicDocument(bench, substrateLine(420, 120) + line, wires);
 }
 
 void CoupledMicrostrip::values(ValueList &out) const

@@ -24,10 +24,7 @@ void Microstrip::setupGui()
     setParameterRow(11, QString(), QString(), QString(), false);
     setParameterRow(12, QString(), QString(), QString(), false);
 
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setSingleLineRfRows();
 
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5") + "<sub>r</sub>: ", tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Radiation Losses: "), tr("Single-Mode Range: "), QString());
@@ -158,24 +155,9 @@ void Microstrip::showExtraResults()
 
 QString Microstrip::createSchematic(bool withCircuit)
 {
-    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
-    if (withCircuit) {
-        s += frequencySweep(".SP SP1 1 90 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
-        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\n"
-             "Pac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
-             "GND * 1 90 180 0 0 0\n"
-             "GND * 1 270 180 0 0 0\n";
-    }
-    s += QString("MLIN MS1 1 180 100 -26 15 0 \"Subst1\"1\"%1\"1\"%2\"1\n")
-             .arg(schematicText(10), schematicText(rows::length));
-    s += QString("SUBST Subst1 1 380 130 -30 24 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"1\"%5\"1\"%6\"1\n")
-             .arg(QString::number(epsR, 'g', 6), schematicText(7), schematicText(6),
-                  QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6), schematicText(rows::roughness));
-    s += "</Components>\n<Wires>\n";
-    if (withCircuit)
-        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
-    s += "</Wires>\n";
-    return s;
+    const QString line = QString("MLIN MS1 1 180 100 -26 15 0 \"Subst1\"1\"%1\"1\"%2\"1\n")
+                             .arg(schematicText(10), schematicText(rows::length));
+    return twoPortDocument(withCircuit, 90, 280, line + substrateLine(380, 130));
 }
 
 void Microstrip::values(ValueList &out) const

@@ -19,10 +19,7 @@ void RectWaveguide::setupGui()
     setParameterRow(10, "a", tr("Width of Waveguide"), "5", true);
     setParameterRow(11, "b", tr("Height of Waveguide"), "2", true);
     setParameterRow(12, QString(), QString(), QString(), false);
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("ZF(H10) = Ey / Hx: "), tr("Single-Mode Range: "), QString());
 }

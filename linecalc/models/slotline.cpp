@@ -20,10 +20,7 @@ void Slotline::setupGui()
     setParameterRow(10, "S", tr("Slot Width"), "0.2", false);
     setParameterRow(11, QString(), QString(), QString(), false);
     setParameterRow(12, QString(), QString(), QString(), false);
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Single-Mode Range: "), tr("Type of wave: "), QString());
 }

@@ -65,6 +65,30 @@ void TransmissionLine::setRfRow(int row, const QString &name, const QString &too
     view->setRfRow(row, name, toolTip, unit);
 }
 
+void TransmissionLine::setSingleLineRfRows()
+{
+    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(2, QString(), QString(), QString());
+    setRfRow(3, QString(), QString(), QString());
+}
+
+void TransmissionLine::setCoupledLineRfRows()
+{
+    const QString ohm = QString::fromUtf8("\u03a9");
+    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
+    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
+    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
+    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
+}
+
+void TransmissionLine::setCoupledLineResultNames()
+{
+    const QString eps = QString::fromUtf8("\u03b5");
+    setResultNames(eps + "_r,eff,even: ", eps + "_r,eff,odd: ", tr("Conductor Losses even: "),
+                   tr("Conductor Losses odd: "), tr("Dielectric Losses even: "), tr("Dielectric Losses odd: "));
+}
+
 void TransmissionLine::setResultNames(const QString &n1, const QString &n2, const QString &n3,
                                       const QString &n4, const QString &n5, const QString &n6)
 {
@@ -94,11 +118,41 @@ QString TransmissionLine::schematicText(int row) const
     return quantities::schematicText(view->parameterText(row), rows::unitKind(row), view->unitIndex(row));
 }
 
-QString TransmissionLine::frequencySweep(const QString &spTemplate) const
+QString TransmissionLine::schematicDocument(const QString &bench, const QString &components, const QString &wires)
+{
+    return "<Brevanta Schematic 6.0>\n<Components>\n" + bench + components + "</Components>\n<Wires>\n" + wires +
+           "</Wires>\n";
+}
+
+QString TransmissionLine::twoPortDocument(bool withCircuit, int spX, int spY, const QString &components,
+                                          const QString &extraBench) const
+{
+    if (!withCircuit)
+        return schematicDocument(QString(), components, QString());
+    const QString bench = simulationLine(spX, spY) +
+                          "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\n"
+                          "Pac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
+                          "GND * 1 90 180 0 0 0\n"
+                          "GND * 1 270 180 0 0 0\n" +
+                          extraBench;
+    return schematicDocument(bench, components, "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n");
+}
+
+QString TransmissionLine::simulationLine(int x, int y) const
 {
     const double f = readNumber(view->parameterText(rows::frequency));
     const QString unit = unitText(FrequencyUnit, view->unitIndex(rows::frequency));
-    return spTemplate.arg(QString::number(f * 0.1, 'g', 6), unit, QString::number(f * 10, 'g', 6), unit);
+    return QString(".SP SP1 1 %1 %2 0 9 0 \"log\"1\"%3 %4\"1\"%5 %6\"1\"201\"1\"no\"0\"1\"0\"2\"0\n")
+        .arg(QString::number(x), QString::number(y), QString::number(f * 0.1, 'g', 6), unit,
+             QString::number(f * 10, 'g', 6), unit);
+}
+
+QString TransmissionLine::substrateLine(int x, int y) const
+{
+    return QString("SUBST Subst1 1 %1 %2 -30 24 0 \"%3\"1\"%4\"1\"%5\"1\"%6\"1\"%7\"1\"%8\"1\n")
+        .arg(QString::number(x), QString::number(y), QString::number(epsR, 'g', 6), schematicText(7),
+             schematicText(6), QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6),
+             schematicText(rows::roughness));
 }
 
 void TransmissionLine::calculate()

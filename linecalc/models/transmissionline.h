@@ -68,6 +68,11 @@ protected:
     void setParameterRow(int row, const QString &name, const QString &toolTip, const QString &text,
                          bool showExtra);
     void setRfRow(int row, const QString &name, const QString &toolTip, const QString &unit);
+    // The RF rows of a single line (Z0, Angle) and of a coupled pair (even and odd modes).
+    void setSingleLineRfRows();
+    void setCoupledLineRfRows();
+    // The result names of a coupled pair: both effective permittivities, conductor and dielectric losses.
+    void setCoupledLineResultNames();
     void setResultNames(const QString &n1, const QString &n2, const QString &n3, const QString &n4,
                         const QString &n5, const QString &n6);
 
@@ -75,8 +80,17 @@ protected:
     double readSI(int row) const;
     void writeSI(int row, double value);
     QString schematicText(int row) const;
-    // The frequency document header of the two-port test bench: f·0.1 and f·10 in the row's unit.
-    QString frequencySweep(const QString &spTemplate) const;
+    // Clipboard schematic: the document frame around the model's component lines;
+    // bench and wires are empty without the test circuit.
+    static QString schematicDocument(const QString &bench, const QString &components, const QString &wires);
+    // Two-port document: with the test circuit, the simulation line at (spX, spY),
+    // the two ports with their grounds (plus extraBench lines) and the port wires.
+    QString twoPortDocument(bool withCircuit, int spX, int spY, const QString &components,
+                            const QString &extraBench = QString()) const;
+    // S-parameter sweep over two decades around the frequency as typed, in its unit.
+    QString simulationLine(int x, int y) const;
+    // Substrate line with εr, H (row 7), T (row 6), tanδ, ρ and the roughness row.
+    QString substrateLine(int x, int y) const;
 
     // Secant iteration on a width member until analyze() gives the wanted z0;
     // the result is written into the row. Always returns true.

@@ -19,10 +19,7 @@ void TwistedPair::setupGui()
     setParameterRow(10, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
     setParameterRow(11, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
     setParameterRow(12, QString(), QString(), QString(), false);
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), QString(), QString(), QString());
 }
@@ -109,22 +106,11 @@ bool TwistedPair::synthesize()
 
 QString TwistedPair::createSchematic(bool withCircuit)
 {
-    QString s = "<Brevanta Schematic 6.0>\n<Components>\n";
-    if (withCircuit) {
-        s += frequencySweep(".SP SP1 1 90 280 0 9 0 \"log\"1\"%1 %2\"1\"%3 %4\"1\"201\"1\"no\"0\"1\"0\"2\"0\n");
-        s += "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\nPac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
-             "GND * 1 90 180 0 0 0\nGND * 1 270 180 0 0 0\n"
-             "GND * 1 150 120 0 0 0\nGND * 1 210 120 0 0 0\n";
-    }
-    s += QString("TWIST TL1 1 180 110 -26 16 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"0\"%5\"0\"%6\"0\"%7\"0\"%8\"0\"26.85\"0\n")
+    const QString line = QString("TWIST TL1 1 180 110 -26 16 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"0\"%5\"0\"%6\"0\"%7\"0\"%8\"0\"26.85\"0\n")
              .arg(schematicText(10), schematicText(11), schematicText(13), QString::number(twists, 'g', 6),
                   QString::number(epsR, 'g', 6), QString::number(muR, 'g', 6), QString::number(rho, 'g', 6),
                   QString::number(tanD, 'g', 6));
-    s += "</Components>\n<Wires>\n";
-    if (withCircuit)
-        s += "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n";
-    s += "</Wires>\n";
-    return s;
+    return twoPortDocument(withCircuit, 90, 280, line, "GND * 1 150 120 0 0 0\nGND * 1 210 120 0 0 0\n");
 }
 
 void TwistedPair::values(ValueList &out) const
