@@ -31,19 +31,29 @@ struct WorkerSlot {
     std::thread handle;
 };
 
-inline void spinPause() { _mm_pause(); }
+// Busy-wait until ready() holds. After a short spin the waiter gives its core
+// away: with more threads than free cores a pure spin stalls every step for a
+// whole scheduler time slice.
+template <class Ready>
+inline void spinUntil(Ready ready)
+{
+    for (unsigned spins = 0; !ready(); ++spins) {
+        if (spins < 2000)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    }
+}
 
 int workerLoop(WorkerSlot* slot)
 {
     for (;;) {
-        while (stepPhase.load(std::memory_order_acquire) > 1)
-            spinPause();
+        spinUntil([] { return stepPhase.load(std::memory_order_acquire) <= 1; });
         if (stepPhase.load(std::memory_order_acquire) == 0)
             return 0;
         slot->engine->updateE(slot->index);
         slot->status.store(1, std::memory_order_release);
-        while (stepPhase.load(std::memory_order_acquire) != 2)
-            spinPause();
+        spinUntil([] { return stepPhase.load(std::memory_order_acquire) == 2; });
         slot->engine->updateH(slot->index);
         slot->status.store(2, std::memory_order_release);
     }
@@ -52,8 +62,7 @@ int workerLoop(WorkerSlot* slot)
 void waitForStatus(WorkerSlot* slots, unsigned workers, uint32_t value)
 {
     for (unsigned w = workers; w >= 1; --w)
-        while (slots[w - 1].status.load(std::memory_order_acquire) != value)
-            spinPause();
+        spinUntil([&] { return slots[w - 1].status.load(std::memory_order_acquire) == value; });
 }
 
 } // namespace

@@ -80,17 +80,7 @@ protected:
 
 QString MainWindow::defaultDefinition()
 {
-    return QString::fromUtf8("\n\nunit mm   % unit for all coordinates and dimensions\n"
-                             "\n"
-                             "% definition of the domain (microstrip line)\n"
-                             "% name\tpermittivity\ttan\u03b4/resistivity\tcolor\tpolygon coordinates\n"
-                             "% ") +
-           QString(106, '-') +
-           "\n"
-           "air:\t1\t0\tazure\t-10/1 11/1 11/11 -10/11\n"
-           "conductor:\tsignal\t1e-8\tred\t0/1 1/1\n"
-           "substrate:\t9.6\t1e-3\tgray\t-10/0 11/0 11/1 -10/1\n"
-           "ground:\tgnd\t1e-8\torange\t-10/0 11/0\n";
+    return ArbitraryLine::defaultDefinition();
 }
 
 MainWindow::MainWindow(const QString &folder)
