@@ -183,13 +183,13 @@ bool abortRequested()
 
 } // namespace
 
-void Simulation::run()
+bool Simulation::run()
 {
     const Excitation* ex = engine->excitation;
     if (!ex || ex->length == 0xffffffffu) {
         // Without a source nothing happens; stepping up to the step limit
         // would only burn time. The set-up has already warned.
-        return;
+        return true;
     }
     const uint32_t length = ex->length;
     const bool quiet = verbose < 0;
@@ -263,6 +263,9 @@ void Simulation::run()
             std::printf("Time for calculating radiation: %1.1f sec\n", double(millisecondClock() - t1) * 0.001);
     }
 
-    if (!results.writeResults(radiation))
+    if (!results.writeResults(radiation)) {
         std::fputs("ERROR: Can't save results into file.\n", stderr);
+        return false;
+    }
+    return true;
 }

@@ -63,6 +63,6 @@ int fdtdMain(int argc, char** argv)
     const int status = simulation.setup();
     if (status < 0)
         return status;
-    simulation.run();
-    return 0;
+    // A result file that could not be written must not end as a success.
+    return simulation.run() ? 0 : kResultsNotSaved;
 }

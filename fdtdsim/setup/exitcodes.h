@@ -13,4 +13,6 @@ enum RefusalCode {
     kOutOfMemory = -27,         // factor tables, indices or fields not allocated
     kHuygensBoxTooLarge = -28,  // Radiation margin leaves no box inside the grid
     kBadPulse = -29,            // Freq band gives no finite pulse at the time step
+    // Returned after the run.
+    kResultsNotSaved = -30,     // the result file could not be written completely
 };

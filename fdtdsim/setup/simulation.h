@@ -20,8 +20,9 @@ public:
     // Set-up sequence after a successful parse: engine, far-field probes, step
     // limit, report, unused shapes. 0 or a negative exit status.
     int setup();
-    // Time loop, far field and result file (engine/).
-    void run();
+    // Time loop, far field and result file (engine/); false when the result
+    // file could not be written.
+    bool run();
 
     FdtdEngine* engine;
     Geometry geometry;

@@ -145,6 +145,23 @@ TEST(Driver, SetUpRefusalBecomesTheExitStatus)
     EXPECT_NE(r.err.find("ERROR: Port 1 is shorter than one cell"), std::string::npos) << r.err;
 }
 
+TEST(Driver, ResultFileThatCannotBeWrittenIsNoSuccess)
+{
+    if (!std::ifstream("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // A port in a small lossy box: the run ends quickly at its step limit and writes its results.
+    const std::string m = uniformMesh(6, 1e-3);
+    const std::string body = "\nFreq 2 1e9 3e9 11\nBoundary 2 2 2 2 2 2\nxMesh " + m + "\nyMesh " + m +
+                             "\nzMesh " + m + "\nElectric 1 6 50 x 2e-3,2e-3,2e-3 2e-3,2e-3,3e-3\n";
+    const std::string good = testPath("good.dat");
+    MainRun ok = runMain({writeFile("ok.fdtd", "Sim 2 1e-5 4 " + good + body)});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(std::ifstream(good).good());
+    MainRun full = runMain({writeFile("full.fdtd", "Sim 2 1e-5 4 /dev/full" + body)});
+    EXPECT_EQ(full.status, kResultsNotSaved);
+    EXPECT_NE(full.err.find("ERROR: Can't save results into file."), std::string::npos) << full.err;
+}
+
 TEST(InputFile, CrLfLineEndsAreNormalised)
 {
     const std::string lf = exampleFile();

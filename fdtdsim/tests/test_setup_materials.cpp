@@ -119,10 +119,12 @@ TEST(LumpedElements, EndPlatesShortTheCrossSection)
     for (unsigned z : {0u, 2u}) {
         for (unsigned y = 1; y <= 3; ++y)
             for (unsigned x = 1; x <= 3; ++x) {
-                if (x < 3)
+                if (x < 3) {
                     EXPECT_EQ(C(e, x, y, z, 0), 0.0f) << x << y << z;
-                if (y < 3)
+                }
+                if (y < 3) {
                     EXPECT_EQ(C(e, x, y, z, 1), 0.0f) << x << y << z;
+                }
             }
         EXPECT_GT(C(e, 3, 1, z, 0), 0.0f); // edges leaving the plate stay
     }

@@ -71,10 +71,10 @@ bool writeSettings(const QString &folder, const Settings &s)
     QFile file(folder + "/translinerc");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString text = QString("Settings file, Transmissionline Calculator 6.0\n"
-                                 "Window=%1,%2,%3,%4\n"
-                                 "State=%5\n")
-                             .arg(s.x).arg(s.y).arg(s.width).arg(s.height).arg(s.state);
+    // Concatenated, not arg()-chained: the state holds typed texts, which must not be scanned for placeholders.
+    const QString text = "Settings file, Transmissionline Calculator 6.0\nWindow=" + QString::number(s.x) + "," +
+                         QString::number(s.y) + "," + QString::number(s.width) + "," + QString::number(s.height) +
+                         "\nState=" + s.state + "\n";
     const QByteArray bytes = text.toLocal8Bit();
     return file.write(bytes) == bytes.size();
 }
