@@ -273,6 +273,10 @@ MainWindow::MainWindow(const QString &folder)
     right->addWidget(componentButton);
     right->addWidget(circuitButton);
     right->addStretch(5);
+    // In a dialog every push button is a default button, so Enter in a value
+    // field would copy to the clipboard or repaint; the rows recalculate anyway.
+    for (QPushButton *button : {paintButton, calculateButton, componentButton, circuitButton})
+        button->setAutoDefault(false);
 
     // Every input edit recalculates; the models' own writes are caught by the ready flag.
     for (int r = 0; r < rows::parameterCount; ++r) {

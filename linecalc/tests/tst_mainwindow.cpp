@@ -504,6 +504,30 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-Velt"), QByteArray("before"));
     }
 
+    void enterInAFieldPressesNoButton()
+    {
+        MainWindow w;
+        w.applyState(QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *marker = new QMimeData;
+        marker->setData("application/x-Velt", "before");
+        QGuiApplication::clipboard()->setMimeData(marker);
+        QTest::keyClick(field(w, 10), Qt::Key_Return);
+        QTest::keyClick(rfField(w, 0), Qt::Key_Enter);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("application/x-Velt"), QByteArray("before"));
+
+        // With the Definition box shown, Enter in the frequency field must not paint a broken definition.
+        const int arbitrary = typeIndex("arbitrary");
+        if (arbitrary < 0)
+            QSKIP("the arbitrary line is not registered");
+        child<QListWidget>(w, "typeList")->setCurrentRow(arbitrary);
+        child<QPlainTextEdit>(w, "definitionEditor")->setPlainText("no definition");
+        const SeenBox box = closeNextBox([&] { QTest::keyClick(field(w, 0), Qt::Key_Return); });
+        QVERIFY(!box.seen);
+        QVERIFY(w.isVisible());
+    }
+
     void helpAndAboutBoxes()
     {
         MainWindow w;
