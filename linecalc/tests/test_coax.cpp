@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "coaxialcable.h"
-#include "linebench.h"
+#include "modelharness.h"
 
-using namespace bench;
-using Coax = Line<CoaxialCable>;
+using namespace harness;
+using Coax = SmoothLine<CoaxialCable>;
 
 namespace {
 

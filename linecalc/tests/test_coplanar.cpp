@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "coplanar.h"
-#include "linebench.h"
+#include "modelharness.h"
 
-using namespace bench;
-using Cpw = Line<Coplanar>;
+using namespace harness;
+using Cpw = SmoothLine<Coplanar>;
 
 namespace {
 

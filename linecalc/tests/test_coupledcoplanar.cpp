@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "coupledcoplanar.h"
-#include "linebench.h"
+#include "modelharness.h"
 
-using namespace bench;
-using Ccpw = Line<CoupledCoplanar>;
+using namespace harness;
+using Ccpw = SmoothLine<CoupledCoplanar>;
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "linebench.h"
+#include "modelharness.h"
 #include "slotline.h"
 
-using namespace bench;
-using Slot = Line<Slotline>;
+using namespace harness;
+using Slot = SmoothLine<Slotline>;
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "linebench.h"
+#include "modelharness.h"
 #include "twistedpair.h"
 
-using namespace bench;
-using Pair = Line<TwistedPair>;
+using namespace harness;
+using Pair = SmoothLine<TwistedPair>;
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "linebench.h"
+#include "modelharness.h"
 #include "rectwaveguide.h"
 
-using namespace bench;
-using Guide = Line<RectWaveguide>;
+using namespace harness;
+using Guide = SmoothLine<RectWaveguide>;
 
 namespace {
 
