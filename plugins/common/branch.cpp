@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ladder.h" // kNoiseBeforeModel
 
 namespace plugin {
 

@@ -5,9 +5,6 @@
 
 namespace plugin {
 
-const char *const kNoiseBeforeModel =
-    "Noise was requested before the model of this component was built.";
-
 namespace {
 
 constexpr double kFourT = 1200.0; // 4 * 300 K

@@ -66,6 +66,5 @@ struct LadderChoice {
 };
 LadderChoice ladderChoose(const LadderMember &m, double c, const PropertyValue *properties);
 
-extern const char *const kNoiseBeforeModel;
 
 } // namespace plugin

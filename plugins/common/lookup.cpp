@@ -42,6 +42,8 @@ int directIndex(double value, double scale, double offset, int maxIndex)
     return int(x);
 }
 
+const char *const kNoiseBeforeModel = "Noise was requested before the model of this component was built.";
+
 const char *propertyText(const PropertyValue *properties, int index)
 {
     const char *text = properties[index].value;

@@ -73,4 +73,7 @@ void formatMissingValue(char *buf, std::size_t size, const MessageFormat &format
 void reportMissingValue(void *component, const MessageFormat &format, const KeyColumn &keys,
                         double nearestKey);
 
+// Reported by calcNoise when the state block names no row (no successful calcModel).
+extern const char *const kNoiseBeforeModel;
+
 } // namespace plugin
