@@ -1,13 +1,20 @@
-// Times factorLU for growing sizes beside OpenBLAS's dgetrf on one thread, and
-// the default cross-section definition from parse to results.
+// Times factorLU at one and several threads beside OpenBLAS's dgetrf at the same
+// thread counts, the default cross-section definition from parse to results, and
+// a fine-mesh solve of it at one and several threads. Argument: the thread count (4).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "arbitraryline.h"
 #include "bemsolver.h"
+#include "fieldcheck.h"
+#include "linetypes.h"
+#include "transmissionline.h"
 #include "headlessrowview.h"
 
 #ifdef BENCH_WITH_OPENBLAS
@@ -52,61 +59,137 @@ double bestTime(int n, F &&factor)
     return best;
 }
 
-} // namespace
+struct Solved {
+    double secs = 0, z0 = 0, epsEff = 0;
+    int unknowns = 0;
+};
 
-int main()
+// One solve of a definition: with the solver as it is (threads), or, threads = 0, as it
+// was before the factorization was shared out: one thread for the assembly and the
+// solver's own panel kernels for both factorizations.
+Solved timedSolve(const QString &text, int threads)
 {
-#ifdef BENCH_WITH_OPENBLAS
-    openblas_set_num_threads(1);
-#endif
-    std::printf("factorLU (blocked, panels of %d) against OpenBLAS dgetrf, one thread\n", bem::panelWidth);
-    std::printf("%6s %12s %12s %12s %8s\n", "N", "ours GFLOP/s", "ours s", "OpenBLAS", "ratio");
-    for (int n : {500, 1000, 2000, 4000}) {
-        const double flops = 2.0 * n * double(n) * n / 3.0;
-        const double ours = bestTime(n, [](double *a, int n) { bem::factorLU(a, n); });
-        double ref = 0;
-#ifdef BENCH_WITH_OPENBLAS
-        std::vector<int> ipiv(n);
-        ref = bestTime(n, [&](double *a, int n) {
-            int info = 0;
-            dgetrf_(&n, &n, a, &n, ipiv.data(), &info);
-        });
-#endif
-        if (ref > 0)
-            std::printf("%6d %12.2f %12.4f %12.2f %7.0f%%\n", n, flops / ours * 1e-9, ours, flops / ref * 1e-9,
-                        100.0 * ref / ours);
-        else
-            std::printf("%6d %12.2f %12.4f %12s %8s\n", n, flops / ours * 1e-9, ours, "-", "-");
-    }
-
-    // The default definition, parse to results, as the Calculate button runs it.
     HeadlessRowView view;
     ArbitraryLine line(&view);
     line.setupGui();
-    const QString text = ArbitraryLine::defaultDefinition();
-    std::vector<double> times;
-    for (int r = 0; r < 7; ++r) {
-        const auto t0 = Clock::now();
-        line.parseDefinition(text, false);
-        line.buildMesh();
-        line.solve();
-        times.push_back(seconds(t0, Clock::now()));
-    }
-    std::sort(times.begin(), times.end());
-
-    // Where the time goes: assembly of both systems, then one factorization.
+    line.calculate();
     line.parseDefinition(text, false);
     line.buildMesh();
-    auto t0 = Clock::now();
-    line.assembleSystem();
-    const double assembly = seconds(t0, Clock::now());
-    t0 = Clock::now();
-    bem::factorLU(line.matrixA(), line.unknownCount);
-    const double factor = seconds(t0, Clock::now());
+    Solved s;
+    s.unknowns = line.unknownCount;
+    const auto t0 = Clock::now();
+    if (threads > 0) {
+        const bem::Result r = line.solveSystem(threads);
+        s.secs = seconds(t0, Clock::now());
+        s.z0 = r.z0;
+        s.epsEff = r.epsEff;
+        return s;
+    }
+    const int n = line.unknownCount;
+    double d, p;
+    line.assembleSystem(1);
+    bem::factorLUPlain(line.matrixA(), n, 1);
+    bem::solveLU(line.matrixA(), line.rightHandSide(0), n);
+    const double s0 = line.energySums(line.rightHandSide(0), false, d, p);
+    bem::factorLUPlain(line.matrixB(), n, 1);
+    bem::solveLU(line.matrixB(), line.rightHandSide(1), n);
+    const double c1 = line.energySums(line.rightHandSide(1), false, d, p);
+    s.secs = seconds(t0, Clock::now());
+    s.epsEff = c1 / s0;
+    s.z0 = 1.0 / (0.0026544187292520845 * std::sqrt(s0 * c1));
     line.systemBuffer.reset();
-    std::printf("\ndefault definition: N = %d, Z0 = %.4g ohm, eps_eff = %.4g\n", line.unknownCount, line.z0,
-                line.epsEff);
-    std::printf("parse + mesh + solve: median %.1f ms, best %.1f ms (7 runs)\n", times[3] * 1e3, times[0] * 1e3);
-    std::printf("of which: assembly of A and B %.1f ms, one factorization %.1f ms\n", assembly * 1e3, factor * 1e3);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+    std::printf("factorLU (no pivoting; GFLOP/s of the own panel kernels and of factorLU) against\n"
+                "OpenBLAS dgetrf (partial pivoting) at the same thread count; ratio = dgetrf time / factorLU time\n");
+    std::printf("%6s %8s %12s %12s %12s %12s %8s\n", "N", "threads", "own kernels", "ours GFLOP/s", "ours s",
+                "OpenBLAS", "ratio");
+    for (int n : {1000, 2000, 4000}) {
+        for (int t : {1, threads}) {
+            const double flops = 2.0 * n * double(n) * n / 3.0;
+            const double ours = bestTime(n, [t](double *a, int n) { bem::factorLU(a, n, t); });
+            const double plain = bestTime(n, [t](double *a, int n) { bem::factorLUPlain(a, n, t); });
+            double ref = 0;
+#ifdef BENCH_WITH_OPENBLAS
+            openblas_set_num_threads(t);
+            std::vector<int> ipiv(n);
+            ref = bestTime(n, [&](double *a, int n) {
+                int info = 0;
+                dgetrf_(&n, &n, a, &n, ipiv.data(), &info);
+            });
+#endif
+            if (ref > 0)
+                std::printf("%6d %8d %12.2f %12.2f %12.4f %12.2f %7.0f%%\n", n, t, flops / plain * 1e-9,
+                            flops / ours * 1e-9, ours, flops / ref * 1e-9, 100.0 * ref / ours);
+            else
+                std::printf("%6d %8d %12.2f %12.2f %12.4f %12s %8s\n", n, t, flops / plain * 1e-9,
+                            flops / ours * 1e-9, ours, "-", "-");
+        }
+    }
+
+    // The factors at 1 and several threads.
+    {
+        const int n = 1500;
+        std::vector<double> one = testMatrix(n), many = one;
+        bem::factorLU(one.data(), n, 1);
+        bem::factorLU(many.data(), n, threads);
+        std::printf("\nfactors at 1 and %d threads bitwise equal: %s\n", threads,
+                    std::memcmp(one.data(), many.data(), one.size() * sizeof(double)) == 0 ? "yes" : "no");
+    }
+
+    // The default definition, parse to results, as the Calculate button runs it.
+    {
+        HeadlessRowView view;
+        ArbitraryLine line(&view);
+        line.setupGui();
+        const QString text = ArbitraryLine::defaultDefinition();
+        std::vector<double> times;
+        for (int r = 0; r < 7; ++r) {
+            const auto t0 = Clock::now();
+            line.parseDefinition(text, false);
+            line.buildMesh();
+            line.solve();
+            times.push_back(seconds(t0, Clock::now()));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("\ndefault definition: N = %d, Z0 = %.4g ohm, eps_eff = %.4g\n", line.unknownCount, line.z0,
+                    line.epsEff);
+        std::printf("parse + mesh + solve: median %.1f ms, best %.1f ms (7 runs, default threads)\n",
+                    times[3] * 1e3, times[0] * 1e3);
+    }
+
+    // The default microstrip on a fine mesh, as the solver was (one thread, own kernels) and as it is.
+    const QString fine = "mesh 20 0.001\n" + ArbitraryLine::defaultDefinition();
+    const Solved before = timedSolve(fine, 0);
+    const Solved one = timedSolve(fine, 1);
+    const Solved many = timedSolve(fine, threads);
+    std::printf("\nfine mesh (mesh 20 0.001): N = %d, Z0 = %.9g ohm, eps_eff = %.9g\n", many.unknowns, many.z0,
+                many.epsEff);
+    std::printf("solve before (1 thread, own kernels): %.2f s\n", before.secs);
+    std::printf("solve now at 1 thread: %.2f s (%.2fx), at %d threads: %.2f s (%.2fx faster than before)\n",
+                one.secs, before.secs / one.secs, threads, many.secs, before.secs / many.secs);
+    std::printf("largest relative difference of Z0 and eps_eff to before: %.1e\n",
+                std::max(std::fabs(many.z0 / before.z0 - 1), std::fabs(many.epsEff / before.epsEff - 1)));
+
+    // The field-solver check of every type it covers, at the rows of a first start.
+    std::printf("\nfield check at the first-start rows (default threads):\n");
+    for (const LineType &t : lineTypes()) {
+        HeadlessRowView view;
+        auto model = t.create(&view);
+        model->setupGui();
+        model->calculate();
+        if (!fieldcheck::supports(*model))
+            continue;
+        const auto t0 = Clock::now();
+        const fieldcheck::Check c = fieldcheck::run(*model);
+        std::printf("  %-26s %5d unknowns %7.3f s  difference of Z%s %+.2f %%\n", t.name, c.unknowns,
+                    seconds(t0, Clock::now()), c.coupled ? "odd" : "0", c.zDifference(c.coupled ? 1 : 0));
+    }
     return 0;
 }

@@ -1,25 +1,42 @@
 #!/usr/bin/env python3
 """fdtdsim throughput against the memory-bandwidth bound of this machine.
 
-Generates a problem of about 150 x 150 x 150 cells (a dielectric slab on a
-ground plane, one port, absorbing faces), runs fdtdsim on it for a fixed
-number of steps at 1, 2, 4 threads and at all cores, and prints the
-throughput in million cells per second next to the bound from a STREAM-style
-triad measured in the same run (triad bytes per second / 80 bytes per cell
-and step). Never fails the test command: it is not part of it.
+Part 1, scaling: generates a box of N x N x N cells (a dielectric slab on a
+ground plane, one port, absorbing faces) for each size, runs fdtdsim on it
+for a fixed number of steps at each thread count, and prints the median
+throughput of the repeats in million cells per second next to the bound
+from a STREAM-style triad measured in the same run at the same thread
+count (triad bytes per second / 80 bytes per cell and step).
 
-usage: run_bench.py [build dir] [cells per axis] [thread counts, e.g. 1,2,4,8]
+Part 2, load: keeps every core busy with spinning processes and runs the
+small example (6 x 5 x 6 cells, about 100000 steps) and a 64^3 box at -t16
+and at -t1, and prints the ratio of the run times. Oversubscription must not
+make -t16 much slower than -t1.
+
+Never fails the test command: it is not part of it.
+
+With --before EXE (another build of fdtdsim, e.g. of an earlier commit)
+every figure is measured for both programs, one run of each in turn, so
+that both see the same load; the table then has a column for each.
+
+usage: run_bench.py [--build DIR] [--fdtdsim EXE] [--before EXE]
+                    [--sizes 151,251] [--threads 1,2,4,8,15] [--repeats 3]
+                    [--skip-scaling] [--skip-load]
 """
+import argparse
+import multiprocessing
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 BYTES_PER_CELL_STEP = 80.0
 
 
-def problem(cells):
+def box(cells):
     step = 1e-3
     line = ",".join("%g" % (i * step) for i in range(cells))
     top = (cells - 1) * step
@@ -42,17 +59,43 @@ def problem(cells):
     ])
 
 
-def run_fdtd(exe, inp, threads, cwd):
-    out = subprocess.run([exe, inp, "-v0", "-t%d" % threads], cwd=cwd,
-                         capture_output=True, text=True, check=False)
+# The strip example with its port moved inside the grid; maxPeriods 20 and
+# an energy limit of 0 run it to its step limit (about 98700 steps).
+SMALL = "\n".join([
+    "Sim 20 0 4 small.dat",
+    "Freq 2 1e9 3e9 101",
+    "Boundary 2 2 2 2 0 2",
+    "xMesh 0,5e-4,1e-3,1.5e-3,2e-3",
+    "yMesh 0,5e-4,1e-3,1.5e-3,2e-3",
+    "zMesh 0,2e-4,4e-4,6e-4,8e-4,1e-3",
+    "Dielectric 4.4 0.02",
+    "Cube 0,0,0 2e-3,2e-3,4e-4",
+    "/",
+    "Metal 1.72e-8 35e-6 1e-6",
+    "Polygon 4e-4 2 0,9e-4 2e-3,9e-4 2e-3,1.1e-3 0,1.1e-3",
+    "/",
+    "Electric 1 6 50 x 5e-4,1e-3,0 5e-4,1e-3,4e-4",
+    "",
+])
+
+
+def run_fdtd(exe, inp, threads, cwd, timeout=None):
+    """(steps, cells, seconds) of one run, or None."""
+    start = time.monotonic()
+    try:
+        out = subprocess.run([exe, inp, "-v0", "-t%d" % threads], cwd=cwd, capture_output=True,
+                             text=True, check=False, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, time.monotonic() - start
+    wall = time.monotonic() - start
     m = re.search(r"Performed (\d+) iterations in ([0-9.]+) sec", out.stdout)
     d = re.search(r"Domain size: (\d+) x (\d+) x (\d+) cells", out.stdout)
     if not m or not d:
         sys.stderr.write(out.stdout + out.stderr)
-        return None
+        return None, wall
     steps, sec = int(m.group(1)), float(m.group(2))
     cells = int(d.group(1)) * int(d.group(2)) * int(d.group(3))
-    return steps * cells / sec * 1e-6 if sec > 0 else None
+    return (steps, cells, sec), wall
 
 
 def triad(exe, threads):
@@ -63,38 +106,119 @@ def triad(exe, threads):
         return None
 
 
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def scaling(programs, triad_exe, sizes, counts, repeats):
+    cores = os.cpu_count() or 1
+    print("Scaling: median of %d runs, %d cores, load average %.1f at the start" %
+          (repeats, cores, os.getloadavg()[0]))
+    head = "%6s %8s %12s %14s" % ("cells", "threads", "triad GB/s", "bound Mcells/s")
+    for name, _exe in programs:
+        head += " %12s %6s" % (name + " MC/s", "ratio")
+    print(head)
+    with tempfile.TemporaryDirectory() as tmp:
+        for cells in sizes:
+            inp = os.path.join(tmp, "box%d.txt" % cells)
+            with open(inp, "w") as f:
+                f.write(box(cells))
+            for t in counts:
+                bws, speeds = [], {name: [] for name, _exe in programs}
+                for _ in range(repeats):
+                    bws.append(triad(triad_exe, t))
+                    for name, exe in programs:
+                        r, _wall = run_fdtd(exe, inp, t, tmp)
+                        speeds[name].append(r[0] * r[1] / r[2] * 1e-6 if r and r[2] > 0 else None)
+                bw = median(bws)
+                if bw is None:
+                    print("%5d^3 %8d   triad failed" % (cells, t))
+                    continue
+                bound = bw * 1e9 / BYTES_PER_CELL_STEP * 1e-6
+                line = "%5d^3 %8d %12.1f %14.1f" % (cells, t, bw, bound)
+                for name, _exe in programs:
+                    speed = median(speeds[name])
+                    line += (" %12.1f %5.0f%%" % (speed, 100.0 * speed / bound)) if speed else " %12s %6s" % ("failed", "")
+                print(line)
+                sys.stdout.flush()
+
+
+def spin(stop):
+    x = 0
+    while not stop.is_set():
+        x += 1
+
+
+def load(programs, repeats):
+    cores = os.cpu_count() or 1
+    print("Load: %d spinning processes keep every core busy; median run time of -t16 against -t1" % cores)
+    print("%8s %12s %10s %10s %8s" % ("grid", "program", "-t1 s", "-t16 s", "ratio"))
+    stop = multiprocessing.Event()
+    spinners = [multiprocessing.Process(target=spin, args=(stop,), daemon=True) for _ in range(cores)]
+    for p in spinners:
+        p.start()
+    try:
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [("6x5x6", SMALL), ("64^3", box(64))]
+            for grid, text in cases:
+                inp = os.path.join(tmp, grid.replace("^", "") + ".txt")
+                with open(inp, "w") as f:
+                    f.write(text)
+                for name, exe in programs:
+                    times = {}
+                    for t in (1, 16):
+                        walls = []
+                        for _ in range(repeats):
+                            # Bounded: with barriers that never sleep -t16 took minutes here.
+                            r, wall = run_fdtd(exe, inp, t, tmp, timeout=120)
+                            walls.append(wall if r else None)
+                        times[t] = median(walls)
+                    if times[1] and times[16]:
+                        print("%8s %12s %10.2f %10.2f %7.1fx" % (grid, name, times[1], times[16], times[16] / times[1]))
+                    else:
+                        print("%8s %12s %10s %10s  (a run failed or took over 120 s)" %
+                              (grid, name, "%.2f" % times[1] if times[1] else "-",
+                               "%.2f" % times[16] if times[16] else "-"))
+                    sys.stdout.flush()
+    finally:
+        stop.set()
+        for p in spinners:
+            p.join()
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build"))
-    cells = int(sys.argv[2]) if len(sys.argv) > 2 else 150
-    fdtd = os.path.join(build, "fdtdsim", "fdtdsim")
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
+    ap.add_argument("--fdtdsim", help="fdtdsim to measure (default: the one in the build folder)")
+    ap.add_argument("--before", help="another fdtdsim to measure beside it, run for run")
+    ap.add_argument("--sizes", default="151,251")
+    ap.add_argument("--threads", default=None)
+    ap.add_argument("--repeats", type=int, default=3)
+    ap.add_argument("--skip-scaling", action="store_true")
+    ap.add_argument("--skip-load", action="store_true")
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    fdtd = os.path.abspath(a.fdtdsim) if a.fdtdsim else os.path.join(build, "fdtdsim", "fdtdsim")
     triad_exe = os.path.join(build, "bench", "fdtd", "fdtd_triad")
-    for exe in (fdtd, triad_exe):
+    programs = [("after", fdtd)] if a.before else [("fdtdsim", fdtd)]
+    if a.before:
+        programs.insert(0, ("before", os.path.abspath(a.before)))
+    for exe in [e for _n, e in programs] + [triad_exe]:
         if not os.path.exists(exe):
             print("benchmark skipped: %s not built" % exe)
             return 0
     cores = os.cpu_count() or 1
-    counts = sorted({1, 2, 4, min(cores, 16)})
-    if len(sys.argv) > 3:
-        counts = [int(t) for t in sys.argv[3].split(",") if t.strip()]
-    with tempfile.TemporaryDirectory() as tmp:
-        inp = os.path.join(tmp, "bench.txt")
-        with open(inp, "w") as f:
-            f.write(problem(cells))
-        print("fdtdsim benchmark, %d^3 cells, %d cores, load average %.1f (busy-wait barriers"
-              " suffer when other processes hold cores)" % (cells, cores, os.getloadavg()[0]))
-        print("%8s %12s %12s %14s %8s" % ("threads", "Mcells/s", "triad GB/s", "bound Mcells/s", "ratio"))
-        for t in counts:
-            # Best of two runs each: other processes disturb single runs.
-            bws = [b for b in (triad(triad_exe, t), triad(triad_exe, t)) if b is not None]
-            speeds = [s for s in (run_fdtd(fdtd, inp, t, tmp), run_fdtd(fdtd, inp, t, tmp)) if s is not None]
-            bw = max(bws) if bws else None
-            speed = max(speeds) if speeds else None
-            if bw is None or speed is None:
-                print("%8d   run failed" % t)
-                continue
-            bound = bw * 1e9 / BYTES_PER_CELL_STEP * 1e-6
-            print("%8d %12.1f %12.1f %14.1f %7.0f%%" % (t, speed, bw, bound, 100.0 * speed / bound))
+    counts = sorted({1, 2, 4, 8, min(cores, 16)})
+    if a.threads:
+        counts = [int(t) for t in a.threads.split(",") if t.strip()]
+    for name, exe in programs:
+        print("fdtdsim benchmark: %s = %s" % (name, exe))
+    if not a.skip_scaling:
+        scaling(programs, triad_exe, [int(s) for s in a.sizes.split(",") if s.strip()], counts, a.repeats)
+    if not a.skip_load:
+        load(programs, a.repeats)
     return 0
 
 

@@ -1,88 +1,30 @@
 #pragma once
-// FdtdEngine: grid, fields, update factor tables, probes and absorbing faces.
-//
-// Who defines what (both folders build into fdtdcore):
-//  - setup/ (set-up side): parseMesh and the grid helpers (nearestNode,
-//    cellOf, primaryLength, dualWidth, signedStep, shapesNear, materialAt,
-//    assignDielectrics, assignMetals) in setup/grid.cpp; constructor,
-//    destructor, prepare, computeTimeStep, applyWalls, computeFactors,
-//    compress, allocateFields, alignedZeroAlloc/alignedFree in
-//    setup/engine_setup.cpp; MurBoundary constructor, destructor, nodeIndex
-//    and fillFactors in setup/mur_setup.cpp; Probe/VoltageProbe/CurrentProbe
-//    constructors, destructors and setPosition in setup/probe_setup.cpp;
-//    RadiationSetup and FieldProbe constructors in setup/radiation_setup.cpp;
-//    Excitation setKind/generate in setup/excitation.cpp.
-//  - engine/ (time-stepping side): runSteps, sampleProbes, finishProbes,
-//    timeOf, cellCount, updateE, updateH, fieldEnergy, electricAtNode,
-//    magneticAtNode and MurBoundary saveNeighbour/accumulate/apply; the
-//    face probes and the far-field transform in fieldprobe.cpp/farfield.cpp.
+// FdtdEngine: the grid and its queries, the field and factor arrays, the
+// step loop over slabs of z planes, the step hooks and the probes. The
+// set-up fills it; nothing here knows the input file or the geometry.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "aligned.h"
+#include "facecode.h"
+#include "stephook.h"
 #include "verbose.h"
 
-class Geometry;
-class GeoObject;
-class MatMaterial;
 class Probe;
-class Excitation;
-class FdtdEngine;
-
-// First-order Mur absorbing condition on one domain face.
-class MurBoundary {
-public:
-    // face 0..5: x low, x high, y low, y high, z low, z high. Allocates the
-    // arrays; ok() tells whether that worked.
-    MurBoundary(FdtdEngine* engine, unsigned face);
-    ~MurBoundary();
-    MurBoundary(const MurBoundary&) = delete;
-    MurBoundary& operator=(const MurBoundary&) = delete;
-
-    bool ok() const { return factor != nullptr; }
-    // Mur factors of the face nodes; sets Ca = -k, Cb = 0 for the tangential
-    // components of the boundary plane.
-    void fillFactors();
-
-    // Time loop, once per step (engine/).
-    void saveNeighbour();
-    void accumulate();
-    void apply();
-
-    // Position of face node (outer j, inner i) in factor/history arrays.
-    std::size_t nodeIndex(unsigned j, unsigned i) const;
-
-    FdtdEngine* engine;
-    unsigned axis;
-    unsigned outerAxis, innerAxis;
-    unsigned plane;
-    unsigned neighbour;
-    unsigned outerCount, innerCount;
-    unsigned normalCount;
-    // Row length of the arrays: innerCount rounded to whole 4-lane vectors
-    // when the inner axis is x (4-lane layout), else innerCount (no gaps).
-    unsigned rowLength;
-    float* factor = nullptr;
-    float* history1 = nullptr; // outer-axis component
-    float* history2 = nullptr; // inner-axis component
-};
 
 class FdtdEngine {
 public:
-    FdtdEngine(Geometry* geometry, unsigned threads);
+    explicit FdtdEngine(unsigned threads);
     ~FdtdEngine();
     FdtdEngine(const FdtdEngine&) = delete;
     FdtdEngine& operator=(const FdtdEngine&) = delete;
 
-    // ---- set-up (setup/) ----
-    // Reads the three mesh lines, allocates the coefficient block; returns the
-    // position after the last coordinate or null. An axis with fewer than 3
-    // nodes or coordinates that do not ascend strictly sets *refusal.
-    char* parseMesh(char* text, int* refusal = nullptr);
-    // Whole set-up after parsing; takes ownership of the excitation. Returns 0
-    // or a negative exit status after printing an "ERROR:" message.
-    int prepare(Excitation* excitation);
-
+    // ---- grid ----
+    // Node counts from the three coordinate lists; allocates the zeroed
+    // factor block (C, L, G, R during set-up). False when it does not fit.
+    bool setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z);
     // Float index of component c at node (x, y, z) in the 4-lane layout.
     std::size_t index(unsigned x, unsigned y, unsigned z, unsigned c) const
     {
@@ -93,67 +35,73 @@ public:
     double primaryLength(unsigned axis, int i) const;
     double dualWidth(unsigned axis, int i) const;
     double signedStep(unsigned axis, int i) const; // i may be -1
-    // Candidate shapes near node (x, y, z); -1 on an axis means the whole axis.
-    std::vector<GeoObject*> shapesNear(int x, int y, int z, int kindMask) const;
-    MatMaterial* materialAt(const double p[3], const std::vector<GeoObject*>& candidates) const;
-    void assignDielectrics();
-    void assignMetals();
-    void computeTimeStep();
-    void applyWalls();
-    void computeFactors();
-    bool compress();
+    // Vector positions q of one field array: G * Ny * Nz.
+    std::size_t positions() const { return (std::size_t)groups * n[1] * n[2]; }
+    uint32_t cellCount() const;
+    // Zeroed E and H; false when the memory cannot be had.
     bool allocateFields();
+    // Index arrays that address the uncompressed tables (position q uses
+    // vectors 3q ... 3q + 2), for an engine filled without compression.
+    bool useUncompressedTables();
 
-    // ---- time stepping (engine/) ----
+    // ---- time stepping ----
+    // Advances `step` by count, then samples every probe.
     void runSteps(uint32_t count);
-    // Threads taking part in the updates: `threads` limited to 1 ... 16 (the
-    // calling thread plus the 15-entry worker table).
+    // The same, and returns fieldEnergy() of the final state, summed slab by
+    // slab in the worker threads.
+    double runStepsWithEnergy(uint32_t count);
+    // Threads taking part: `threads` limited to 1 ... 16, to half the z
+    // planes (two planes per slab at least) and to one thread per
+    // minCellsPerThread cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
+    // The contiguous z slabs of the active threads, balanced by cell count.
+    std::vector<Slab> slabs() const;
     void sampleProbes();
     void finishProbes();
     double timeOf(bool half) const;
-    uint32_t cellCount() const;
-    void updateE(unsigned thread);
-    void updateH(unsigned thread);
+    void updateE(const Slab& slab);
+    void updateH(const Slab& slab);
+    // eps0 * sum(E^2) + mu0 * sum(H^2) over the planes and rows below the
+    // last; summed per plane, so the value is the same for any slabs.
     double fieldEnergy() const;
     void electricAtNode(const unsigned node[3], double out[3]) const;
     void magneticAtNode(const unsigned node[3], double out[3]) const;
 
     // ---- data ----
-    Geometry* geometry;
-    std::vector<Probe*> probes;          // owned
-    Excitation* excitation = nullptr;    // owned once prepare ran
-    MurBoundary* mur[6] = {};            // owned, null unless code 2
+    std::vector<std::unique_ptr<Probe>> probes;
+    // Called in list order by every thread on its slab, every step.
+    std::vector<std::unique_ptr<StepHook>> hooks;
+    double dt = 0.0;
+    uint32_t step = 0;
+    FaceCode boundary[6] = {};           // x lo, x hi, y lo, y hi, z lo, z hi
+    // Set-up inputs kept with the grid: background medium and the sheet
+    // resistance shared by all metals (ohms per square).
     double bgEpsR = 1.0;
     double bgSigma = 0.0;
     double bgMuR = 1.0;
     double bgSigmaM = 0.0;
-    double sheetResistance = 0.0;        // ohms per square, shared by all metals
-    double dt = 0.0;
-    uint32_t step = 0;
-    double* lines[3] = {};               // owned node coordinates
+    double sheetResistance = 0.0;
+    std::vector<double> lines[3];        // node coordinates
     uint32_t n[3] = {};                  // nodes (= cells) per axis
-    int boundary[6] = {};                // x lo, x hi, y lo, y hi, z lo, z hi
     uint32_t groups = 0;                 // G = (Nx + 3) / 4
-    float* E = nullptr;                  // field block (owned, E then H)
+    float* E = nullptr;                  // views into `fields`
     float* H = nullptr;
-    // Factor block (owned). During set-up Ca = C, Cb = G, Db = R, Da = L.
+    // Factor tables, views into `coefficients`. During set-up Ca = C,
+    // Cb = G, Db = R, Da = L.
     float* Ca = nullptr;
     float* Cb = nullptr;
     float* Db = nullptr;
     float* Da = nullptr;
-    uint32_t* indexA = nullptr;          // owned, per vector position q
-    uint32_t* indexB = nullptr;
+    AlignedArray<uint32_t> indexA;       // per vector position q
+    AlignedArray<uint32_t> indexB;
     uint32_t threads;
+    uint32_t minCellsPerThread = 16384;
 
-    // Set-up bookkeeping.
-    float* coefficients = nullptr;       // start of the factor block
-    uint32_t tuplesA = 0;                // nA after compression
-    uint32_t tuplesB = 0;                // nB after compression
-    // Vector positions q of one field array: G * Ny * Nz.
-    std::size_t positions() const { return (std::size_t)groups * n[1] * n[2]; }
+    AlignedArray<float> coefficients;
+    AlignedArray<float> fields;          // E then H
+    uint32_t tuplesA = 0;                // distinct (Ca, Da) tuples
+    uint32_t tuplesB = 0;                // distinct (Cb, Db) tuples
+
+private:
+    double runBatch(uint32_t count, bool energy);
 };
-
-// 16-byte aligned zeroed allocation; null on failure.
-void* alignedZeroAlloc(std::size_t bytes);
-void alignedFree(void* p);

@@ -6,6 +6,23 @@
 
 #include "farfield.h"
 
+RadiationSetup::RadiationSetup(float frequency, uint32_t azimuthCount, uint32_t elevationCount, uint32_t margin)
+    : azimuthCount(azimuthCount | 1), elevationCount(elevationCount | 1), margin(margin), frequency(frequency)
+{
+    const double pi = 3.141592653589793;
+    azimuth.resize(this->azimuthCount);
+    elevation.resize(this->elevationCount);
+    for (uint32_t i = 0; i < this->azimuthCount; ++i)
+        azimuth[i] = i * 2 * pi / (this->azimuthCount - 1) - pi;
+    for (uint32_t i = 0; i < this->elevationCount; ++i)
+        elevation[i] = i * pi / (this->elevationCount - 1) - pi / 2;
+    const std::size_t pairs = (std::size_t)this->azimuthCount * this->elevationCount;
+    fields.resize(2 * pairs);
+    eAzimuth = fields.data();
+    eElevation = fields.data() + pairs;
+    pattern.resize(pairs);
+}
+
 namespace {
 
 using cf = std::complex<float>;

@@ -3,6 +3,7 @@
 // probes that feed it.
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "probes.h"
@@ -57,6 +58,7 @@ public:
     RadiationSetup* setup;
     float omega;
     uint32_t size[3] = {0, 0, 0};
-    std::complex<float>* eSum = nullptr; // owned block, hSum its second half
+    std::unique_ptr<std::complex<float>[]> sums; // E sums, then H sums
+    std::complex<float>* eSum = nullptr;
     std::complex<float>* hSum = nullptr;
 };

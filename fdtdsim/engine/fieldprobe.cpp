@@ -2,9 +2,40 @@
 // running single-frequency DFT, handed to the far-field transform at the end.
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "engine.h"
 #include "farfield.h"
+
+FieldProbe::FieldProbe(FdtdEngine* engine, RadiationSetup* setup, unsigned face)
+    : Probe(engine), setup(setup), omega((float)(-2.0 * 3.141592653589793 * setup->frequency))
+{
+    number = (int32_t)face;
+    const long m = setup->margin < 2 ? 2 : setup->margin;
+    std::size_t nodes = 1;
+    for (unsigned k = 0; k < 3; ++k) {
+        long low = m - 1, high = (long)engine->n[k] - m;
+        if (high < low)
+            return; // the box does not fit: ok() stays false
+        if (k == face / 2) {
+            if (face & 1)
+                low = high;
+            else
+                high = low;
+        }
+        lo[k] = (uint32_t)low;
+        hi[k] = (uint32_t)high;
+        size[k] = (uint32_t)(high - low + 1);
+        nodes *= size[k];
+    }
+    sums.reset(new (std::nothrow) std::complex<float>[6 * nodes]());
+    if (sums) {
+        eSum = sums.get();
+        hSum = eSum + 3 * nodes;
+    }
+}
+
+FieldProbe::~FieldProbe() = default;
 
 // The stored E values are edge voltages; dividing by the edge length gives
 // the field at the edge centre, which is then interpolated to the node.
@@ -12,7 +43,7 @@ void FdtdEngine::electricAtNode(const unsigned node[3], double out[3]) const
 {
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned i = node[c];
-        const double* l = lines[c];
+        const double* l = lines[c].data();
         const double d0 = l[i] - l[i - 1];
         const double d1 = l[i + 1] - l[i];
         unsigned below[3] = {node[0], node[1], node[2]};
@@ -30,7 +61,7 @@ void FdtdEngine::magneticAtNode(const unsigned node[3], double out[3]) const
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned c1 = (c + 1) % 3, c2 = (c + 2) % 3;
         const unsigned i = node[c];
-        const double* l = lines[c];
+        const double* l = lines[c].data();
         unsigned p[3] = {node[0], node[1], node[2]};
         double sum = H[index(p[0], p[1], p[2], c)];
         p[c1] -= 1;
@@ -77,7 +108,8 @@ void FieldProbe::finish()
         std::printf("Far-field analysis %d: %d/%d, %d/%d, %d/%d\n", (int)number, (int)lo[0], (int)hi[0], (int)lo[1],
                     (int)hi[1], (int)lo[2], (int)hi[2]);
     if (eSum) {
-        const double* coords[3] = {engine->lines[0] + lo[0], engine->lines[1] + lo[1], engine->lines[2] + lo[2]};
+        const double* coords[3] = {engine->lines[0].data() + lo[0], engine->lines[1].data() + lo[1],
+                                    engine->lines[2].data() + lo[2]};
         setup->addFace(size, coords, eSum, hSum);
     }
     if (verbose < 0) {

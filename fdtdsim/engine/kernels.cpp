@@ -1,7 +1,5 @@
 #include "kernels.h"
 
-#include "engine.h"
-
 #include <immintrin.h>
 
 #include <cstddef>
@@ -40,17 +38,15 @@ inline __m128 updateMinus(__m128 a, __m128 f, __m128 b, __m128 curl)
 
 } // namespace
 
-void kernelUpdateE(const KernelGrid& k, unsigned thread, unsigned threads)
+void kernelUpdateE(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd)
 {
-    if (threads == 0)
-        threads = 1;
     const std::size_t G = k.groups;
     if (G == 0)
         return;
     const std::size_t rowFloats = G * groupFloats;
     const std::size_t planeFloats = rowFloats * k.ny;
 
-    for (std::size_t z = thread; z < k.nz; z += threads) {
+    for (std::size_t z = zBegin; z < zEnd && z < k.nz; ++z) {
         for (std::size_t y = 0; y < k.ny; ++y) {
             const std::size_t q0 = (z * k.ny + y) * G;
             float* e = k.E + q0 * groupFloats;
@@ -89,17 +85,15 @@ void kernelUpdateE(const KernelGrid& k, unsigned thread, unsigned threads)
     }
 }
 
-void kernelUpdateH(const KernelGrid& k, unsigned thread, unsigned threads)
+void kernelUpdateH(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd)
 {
-    if (threads == 0)
-        threads = 1;
     const std::size_t G = k.groups;
     if (G == 0 || k.ny < 2 || k.nz < 2)
         return;
     const std::size_t rowFloats = G * groupFloats;
     const std::size_t planeFloats = rowFloats * k.ny;
 
-    for (std::size_t z = thread; z + 1 < k.nz; z += threads) {
+    for (std::size_t z = zBegin; z < zEnd && z + 1 < k.nz; ++z) {
         for (std::size_t y = 0; y + 1 < k.ny; ++y) {
             const std::size_t q0 = (z * k.ny + y) * G;
             float* h = k.H + q0 * groupFloats;
@@ -140,13 +134,13 @@ void kernelUpdateH(const KernelGrid& k, unsigned thread, unsigned threads)
     }
 }
 
-double kernelFieldEnergy(const KernelGrid& k)
+void kernelPlaneEnergies(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd, double* perPlane)
 {
     const std::size_t G = k.groups;
-    __m128 sumE = _mm_setzero_ps();
-    __m128 sumH = _mm_setzero_ps();
-    for (std::size_t z = 0; z + 1 < k.nz; ++z) {
-        for (std::size_t y = 0; y + 1 < k.ny; ++y) {
+    for (std::size_t z = zBegin; z < zEnd && z < k.nz; ++z) {
+        __m128 sumE = _mm_setzero_ps();
+        __m128 sumH = _mm_setzero_ps();
+        for (std::size_t y = 0; z + 1 < k.nz && y + 1 < k.ny; ++y) {
             const std::size_t base = (z * k.ny + y) * G * groupFloats;
             const float* e = k.E + base;
             const float* h = k.H + base;
@@ -157,48 +151,26 @@ double kernelFieldEnergy(const KernelGrid& k)
                 sumH = _mm_add_ps(sumH, _mm_mul_ps(hv, hv));
             }
         }
+        alignas(16) float pe[4], ph[4];
+        store(pe, sumE);
+        store(ph, sumH);
+        const double e = double(pe[0]) + double(pe[1]) + double(pe[2]) + double(pe[3]);
+        const double h = double(ph[0]) + double(ph[1]) + double(ph[2]) + double(ph[3]);
+        perPlane[z] = e * 8.85418781762e-12 + h * 1.256637062e-06;
     }
-    alignas(16) float pe[4], ph[4];
-    store(pe, sumE);
-    store(ph, sumH);
-    const double e = double(pe[0]) + double(pe[1]) + double(pe[2]) + double(pe[3]);
-    const double h = double(ph[0]) + double(ph[1]) + double(ph[2]) + double(ph[3]);
-    return e * 8.85418781762e-12 + h * 1.256637062e-06;
 }
 
-namespace {
-
-KernelGrid gridOf(const FdtdEngine& e)
+double sumPlaneEnergies(const std::vector<double>& perPlane)
 {
-    KernelGrid g;
-    g.E = e.E;
-    g.H = e.H;
-    g.Ca = e.Ca;
-    g.Cb = e.Cb;
-    g.Da = e.Da;
-    g.Db = e.Db;
-    g.indexA = e.indexA;
-    g.indexB = e.indexB;
-    g.nx = e.n[0];
-    g.ny = e.n[1];
-    g.nz = e.n[2];
-    g.groups = e.groups;
-    return g;
+    double sum = 0.0;
+    for (double w : perPlane)
+        sum += w;
+    return sum;
 }
 
-} // namespace
-
-void FdtdEngine::updateE(unsigned thread)
+double kernelFieldEnergy(const KernelGrid& k)
 {
-    kernelUpdateE(gridOf(*this), thread, activeThreads());
-}
-
-void FdtdEngine::updateH(unsigned thread)
-{
-    kernelUpdateH(gridOf(*this), thread, activeThreads());
-}
-
-double FdtdEngine::fieldEnergy() const
-{
-    return kernelFieldEnergy(gridOf(*this));
+    std::vector<double> perPlane(k.nz, 0.0);
+    kernelPlaneEnergies(k, 0, k.nz, perPlane.data());
+    return sumPlaneEnergies(perPlane);
 }

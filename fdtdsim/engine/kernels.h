@@ -3,6 +3,7 @@
 // lane x / G of group x % G, so neighbours in x are neighbouring groups and
 // only the first and the last group of a row need a lane shift.
 #include <cstdint>
+#include <vector>
 
 struct KernelGrid {
     float* E = nullptr;
@@ -17,10 +18,16 @@ struct KernelGrid {
     uint32_t groups = 0;
 };
 
-// E in the planes z = thread, thread + threads, ... below Nz.
-void kernelUpdateE(const KernelGrid& g, unsigned thread, unsigned threads);
-// H in the planes z = thread, thread + threads, ... below Nz - 1, rows below Ny - 1.
-void kernelUpdateH(const KernelGrid& g, unsigned thread, unsigned threads);
-// Relative field energy: eps0 * sum(E^2) + mu0 * sum(H^2) over planes and rows
-// below the last.
+// E in the planes zBegin <= z < zEnd (and below Nz).
+void kernelUpdateE(const KernelGrid& g, uint32_t zBegin, uint32_t zEnd);
+// H in the planes zBegin <= z < zEnd below Nz - 1, rows below Ny - 1.
+void kernelUpdateH(const KernelGrid& g, uint32_t zBegin, uint32_t zEnd);
+// Relative field energy eps0 * sum(E^2) + mu0 * sum(H^2) of each plane
+// zBegin <= z < zEnd into perPlane[z]; planes and rows that are the last
+// count 0.
+void kernelPlaneEnergies(const KernelGrid& g, uint32_t zBegin, uint32_t zEnd, double* perPlane);
+// The plane energies added in plane order, so that the total does not
+// depend on how the planes were shared out.
+double sumPlaneEnergies(const std::vector<double>& perPlane);
+// Both steps over the whole grid.
 double kernelFieldEnergy(const KernelGrid& g);

@@ -1,11 +1,43 @@
 // First-order Mur absorbing faces. The E update has already left -k * E0(old)
 // on the boundary plane (Ca = -k, Cb = 0 there); the three steps below add
 // E1(old) + k * E1(new) from the neighbour plane.
+#include "mur.h"
+
 #include <immintrin.h>
 
-#include <cstddef>
-
 #include "engine.h"
+
+MurBoundary::MurBoundary(const FdtdEngine& engine, unsigned face) : axis(face / 2)
+{
+    // Tangential axes: the inner one is always the lower-numbered.
+    static const unsigned outer[3] = {2, 2, 1};
+    static const unsigned inner[3] = {1, 0, 0};
+    outerAxis = outer[axis];
+    innerAxis = inner[axis];
+    normalCount = engine.n[axis];
+    const bool high = face & 1;
+    plane = high ? normalCount - 1 : 0;
+    neighbour = high ? normalCount - 2 : 1;
+    outerCount = engine.n[outerAxis];
+    innerCount = engine.n[innerAxis];
+    const unsigned rounded = (innerCount + 3) & ~3u;
+    rowLength = innerAxis == 0 ? rounded : innerCount;
+    const std::size_t count = (std::size_t)rounded * outerCount;
+    if (!factor.allocate(count) || !history1.allocate(count) || !history2.allocate(count)) {
+        factor.reset();
+        history1.reset();
+        history2.reset();
+    }
+}
+
+std::size_t MurBoundary::nodeIndex(unsigned j, unsigned i) const
+{
+    const std::size_t row = (std::size_t)j * rowLength;
+    if (innerAxis != 0)
+        return row + i;
+    const unsigned g = rowLength / 4;
+    return row + (i % g) * 4 + i / g;
+}
 
 namespace {
 
@@ -16,19 +48,18 @@ enum class MurStep { save, accumulate, apply };
 // z * Ny + y, component b = z (history1) and c = y (history2). A plane x = p
 // is lane p / G of group p % G in every row, so its floats lie one row
 // (G groups) apart.
-void passNormalX(MurBoundary& m, MurStep stepKind)
+void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
-    FdtdEngine& e = *m.engine;
     const std::size_t G = e.groups;
     const std::size_t rowFloats = G * 12;
     const std::size_t nb = (m.neighbour % G) * 12 + m.neighbour / G;
     const std::size_t pl = (m.plane % G) * 12 + m.plane / G;
     constexpr std::size_t compB = 2 * 4, compC = 1 * 4;
     float* E = e.E;
-    for (unsigned z = 0; z < e.n[2]; ++z) {
-        float* h1 = m.history1 + std::size_t(z) * m.rowLength;
-        float* h2 = m.history2 + std::size_t(z) * m.rowLength;
-        const float* k = m.factor + std::size_t(z) * m.rowLength;
+    for (unsigned z = slab.begin; z < slab.end && z < e.n[2]; ++z) {
+        float* h1 = m.history1.get() + std::size_t(z) * m.rowLength;
+        float* h2 = m.history2.get() + std::size_t(z) * m.rowLength;
+        const float* k = m.factor.get() + std::size_t(z) * m.rowLength;
         float* row = E + std::size_t(z) * e.n[1] * rowFloats;
         switch (stepKind) {
         case MurStep::save:
@@ -55,14 +86,22 @@ void passNormalX(MurBoundary& m, MurStep stepKind)
 
 // Faces with normal y or z: the face rows are x rows of the grid, stored in
 // the same 4-lane layout, so each history vector matches one field vector.
-void passNormalYZ(MurBoundary& m, MurStep stepKind)
+// A y face has one row per z plane; a z face lies wholly in the slab that
+// holds its plane and the neighbour plane.
+void passNormalYZ(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
-    FdtdEngine& e = *m.engine;
     const std::size_t G = e.groups;
     const std::size_t ny = e.n[1];
     const unsigned compB = m.outerAxis; // z for normal y, y for normal z
     const unsigned compC = 0;           // x
-    for (std::size_t j = 0; j < m.outerCount; ++j) {
+    std::size_t first = 0, last = m.outerCount;
+    if (m.axis == 1) {
+        first = slab.begin;
+        last = slab.end < m.outerCount ? slab.end : m.outerCount;
+    } else if (!slab.contains(m.plane)) {
+        return;
+    }
+    for (std::size_t j = first; j < last; ++j) {
         // Vector position of group 0 in the neighbour and boundary planes.
         std::size_t qNeighbour, qPlane;
         if (m.axis == 1) {
@@ -74,9 +113,9 @@ void passNormalYZ(MurBoundary& m, MurStep stepKind)
         }
         for (std::size_t g = 0; g < G; ++g) {
             const std::size_t at = j * m.rowLength + g * 4;
-            float* h1 = m.history1 + at;
-            float* h2 = m.history2 + at;
-            const float* k = m.factor + at;
+            float* h1 = m.history1.get() + at;
+            float* h2 = m.history2.get() + at;
+            const float* k = m.factor.get() + at;
             float* nb = e.E + ((qNeighbour + g) * 3 + compB) * 4;
             float* nc = e.E + ((qNeighbour + g) * 3 + compC) * 4;
             float* pb = e.E + ((qPlane + g) * 3 + compB) * 4;
@@ -101,16 +140,41 @@ void passNormalYZ(MurBoundary& m, MurStep stepKind)
     }
 }
 
-void pass(MurBoundary& m, MurStep stepKind)
+void pass(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
     if (m.axis == 0)
-        passNormalX(m, stepKind);
+        passNormalX(m, e, slab, stepKind);
     else
-        passNormalYZ(m, stepKind);
+        passNormalYZ(m, e, slab, stepKind);
 }
 
 } // namespace
 
-void MurBoundary::saveNeighbour() { pass(*this, MurStep::save); }
-void MurBoundary::accumulate() { pass(*this, MurStep::accumulate); }
-void MurBoundary::apply() { pass(*this, MurStep::apply); }
+void MurBoundary::saveNeighbour(FdtdEngine& e, const Slab& slab) { pass(*this, e, slab, MurStep::save); }
+void MurBoundary::accumulate(FdtdEngine& e, const Slab& slab) { pass(*this, e, slab, MurStep::accumulate); }
+void MurBoundary::apply(FdtdEngine& e, const Slab& slab) { pass(*this, e, slab, MurStep::apply); }
+
+void MurFaces::beforeE(FdtdEngine& e, const Slab& slab)
+{
+    for (auto& f : face)
+        if (f)
+            f->saveNeighbour(e, slab);
+}
+
+void MurFaces::afterE(FdtdEngine& e, const Slab& slab)
+{
+    for (auto& f : face)
+        if (f)
+            f->accumulate(e, slab);
+    for (auto& f : face)
+        if (f)
+            f->apply(e, slab);
+}
+
+MurBoundary* murFace(const FdtdEngine& engine, unsigned face)
+{
+    for (const auto& h : engine.hooks)
+        if (auto* faces = dynamic_cast<MurFaces*>(h.get()))
+            return faces->face[face].get();
+    return nullptr;
+}

@@ -4,11 +4,13 @@
 #include "resultwriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <limits>
 
+#include "atomicfile.h"
 #include "farfield.h"
 #include "probes.h"
 #include "sparameters.h"
@@ -108,9 +110,15 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     if (excitedCurrent->spectrum.size() < F)
         return false;
 
-    file = std::fopen(fileName.c_str(), "wb");
-    if (!file)
+    // A temporary beside the target, renamed over it once complete: a full
+    // disk or a kill never leaves a partial result in place of an old one.
+    AtomicFile output;
+    std::string error;
+    if (!output.open(fileName, error)) {
+        std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
+    }
+    file = output.stream();
 
     const std::vector<double> w = waveFactors(z);
     const double z1 = std::fabs(z[0]);
@@ -124,6 +132,10 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         for (std::size_t p = 1; p < P; ++p)
             s[p * F + k] = datasetDivide((*spectra[p])[k], a) * w[p];
     }
+    nonFinite = 0;
+    for (const auto& v : s)
+        if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
+            ++nonFinite;
 
     std::fwrite("ZarnData", 1, 8, file);
     putU32(file, datasetVersion);
@@ -153,14 +165,23 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     for (double f : frequencies)
         putDouble(file, f);
 
-    bool ok = std::fseek(file, 12, SEEK_SET) == 0;
-    if (ok)
-        putU32(file, headerSize);
-    // A full disk shows up as a stream error or at the final flush.
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
+    // A full disk shows up as a stream error, at the seek (which flushes)
+    // or at the final flush.
     file = nullptr;
-    return ok;
+    if (std::fseek(output.stream(), 12, SEEK_SET) != 0)
+        output.abandon(errno, error);
+    else
+        putU32(output.stream(), headerSize);
+    if (!error.empty() || !output.commit(error)) {
+        std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
+        return false;
+    }
+    if (nonFinite)
+        std::fprintf(stderr,
+                     "WARNING: %zu of the %zu S-parameter values are not finite (NaN or infinite); "
+                     "they are in the result file as they are.\n",
+                     nonFinite, s.size());
+    return true;
 }
 
 void ResultWriter::writeRadiation(RadiationSetup& radiation, const std::vector<std::complex<double>>& portVoltage)

@@ -30,4 +30,6 @@ public:
     std::vector<double> frequencies;
     std::FILE* file = nullptr;
     uint32_t headerSize = 0;
+    // S-parameter values of the last written file that are NaN or infinite.
+    std::size_t nonFinite = 0;
 };

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the parser fuzz target with clang (libFuzzer + ASan + UBSan) and runs
-# it from the example inputs. Usage: fdtdsim/fuzz/run_fuzz.sh [seconds] [jobs]
+# Builds the parser fuzz target with clang (libFuzzer + ASan + UBSan) in its own
+# build folder and runs it from the seeds beside this script and the example
+# inputs. Usage: fdtdsim/fuzz/run_fuzz.sh [seconds] [jobs]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
 jobs=${2:-1}
-build="$root/build-fuzz"
+build="$root/build-fuzz-fdtdsim"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DSUITE_WITH_LINECALC=OFF -DFDTDSIM_FUZZ=ON >/dev/null
 cmake --build "$build" --target fdtdsim_fuzz
 corpus="$build/fuzz-corpus"

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "atomicfile.h"
 #include "exitcodes.h"
 #include "inputfile.h"
 #include "parser.h"
@@ -14,6 +16,29 @@ namespace {
 
 // The time loop runs the calling thread plus at most 15 workers.
 constexpr long kMaxThreads = 16;
+
+// What would make the whole run useless: nothing to excite, or a result
+// file that cannot be written (found out only after the run otherwise).
+int checkBeforeRun(const Simulation& simulation, const char* input)
+{
+    const std::string& output = simulation.results.fileName;
+    if (!simulation.results.excitedCurrent) {
+        std::fprintf(stderr, "ERROR: The input has no port 1 (an Electric line with port number 1); nothing would "
+                             "excite the fields.\n");
+        return kNoPortOne;
+    }
+    if (sameFile(input, output)) {
+        std::fprintf(stderr, "ERROR: The output file '%s' on the Sim line is the input file.\n", output.c_str());
+        return kOutputIsInput;
+    }
+    const std::string reason = checkCreatable(output);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "ERROR: Cannot create the output file '%s' before the run: %s.\n", output.c_str(),
+                     reason.c_str());
+        return kOutputNotCreatable;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -48,10 +73,17 @@ int fdtdMain(int argc, char** argv)
         threads = used;
     }
 
-    char* text = loadInputFile(argv[1]);
+    std::size_t length = 0;
+    char* text = loadInputFile(argv[1], &length);
     if (!text) {
         std::fprintf(stderr, "ERROR: Cannot load input file '%s'.\n", argv[1]);
         return -1;
+    }
+    // The parser would stop at the NUL and silently drop the rest.
+    if (const std::size_t line = nulByteLine(text, length)) {
+        std::fprintf(stderr, "ERROR: the input file holds a NUL byte at line %zu.\n", line);
+        std::free(text);
+        return kNulByte;
     }
     Simulation simulation((unsigned)threads);
     const int code = parse(simulation, text);
@@ -60,9 +92,13 @@ int fdtdMain(int argc, char** argv)
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);
         return code;
     }
+    if (const int refusal = checkBeforeRun(simulation, argv[1]))
+        return refusal;
     const int status = simulation.setup();
     if (status < 0)
         return status;
     // A result file that could not be written must not end as a success.
-    return simulation.run() ? 0 : kResultsNotSaved;
+    if (!simulation.run())
+        return kResultsNotSaved;
+    return simulation.results.nonFinite ? kNonFiniteResults : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine.h"
 #include "excitation.h"
@@ -68,8 +69,9 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
         const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
         const double impedance = code >= 3 ? value1 : -value1;
 
-        auto* voltage = new VoltageProbe(engine, results->frequencies);
-        engine->probes.push_back(voltage);
+        auto owned = std::make_unique<VoltageProbe>(engine, results->frequencies);
+        VoltageProbe* voltage = owned.get();
+        engine->probes.push_back(std::move(owned));
         voltage->number = (int32_t)port;
         voltage->impedance = impedance;
         double a[3] = {lo[0], lo[1], lo[2]}, b[3] = {hi[0], hi[1], hi[2]};
@@ -86,8 +88,9 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
                 excitation->box[k] = lo[k];
                 excitation->box[3 + k] = hi[k];
             }
-            auto* current = new CurrentProbe(engine, results->frequencies);
-            engine->probes.push_back(current);
+            auto ownedCurrent = std::make_unique<CurrentProbe>(engine, results->frequencies);
+            CurrentProbe* current = ownedCurrent.get();
+            engine->probes.push_back(std::move(ownedCurrent));
             current->number = 1;
             current->impedance = impedance;
             current->axis = axis;

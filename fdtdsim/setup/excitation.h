@@ -15,8 +15,6 @@ public:
     // Edge list and signal at time step dt. Returns 0, or a negative exit
     // status after an "ERROR:" message (port box without an edge).
     int generate(double dt);
-    // Soft source at the current step (engine/).
-    void inject();
 
     std::vector<float> signal;
     double fMax = 0.0;

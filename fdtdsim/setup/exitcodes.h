@@ -15,4 +15,20 @@ enum RefusalCode {
     kBadPulse = -29,            // Freq band gives no finite pulse at the time step
     // Returned after the run.
     kResultsNotSaved = -30,     // the result file could not be written completely
+    // Returned after the parse, before the set-up.
+    kOutputIsInput = -31,       // the output path names the input file
+    kOutputNotCreatable = -32,  // the output file cannot be created or replaced
+    // Returned by the loader.
+    kNulByte = -33,             // the input file holds a NUL byte
+    // Returned by the parser, except kNoPortOne (after the parse).
+    kCutNumber = -34,           // the file ends inside its last number (no line feed)
+    kNoPortOne = -35,           // no Electric line with port number 1
+    kBadDirection = -36,        // Electric direction code above 6
+    kBadPermittivity = -37,     // relative permittivity below 1 or not finite
+    kBadLossTangent = -38,      // loss tangent below 0 or not finite
+    kBadResistance = -39,       // negative or non-finite resistance, 0 at a port
+    kBadFrequency = -40,        // an output frequency that is not finite and positive
+    kBadEnergyLimit = -41,      // energy limit not finite
+    // Returned after the run.
+    kNonFiniteResults = -42,    // the result file was written but holds NaN or infinite S-parameters
 };

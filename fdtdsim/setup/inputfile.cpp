@@ -1,10 +1,12 @@
 #include "inputfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
-char* loadInputFile(const char* path)
+char* loadInputFile(const char* path, std::size_t* length)
 {
     struct stat info;
     if (stat(path, &info) != 0)
@@ -24,8 +26,16 @@ char* loadInputFile(const char* path)
         return nullptr;
     }
     std::fclose(file);
-    normaliseLineEnds(text, size);
+    const std::size_t used = normaliseLineEnds(text, size);
+    if (length)
+        *length = used;
     return text;
+}
+
+std::size_t nulByteLine(const char* text, std::size_t length)
+{
+    const char* nul = (const char*)std::memchr(text, 0, length);
+    return nul ? 1 + (std::size_t)std::count(text, nul, '\n') : 0;
 }
 
 std::size_t normaliseLineEnds(char* text, std::size_t size)

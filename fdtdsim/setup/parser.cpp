@@ -2,14 +2,18 @@
 // the parse with its negative code.
 #include "parser.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "electric.h"
 #include "engine.h"
+#include "enginesetup.h"
 #include "excitation.h"
 #include "exitcodes.h"
 #include "farfield.h"
@@ -18,6 +22,27 @@
 #include "simulation.h"
 
 namespace {
+
+// Line numbers for messages. The parser overwrites separators with NUL
+// bytes, so the line breaks are noted before it starts.
+class LineIndex {
+public:
+    explicit LineIndex(const char* text) : text(text)
+    {
+        for (const char* p = text; *p; ++p)
+            if (*p == '\n')
+                breaks.push_back((std::size_t)(p - text));
+    }
+    std::size_t at(const char* p) const
+    {
+        const std::size_t offset = (std::size_t)(p - text);
+        return 1 + (std::size_t)(std::lower_bound(breaks.begin(), breaks.end(), offset) - breaks.begin());
+    }
+
+private:
+    const char* text;
+    std::vector<std::size_t> breaks;
+};
 
 bool startsWith(const char* p, const char* word)
 {
@@ -75,7 +100,71 @@ char* parseShapes(char* p, MatMaterial* material)
     return lf ? lf + 1 : nullptr;
 }
 
-int parseObjects(Simulation& sim, char* p)
+// One real of a value check, then the single blank after it; false when
+// there is no number (the line's own parser reports that).
+bool peekReal(const char*& p, double& value)
+{
+    char* end;
+    value = std::strtod(p, &end);
+    if (end == p)
+        return false;
+    p = *end == ' ' ? end + 1 : end;
+    return true;
+}
+
+// A permittivity below 1 or a negative loss tangent gives a growing or
+// meaningless field; the run would end with NaN results.
+int checkDielectric(const char* p, std::size_t line)
+{
+    double epsR, tanDelta;
+    if (!peekReal(p, epsR))
+        return 0;
+    if (!(epsR >= 1) || !std::isfinite(epsR)) {
+        std::fprintf(stderr, "ERROR: Line %zu: the relative permittivity %g is below 1 or not finite.\n", line, epsR);
+        return kBadPermittivity;
+    }
+    if (!peekReal(p, tanDelta))
+        return 0;
+    if (!(tanDelta >= 0) || !std::isfinite(tanDelta)) {
+        std::fprintf(stderr, "ERROR: Line %zu: the loss tangent %g is negative or not finite.\n", line, tanDelta);
+        return kBadLossTangent;
+    }
+    return 0;
+}
+
+// Direction code and resistance of an Electric line.
+int checkElectric(const char* p, std::size_t line)
+{
+    char* end;
+    const long port = std::strtol(p, &end, 10);
+    if (end == p || *end != ' ')
+        return 0;
+    p = end + 1;
+    // Read as wide as the conversion goes: a large code must not wrap into
+    // a valid one.
+    const unsigned long code = std::strtoul(p, &end, 10);
+    if (end == p || *end != ' ')
+        return 0;
+    if (code > 6) {
+        std::fprintf(stderr, "ERROR: Line %zu: the Electric direction code %.*s is not 0, 1, 2, 4, 5 or 6.\n", line,
+                     (int)(end - p), p);
+        return kBadDirection;
+    }
+    p = end + 1;
+    double resistance;
+    if (*p == 'x' || !peekReal(p, resistance))
+        return 0;
+    // A port divides by its resistance; elsewhere 0 is a short.
+    if (port >= 1 ? !(resistance > 0) || !std::isfinite(resistance)
+                  : !(resistance >= 0) || !std::isfinite(resistance)) {
+        std::fprintf(stderr, "ERROR: Line %zu: the resistance %g %s.\n", line, resistance,
+                     port >= 1 ? "of a port must be positive and finite" : "must be finite and not negative");
+        return kBadResistance;
+    }
+    return 0;
+}
+
+int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
 {
     while (*p) {
         char* blank = std::strchr(p, ' ');
@@ -83,9 +172,15 @@ int parseObjects(Simulation& sim, char* p)
             return -101;
         *blank = 0;
         char* rest = blank + 1;
-        if (std::strcmp(p, "Electric") == 0) {
+        const bool electric = std::strcmp(p, "Electric") == 0;
+        if (electric || std::strcmp(p, "Dielectric") == 0) {
+            const int refusal = electric ? checkElectric(rest, lines.at(p)) : checkDielectric(rest, lines.at(p));
+            if (refusal)
+                return refusal;
+        }
+        if (electric) {
             auto* element = new ElectricElement;
-            p = element->parse(rest, sim.engine, &sim.results, sim.excitation);
+            p = element->parse(rest, sim.engine.get(), &sim.results, sim.excitation.get());
             if (!p) {
                 delete element;
                 return -105;
@@ -97,7 +192,7 @@ int parseObjects(Simulation& sim, char* p)
                 material = new MatDielectric;
             else
                 material = new MatMetal;
-            p = material->parseParams(rest, sim.engine, &sim.results);
+            p = material->parseParams(rest, sim.engine.get(), &sim.results);
             if (!p) {
                 delete material;
                 return -104;
@@ -128,7 +223,7 @@ bool portsNumbered(const ResultWriter& results)
     return true;
 }
 
-int parseText(Simulation& sim, char* p)
+int parseText(Simulation& sim, char* p, const LineIndex& lines)
 {
     while (*p == '#') {
         char* lf = std::strchr(p, '\n');
@@ -145,6 +240,11 @@ int parseText(Simulation& sim, char* p)
         return -3;
     if (!(p = readReal(p, sim.energyLimit, ' ')))
         return -4;
+    // A NaN limit compares false with every energy and ends the run at once.
+    if (!std::isfinite(sim.energyLimit)) {
+        std::fprintf(stderr, "ERROR: Line %zu: the energy limit %g is not finite.\n", lines.at(p), sim.energyLimit);
+        return kBadEnergyLimit;
+    }
     if (!(p = readUnsigned(p, sim.samplesPerNyquist, ' ')))
         return -5;
     char* lf = std::strchr(p, '\n');
@@ -162,6 +262,7 @@ int parseText(Simulation& sim, char* p)
     // Frequencies and pulse kind.
     if (!startsWith(p, "Freq "))
         return -7;
+    const std::size_t freqLine = lines.at(p);
     const char kind = p[5];
     if (kind == 0 || p[6] != ' ')
         return -8;
@@ -176,7 +277,7 @@ int parseText(Simulation& sim, char* p)
     sim.results.frequencies.resize(count);
     for (uint32_t k = 0; k < count; ++k)
         sim.results.frequencies[k] = fStart + k * step;
-    sim.excitation = new Excitation(sim.engine);
+    sim.excitation = std::make_unique<Excitation>(sim.engine.get());
     if (!sim.excitation->setKind(kind, fStart, fStop))
         return -12;
     // Materials read the band centre and the result file needs frequencies.
@@ -184,6 +285,12 @@ int parseText(Simulation& sim, char* p)
         std::fprintf(stderr, "ERROR: The Freq line asks for no output frequencies.\n");
         return kNoFrequencies;
     }
+    // The band also sets the pulse and the material values.
+    for (const double f : {fStart, fStop})
+        if (!(f > 0) || !std::isfinite(f)) {
+            std::fprintf(stderr, "ERROR: Line %zu: the frequency %g Hz is not finite and positive.\n", freqLine, f);
+            return kBadFrequency;
+        }
 
     // Optional far-field request.
     if (startsWith(p, "Radiation ")) {
@@ -203,7 +310,7 @@ int parseText(Simulation& sim, char* p)
             std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
             return kTooFewAngles;
         }
-        sim.radiation = new RadiationSetup((float)frequency, azimuthCount, elevationCount, margin);
+        sim.radiation = std::make_unique<RadiationSetup>((float)frequency, azimuthCount, elevationCount, margin);
     }
 
     // Boundary codes.
@@ -213,7 +320,7 @@ int parseText(Simulation& sim, char* p)
     for (int face = 0; face < 6; ++face) {
         if (p[0] != ' ' || p[1] == 0)
             return -14;
-        sim.engine->boundary[face] = p[1] - '0';
+        sim.engine->boundary[face] = FaceCode(p[1] - '0');
         p += 2;
     }
     if (*p != '\n')
@@ -221,10 +328,10 @@ int parseText(Simulation& sim, char* p)
     ++p;
 
     int refusal = 0;
-    if (!(p = sim.engine->parseMesh(p, &refusal)))
+    if (!(p = parseMesh(*sim.engine, p, &refusal)))
         return refusal ? refusal : -20;
 
-    const int status = parseObjects(sim, p);
+    const int status = parseObjects(sim, p, lines);
     if (status < 0)
         return status;
     if (!portsNumbered(sim.results)) {
@@ -242,7 +349,19 @@ int parse(Simulation& simulation, char* text)
     // Counts in the file (frequencies, angles) size the tables; a count
     // beyond the memory is refused like any other allocation failure.
     try {
-        return parseText(simulation, text);
+        // A file cut inside its last number would run with a shortened
+        // value: 4e-4 cut to 4e reads as 4.
+        const std::size_t length = std::strlen(text);
+        const bool cut = length > 0 && std::strchr("0123456789.eE+-", text[length - 1]);
+        const LineIndex lines(text);
+        const int code = parseText(simulation, text, lines);
+        if (code == 0 && cut) {
+            std::fprintf(stderr, "ERROR: Line %zu: the file ends inside a number; a complete file ends with a "
+                                 "line feed.\n",
+                         lines.at(text + length - 1));
+            return kCutNumber;
+        }
+        return code;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
         return kOutOfMemory;

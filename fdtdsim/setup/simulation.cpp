@@ -1,18 +1,13 @@
-// Simulation object: ownership, tear-down order and the set-up sequence
-// between parsing and the time loop.
+// Simulation object: the set-up sequence between parsing and the time loop.
 #include "simulation.h"
 
 #include <cstdio>
 #include <ctime>
 #include <new>
 
-#include "engine.h"
-#include "excitation.h"
+#include "enginesetup.h"
 #include "exitcodes.h"
-#include "farfield.h"
 #include "materials.h"
-
-int verbose = -1;
 
 namespace {
 
@@ -24,24 +19,16 @@ long millisecondClock()
 
 } // namespace
 
-Simulation::Simulation(unsigned threads) : engine(new FdtdEngine(&geometry, threads)), threads(threads) {}
+Simulation::Simulation(unsigned threads) : engine(std::make_unique<FdtdEngine>(threads)), threads(threads) {}
 
-Simulation::~Simulation()
-{
-    // The engine owns the excitation once set-up handed it over.
-    const bool handedOver = engine->excitation == excitation;
-    delete engine;
-    if (!handedOver)
-        delete excitation;
-    delete radiation;
-}
+Simulation::~Simulation() = default;
 
 int Simulation::setup()
 {
     const long start = millisecondClock();
     int status;
     try {
-        status = engine->prepare(excitation);
+        status = EngineSetup(*engine, geometry).prepare(excitation.get());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
         status = kOutOfMemory;
@@ -62,16 +49,18 @@ int Simulation::setup()
             }
         }
         for (unsigned face = 0; face < 6; ++face) {
-            auto* probe = new FieldProbe(engine, radiation, face);
-            engine->probes.push_back(probe);
-            if (!probe->ok()) {
+            auto probe = std::make_unique<FieldProbe>(engine.get(), radiation.get(), face);
+            const bool ok = probe->ok();
+            engine->probes.push_back(std::move(probe));
+            if (!ok) {
                 std::fprintf(stderr, "ERROR: Not enough memory available.\n");
                 return kOutOfMemory;
             }
         }
     }
 
-    maxSteps = maxPeriods != 0 ? maxPeriods * excitation->length : 2000000000u;
+    const uint32_t length = excitation ? excitation->length : 0;
+    maxSteps = maxPeriods != 0 ? maxPeriods * length : 2000000000u;
     if (verbose >= 0) {
         std::printf("Max. number of timesteps: %d\n", (int)maxSteps);
         std::printf("Time for setup: %1.1f sec\n", (millisecondClock() - start) * 0.001);

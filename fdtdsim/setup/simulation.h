@@ -1,14 +1,14 @@
 #pragma once
 // Top-level object of one run: owns the engine, the geometry, the result
-// writer and the optional far-field request.
+// writer, the excitation and the optional far-field request.
 #include <cstdint>
+#include <memory>
 
+#include "engine.h"
+#include "excitation.h"
+#include "farfield.h"
 #include "geometry.h"
 #include "resultwriter.h"
-
-class FdtdEngine;
-class Excitation;
-class RadiationSetup;
 
 class Simulation {
 public:
@@ -20,15 +20,17 @@ public:
     // Set-up sequence after a successful parse: engine, far-field probes, step
     // limit, report, unused shapes. 0 or a negative exit status.
     int setup();
-    // Time loop, far field and result file (engine/); false when the result
-    // file could not be written.
+    // Time loop, far field and result file; false when the result file
+    // could not be written.
     bool run();
 
-    FdtdEngine* engine;
+    // Destroyed in reverse order: the engine first, as its probes refer to
+    // the writer's frequencies and to the far-field request.
     Geometry geometry;
     ResultWriter results;
-    Excitation* excitation = nullptr; // handed to the engine by setup()
-    RadiationSetup* radiation = nullptr;
+    std::unique_ptr<RadiationSetup> radiation;
+    std::unique_ptr<Excitation> excitation;
+    std::unique_ptr<FdtdEngine> engine;
     double energyLimit = 1e-6;
     uint32_t maxPeriods = 0;
     uint32_t maxSteps = 0;

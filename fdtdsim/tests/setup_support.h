@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "engine.h"
+#include "enginesetup.h"
 #include "parser.h"
 #include "simulation.h"
 #include "verbose.h"
@@ -19,10 +21,35 @@ struct VerboseLevel {
     int saved;
 };
 
+// fdtdMain run like the program, at the default verbose level, with its
+// output captured.
+struct MainRun {
+    int status;
+    std::string out, err;
+};
+
+inline MainRun runMain(std::vector<std::string> args)
+{
+    VerboseLevel keep(-1);
+    args.insert(args.begin(), "fdtdsim");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    MainRun r;
+    r.status = fdtdMain((int)args.size(), argv.data());
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
 struct Parsed {
     std::unique_ptr<Simulation> sim;
     int code = 0;
     FdtdEngine& engine() { return *sim->engine; }
+    EngineSetup setup() { return EngineSetup(*sim->engine, sim->geometry); }
 };
 
 // Parses a copy of text (the parser writes into it) at verbose level -1.

@@ -135,7 +135,7 @@ TEST(Kernels, UpdateEMatchesNodeFormulas)
 {
     for (const Size& s : sizes) {
         Grid vec(s.nx, s.ny, s.nz, 7), ref(s.nx, s.ny, s.nz, 7);
-        kernelUpdateE(vec.view(), 0, 1);
+        kernelUpdateE(vec.view(), 0, vec.nz);
         referenceE(ref);
         EXPECT_TRUE(vec.E == ref.E) << "Nx=" << s.nx << " Ny=" << s.ny << " Nz=" << s.nz;
         EXPECT_TRUE(vec.H == ref.H);
@@ -146,7 +146,7 @@ TEST(Kernels, UpdateHMatchesNodeFormulas)
 {
     for (const Size& s : sizes) {
         Grid vec(s.nx, s.ny, s.nz, 11), ref(s.nx, s.ny, s.nz, 11);
-        kernelUpdateH(vec.view(), 0, 1);
+        kernelUpdateH(vec.view(), 0, vec.nz);
         referenceH(ref);
         EXPECT_TRUE(vec.H == ref.H) << "Nx=" << s.nx << " Ny=" << s.ny << " Nz=" << s.nz;
         EXPECT_TRUE(vec.E == ref.E);
@@ -164,7 +164,7 @@ TEST(Kernels, NothingWrapsAroundTheRowEnds)
     for (int i = 0; i < 36; ++i)
         g.Ca.p[i] = 0.0f, g.Cb.p[i] = 1.0f;
     g.H.p[g.at(7, 0, 0, 2)] = 1.0f;
-    kernelUpdateE(g.view(), 0, 1);
+    kernelUpdateE(g.view(), 0, g.nz);
     for (unsigned x = 0; x < 8; ++x)
         EXPECT_EQ(g.E.p[g.at(x, 0, 0, 1)], x == 7 ? -1.0f : 0.0f) << "x=" << x; // Ey = -(Hz(x) - Hz(x-1))
 
@@ -176,25 +176,26 @@ TEST(Kernels, NothingWrapsAroundTheRowEnds)
     for (int i = 0; i < 36; ++i)
         h.Da.p[i] = 0.0f, h.Db.p[i] = 1.0f;
     h.E.p[h.at(0, 0, 0, 1)] = 1.0f;
-    kernelUpdateH(h.view(), 0, 1);
+    kernelUpdateH(h.view(), 0, h.nz);
     for (unsigned x = 0; x < 8; ++x)
         EXPECT_EQ(h.H.p[h.at(x, 0, 0, 2)], x == 0 ? 1.0f : 0.0f) << "x=" << x; // Hz = -(Ey(x+1) - Ey(x))
 }
 
-TEST(Kernels, ThreadSlicesCoverEveryPlaneOnce)
+TEST(Kernels, SlabsCoverEveryPlaneOnce)
 {
-    // Each thread index run on its own must together give the one-thread
-    // result, also with more threads than planes.
-    for (unsigned T : {2u, 3u, 7u}) {
+    // Contiguous slabs run one after the other, some of them empty, must
+    // together give the one-slab result.
+    const std::vector<std::vector<uint32_t>> cuts = {{0, 1, 5}, {0, 2, 3, 5}, {0, 0, 4, 4, 5, 5}};
+    for (const auto& cut : cuts) {
         Grid one(6, 4, 5, 3), many(6, 4, 5, 3);
-        kernelUpdateE(one.view(), 0, 1);
-        kernelUpdateH(one.view(), 0, 1);
-        for (unsigned t = 0; t < T; ++t)
-            kernelUpdateE(many.view(), t, T);
-        for (unsigned t = 0; t < T; ++t)
-            kernelUpdateH(many.view(), t, T);
-        EXPECT_TRUE(one.E == many.E) << T;
-        EXPECT_TRUE(one.H == many.H) << T;
+        kernelUpdateE(one.view(), 0, one.nz);
+        kernelUpdateH(one.view(), 0, one.nz);
+        for (std::size_t t = 0; t + 1 < cut.size(); ++t)
+            kernelUpdateE(many.view(), cut[t], cut[t + 1]);
+        for (std::size_t t = 0; t + 1 < cut.size(); ++t)
+            kernelUpdateH(many.view(), cut[t], cut[t + 1]);
+        EXPECT_TRUE(one.E == many.E) << cut.size() - 1 << " slabs";
+        EXPECT_TRUE(one.H == many.H) << cut.size() - 1 << " slabs";
     }
 }
 
@@ -202,7 +203,7 @@ TEST(Kernels, HUpdateNeedsARowAndAPlaneAbove)
 {
     for (Size s : {Size{6, 1, 4}, Size{6, 4, 1}}) {
         Grid g(s.nx, s.ny, s.nz, 5), before(s.nx, s.ny, s.nz, 5);
-        kernelUpdateH(g.view(), 0, 1);
+        kernelUpdateH(g.view(), 0, g.nz);
         EXPECT_TRUE(g.H == before.H);
         EXPECT_EQ(kernelFieldEnergy(g.view()), 0.0);
     }

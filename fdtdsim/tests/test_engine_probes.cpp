@@ -31,7 +31,7 @@ protected:
         GetCapturedStderr();
         GetCapturedStdout();
         ASSERT_TRUE(sim);
-        e = sim->engine;
+        e = sim->engine.get();
     }
     float& E(unsigned x, unsigned y, unsigned z, unsigned c) { return e->E[e->index(x, y, z, c)]; }
     float& H(unsigned x, unsigned y, unsigned z, unsigned c) { return e->H[e->index(x, y, z, c)]; }

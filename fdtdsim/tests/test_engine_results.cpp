@@ -115,7 +115,7 @@ protected:
         writer.excitedCurrent = p;
     }
 
-    FdtdEngine engine{nullptr, 1};
+    FdtdEngine engine{1};
     ResultWriter writer;
     std::vector<std::unique_ptr<Probe>> owned;
 };

@@ -13,7 +13,8 @@
 #include "engine_fixture.h"
 #include "excitation.h"
 #include "probes.h"
-#include "timeloop.h"
+#include "runcontrol.h"
+#include "softsource.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ TEST(TimeLoop, FieldsAreBitwiseTheSameForAnyThreadCount)
         GetCapturedStdout();
         ASSERT_TRUE(sim);
         FdtdEngine& e = *sim->engine;
+        e.minCellsPerThread = 1; // the small board would otherwise run on one thread
+        ASSERT_EQ(e.activeThreads(), std::min(threads, 5u)); // two of the 11 planes per slab at least
         for (int batch = 0; batch < 6; ++batch)
             e.runSteps(10);
         ASSERT_EQ(e.step, 60u);
@@ -113,23 +116,32 @@ TEST(TimeLoop, SoftSourceAddsTheWeightedSampleWhileThePulseRuns)
     GetCapturedStdout();
     ASSERT_TRUE(sim);
     FdtdEngine& e = *sim->engine;
-    Excitation& x = *e.excitation;
-    ASSERT_EQ(x.count, 2u); // two z edges below the strip height of 2 mm
+    ASSERT_FALSE(e.hooks.empty());
+    auto* source = dynamic_cast<SoftSource*>(e.hooks.back().get());
+    ASSERT_NE(source, nullptr);
+    SoftSource& x = *source;
+    const uint32_t length = sim->excitation->length;
+    ASSERT_EQ(x.signal.size(), length);
+    ASSERT_EQ(x.indices.size(), 2u); // two z edges below the strip height of 2 mm
     const std::size_t floats = fieldFloats(e);
-    for (uint32_t s : {0u, 37u, x.length - 1, x.length, x.length + 5}) {
+    // Slabs that hold the edges' plane, and one that does not.
+    const Slab whole{0, 0, e.n[2]};
+    const Slab above{0, x.planes[1] + 1, e.n[2]};
+    for (uint32_t s : {0u, 37u, length - 1, length, length + 5}) {
         std::fill(e.E, e.E + floats, 0.5f);
         e.step = s;
-        x.inject();
-        for (uint32_t i = 0; i < x.count; ++i) {
-            const float expected = s < x.length ? 0.5f + x.weights[i] * x.signal[s] : 0.5f;
+        x.afterE(e, above);
+        x.afterE(e, whole);
+        for (uint32_t i = 0; i < x.indices.size(); ++i) {
+            const float expected = s < length ? 0.5f + x.weights[i] * x.signal[s] : 0.5f;
             EXPECT_EQ(e.E[x.indices[i]], expected) << "step " << s;
         }
         double others = 0.0;
         for (std::size_t k = 0; k < floats; ++k)
             others += e.E[k];
-        for (uint32_t i = 0; i < x.count; ++i)
+        for (uint32_t i = 0; i < x.indices.size(); ++i)
             others -= e.E[x.indices[i]];
-        EXPECT_EQ(others, 0.5 * double(floats - x.count)) << "only the excited edges change";
+        EXPECT_EQ(others, 0.5 * double(floats - x.indices.size())) << "only the excited edges change";
     }
 }
 
@@ -175,7 +187,7 @@ TEST_F(RunEnds, EnergyLimitOfOneEndsAfterTheFirstBatch)
     auto sim = loadSimulation(board("Sim 0 1.0 4 board.dat\n"), 2);
     ASSERT_TRUE(sim);
     GetCapturedStdout();
-    const uint32_t batch = batchLength(sim->engine->excitation->nyquistSteps, 4);
+    const uint32_t batch = batchLength(sim->excitation->nyquistSteps, 4);
     CaptureStdout();
     CaptureStderr();
     sim->run();
@@ -193,8 +205,8 @@ TEST_F(RunEnds, MaximumTime)
     auto sim = loadSimulation(board("Sim 1 0 4 board.dat\n"), 1);
     GetCapturedStdout();
     ASSERT_TRUE(sim);
-    const uint32_t batch = batchLength(sim->engine->excitation->nyquistSteps, 4);
-    ASSERT_EQ(sim->maxSteps, sim->engine->excitation->length);
+    const uint32_t batch = batchLength(sim->excitation->nyquistSteps, 4);
+    ASSERT_EQ(sim->maxSteps, sim->excitation->length);
     const int before = verbose;
     verbose = 0;
     CaptureStdout();
@@ -217,7 +229,7 @@ TEST_F(RunEnds, AbortFileStopsAfterTheFirstBatch)
     auto sim = loadSimulation(board("Sim 0 0 4 board.dat\n"), 1);
     GetCapturedStdout();
     ASSERT_TRUE(sim);
-    const uint32_t batch = batchLength(sim->engine->excitation->nyquistSteps, 4);
+    const uint32_t batch = batchLength(sim->excitation->nyquistSteps, 4);
     std::ofstream("ABORT") << "";
     CaptureStdout();
     CaptureStderr();
@@ -257,7 +269,8 @@ TEST_F(RunEnds, UnwritableResultFileIsReported)
     sim->run();
     const std::string err = GetCapturedStderr();
     GetCapturedStdout();
-    EXPECT_EQ(err, "ERROR: Can't save results into file.\n");
+    EXPECT_EQ(err, "ERROR: cannot create a file in 'no/such/folder': No such file or directory.\n"
+                   "ERROR: Can't save results into file.\n");
 }
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
         owned.emplace_back(i);
     }
 
-    FdtdEngine engine{nullptr, 1};
+    FdtdEngine engine{1};
     ResultWriter writer;
     std::vector<std::unique_ptr<Probe>> owned;
 };

@@ -20,14 +20,8 @@ constexpr double eta0 = 376.730313461;
 // An engine with only mesh lines and zeroed field arrays.
 std::unique_ptr<FdtdEngine> handEngine(const std::vector<double> axes[3])
 {
-    auto e = std::make_unique<FdtdEngine>(nullptr, 1);
-    for (unsigned k = 0; k < 3; ++k) {
-        e->n[k] = (uint32_t)axes[k].size();
-        e->lines[k] = new double[axes[k].size()];
-        for (std::size_t i = 0; i < axes[k].size(); ++i)
-            e->lines[k][i] = axes[k][i];
-    }
-    e->groups = (e->n[0] + 3) / 4;
+    auto e = std::make_unique<FdtdEngine>(1);
+    EXPECT_TRUE(e->setLines(axes[0], axes[1], axes[2]));
     EXPECT_TRUE(e->allocateFields());
     return e;
 }

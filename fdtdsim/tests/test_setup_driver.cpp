@@ -26,34 +26,12 @@ std::string writeFile(const std::string& name, const std::string& text)
     return path;
 }
 
-struct MainRun {
-    int status;
-    std::string out, err;
-};
-
-MainRun runMain(std::vector<std::string> args)
-{
-    VerboseLevel keep(-1);
-    args.insert(args.begin(), "fdtdsim");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    MainRun r;
-    r.status = fdtdMain((int)args.size(), argv.data());
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
-}
-
-// A small vacuum box without ports: the run ends after its first batch.
+// A small vacuum box with one port: the run ends after its first batch.
 std::string quickFile(const std::string& out)
 {
     const std::string m = uniformMesh(6, 1e-3);
     return "Sim 0 1 4 " + out + "\nFreq 2 1e9 3e9 11\nBoundary 0 0 0 0 0 0\nxMesh " + m + "\nyMesh " + m +
-           "\nzMesh " + m + "\n";
+           "\nzMesh " + m + "\nElectric 1 6 50 x 2e-3,2e-3,2e-3 2e-3,2e-3,3e-3\n";
 }
 
 TEST(Driver, WithoutArgumentsPrintsTheBanner)
@@ -230,7 +208,7 @@ TEST(SetupSequence, RadiationAddsSixFaceProbes)
     const auto& probes = p.engine().probes;
     ASSERT_EQ(probes.size(), 2u + 6u);
     for (unsigned face = 0; face < 6; ++face) {
-        auto* f = dynamic_cast<FieldProbe*>(probes[2 + face]);
+        auto* f = dynamic_cast<FieldProbe*>(probes[2 + face].get());
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->number, (int)face);
         // Margin 0 acts as 2: the box runs from index 1 to n - 2.

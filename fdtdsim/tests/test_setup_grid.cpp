@@ -46,7 +46,7 @@ TEST(Grid, FourLaneLayout)
     // General formula.
     EXPECT_EQ(e.index(4, 2, 3, 1), (((3u * 3 + 2) * 2 + 0) * 3 + 1) * 4 + 2);
     EXPECT_EQ(e.positions(), 2u * 3 * 4);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e.coefficients) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e.coefficients.get()) % 16, 0u);
 }
 
 TEST(Grid, DomainReportUsesTheFieldSize)
@@ -78,7 +78,7 @@ TEST(DielectricPass, VacuumValues)
 {
     Parsed p = grid("");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
+    p.setup().assignDielectrics();
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_FLOAT_EQ(value(e.Ca, e, 2, 2, 2, c), (float)(kEps0 * 1e-3));
         EXPECT_FLOAT_EQ(value(e.Da, e, 2, 2, 2, c), (float)(1.256637062e-6 * 1e-3));
@@ -94,7 +94,7 @@ TEST(DielectricPass, HalfCoveredEdgeAveragesByArea)
     // below y = 2 mm lie inside, those above outside.
     Parsed p = grid("Dielectric 3 0.01\nCube 0,0,0 4e-3,2e-3,4e-3\n/\n");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
+    p.setup().assignDielectrics();
     EXPECT_FLOAT_EQ(value(e.Ca, e, 1, 2, 2, 0), (float)(2 * kEps0 * 1e-3));
     const double sigma = static_cast<MatDielectric*>(p.sim->geometry.materials[0])->sigma;
     EXPECT_FLOAT_EQ(value(e.Cb, e, 1, 2, 2, 0), (float)(sigma / 2 * 1e-3));
@@ -110,7 +110,7 @@ TEST(DielectricPass, FirstListedMaterialWins)
 {
     Parsed p = grid("Dielectric 2 0\nCube 0,0,0 4e-3,4e-3,4e-3\n/\nDielectric 5 0\nCube 0,0,0 4e-3,4e-3,4e-3\n/\n");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
+    p.setup().assignDielectrics();
     EXPECT_FLOAT_EQ(value(e.Ca, e, 2, 2, 2, 2), (float)(2 * kEps0 * 1e-3));
     EXPECT_TRUE(p.sim->geometry.materials[0]->shapes[0]->used);
     EXPECT_FALSE(p.sim->geometry.materials[1]->shapes[0]->used);
@@ -120,18 +120,18 @@ TEST(DielectricPass, ShapesNearARowUseTheNeighbourLines)
 {
     Parsed p = grid("Dielectric 2 0\nCube 0,0,0 4e-3,1e-3,1e-3\nCube 0,3e-3,0 4e-3,4e-3,1e-3\n/\n");
     FdtdEngine& e = p.engine();
-    EXPECT_EQ(e.shapesNear(-1, 2, 1, 1).size(), 2u); // rows y 1..3 touch both
-    EXPECT_EQ(e.shapesNear(-1, 1, 1, 1).size(), 1u);
-    EXPECT_EQ(e.shapesNear(-1, 1, 1, 2).size(), 0u); // metals only
-    EXPECT_EQ(e.shapesNear(-1, -1, -1, 1).size(), 2u);
+    EXPECT_EQ(p.setup().shapesNear(-1, 2, 1, 1).size(), 2u); // rows y 1..3 touch both
+    EXPECT_EQ(p.setup().shapesNear(-1, 1, 1, 1).size(), 1u);
+    EXPECT_EQ(p.setup().shapesNear(-1, 1, 1, 2).size(), 0u); // metals only
+    EXPECT_EQ(p.setup().shapesNear(-1, -1, -1, 1).size(), 2u);
 }
 
 TEST(MetalPass, SheetWithoutResistanceIsAPerfectConductor)
 {
     Parsed p = grid("Metal 0 0 0\nPolygon 2e-3 2 1e-3,1e-3 3e-3,1e-3 3e-3,3e-3 1e-3,3e-3\n/\n");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
-    e.assignMetals();
+    p.setup().assignDielectrics();
+    p.setup().assignMetals();
     EXPECT_EQ(value(e.Ca, e, 1, 1, 2, 0), 0.0f); // x edge 1..2 mm on the edge of the sheet
     EXPECT_EQ(value(e.Ca, e, 2, 2, 2, 1), 0.0f);
     EXPECT_GT(value(e.Ca, e, 3, 2, 2, 0), 0.0f); // x edge 3..4 mm leaves the sheet
@@ -143,9 +143,9 @@ TEST(MetalPass, SheetResistanceGivesConductanceAndKeepsCapacitance)
 {
     Parsed p = grid("Metal 1.72e-8 35e-6 0\nPolygon 2e-3 2 1e-3,1e-3 3e-3,1e-3 3e-3,3e-3 1e-3,3e-3\n/\n");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
+    p.setup().assignDielectrics();
     const float c = value(e.Ca, e, 2, 2, 2, 0);
-    e.assignMetals();
+    p.setup().assignMetals();
     const double rs = e.sheetResistance;
     ASSERT_GT(rs, 0.0);
     EXPECT_EQ(value(e.Ca, e, 2, 2, 2, 0), c);
@@ -158,8 +158,8 @@ TEST(MetalPass, SolidMetalIsAlwaysAPerfectConductor)
 {
     Parsed p = grid("Metal 1.72e-8 35e-6 0\nCube 1e-3,1e-3,1e-3 3e-3,3e-3,3e-3\n/\n");
     FdtdEngine& e = p.engine();
-    e.assignDielectrics();
-    e.assignMetals();
+    p.setup().assignDielectrics();
+    p.setup().assignMetals();
     for (unsigned c = 0; c < 3; ++c) {
         EXPECT_EQ(value(e.Ca, e, 2, 2, 2, c), 0.0f);
         EXPECT_EQ(value(e.Ca, e, 1, 1, 1, c), 0.0f); // edge middles on the surface

@@ -70,7 +70,7 @@ struct Stamped {
     {
         EXPECT_EQ(p.code, 0);
         FdtdEngine& e = p.engine();
-        e.assignDielectrics();
+        p.setup().assignDielectrics();
         for (const ElectricElement* el : p.sim->geometry.elements)
             el->stamp(&e);
     }

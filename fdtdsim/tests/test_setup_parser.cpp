@@ -91,7 +91,7 @@ const CodeCase kCodeCases[] = {
     {"badElectricPort", kHead + "Electric a 6 50 x 0,0,0 0,0,1e-3\n", -105},
     {"badElectricValue", kHead + "Electric 1 6 5o x 0,0,0 0,0,1e-3\n", -105},
     {"electricDirection3", kHead + "Electric 0 3 50 x 5e-4,5e-4,0 5e-4,5e-4,1e-3\n", -105},
-    {"electricDirection7", kHead + "Electric 0 7 50 x 5e-4,5e-4,0 5e-4,5e-4,1e-3\n", -105},
+    {"electricDirection7", kHead + "Electric 0 7 50 x 5e-4,5e-4,0 5e-4,5e-4,1e-3\n", kBadDirection},
     {"currentLoopBelowGrid", kHead + "Electric 1 6 50 x 0,1e-3,0 0,1e-3,4e-4\n", -105},
     {"currentLoopAboveGrid", kHead + "Electric 1 6 50 x 3e-3,1e-3,0 3e-3,1e-3,4e-4\n", -105},
     // Refusals beyond the classic table.
@@ -123,7 +123,7 @@ TEST(Parser, FillsRunControlFrequenciesAndBoundaries)
     EXPECT_EQ(s.results.frequencies, (std::vector<double>{1e9, 1.5e9, 2e9}));
     const int codes[6] = {0, 1, 2, 3, 9, 2};
     for (int f = 0; f < 6; ++f)
-        EXPECT_EQ(p.engine().boundary[f], codes[f]);
+        EXPECT_EQ(int(p.engine().boundary[f]), codes[f]);
     EXPECT_EQ(s.radiation, nullptr);
     EXPECT_EQ(s.excitation->axis, -1);
     EXPECT_DOUBLE_EQ(s.excitation->fMax, 1.5 * 2e9);
@@ -147,7 +147,7 @@ TEST(Parser, RadiationCountsAreForcedOdd)
 {
     Parsed p = parseText(kSim + kFreq + "Radiation 2.4e9 36 18 5\n" + kBoundary + kMesh);
     ASSERT_EQ(p.code, 0);
-    RadiationSetup* r = p.sim->radiation;
+    RadiationSetup* r = p.sim->radiation.get();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->azimuthCount, 37u);
     EXPECT_EQ(r->elevationCount, 19u);
@@ -166,7 +166,7 @@ TEST(Parser, MeshNodesAsWritten)
     Parsed p = parseText(kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\nyMesh 0,1,3,4\nz?Mesh 0,1,2");
     // The leading character of a mesh line is not examined, but "Mesh " must follow it.
     EXPECT_EQ(p.code, -20);
-    Parsed q = parseText(kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\n?Mesh 0,1,3,4\n Mesh 0,1,2");
+    Parsed q = parseText(kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\n?Mesh 0,1,3,4\n Mesh 0,1,2\n");
     ASSERT_EQ(q.code, 0);
     FdtdEngine& e = q.engine();
     EXPECT_EQ(e.n[0], 3u);
@@ -270,7 +270,7 @@ TEST(Parser, RefusalsNameTheirCause)
         {kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\nyMesh 0,2e-3,1e-3\nzMesh 0,1,2\n",
          "ERROR: The y mesh coordinates do not ascend strictly (node 2).\n"},
         {kHead + "Metal 0 0 0\nPolygon 0 3 0,0 1,0 1,1\n/\n", "ERROR: Polygon axis 3 is not 0, 1 or 2.\n"},
-        {kHead + "Electric 0 7 50 x 0,0,0 0,0,1e-3\n", "ERROR: Electric direction code 7 names no axis.\n"},
+        {kHead + "Electric 0 3 50 x 0,0,0 0,0,1e-3\n", "ERROR: Electric direction code 3 names no axis.\n"},
         {kHead + kPort + kPort, "ERROR: Port numbers must run from 1 to 2, each used once.\n"},
     };
     for (const Case& c : cases) {

@@ -25,12 +25,7 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     const int result = app.exec();
 
-    settings.x = window->pos().x();
-    settings.y = window->pos().y();
-    settings.width = window->width();
-    settings.height = window->height();
-    settings.state = window->stateString();
-    writeSettings(folder, settings);
+    window->saveSettings(folder, settings);
     delete window;
     return result;
 }

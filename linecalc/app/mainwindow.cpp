@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleValidator>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,12 +20,17 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "arbitraryline.h"
 #include "clipboard.h"
 #include "graphicwidget.h"
 #include "linetypes.h"
+#include "numbervalidator.h"
 #include "quantitybox.h"
 #include "settings.h"
 #include "transmissionline.h"
@@ -88,16 +95,36 @@ MainWindow::MainWindow(const QString &folder)
 {
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
     setWindowTitle(title());
-
-    auto *validator = new QDoubleValidator(this);
-    validator->setBottom(0);
+    validator = new NumberValidator(this);
 
     auto *top = new QGridLayout(this);
     top->setSpacing(2);
     top->setContentsMargins(1, 1, 1, 1);
     top->setColumnStretch(1, 5);
+    top->addWidget(createMenuBar(), 0, 0, 1, 3);
+    top->addWidget(createChoiceBox(), 1, 0);
 
-    // Menus
+    QVBoxLayout *middle = column();
+    middle->addWidget(createPictureBox(), 20);
+    middle->addWidget(createPropertiesBox());
+    middle->addWidget(createDefinitionBox(), 20);
+    top->addLayout(middle, 1, 1);
+
+    QVBoxLayout *right = column();
+    right->addWidget(createParametersBox());
+    right->addWidget(createDimensionsBox());
+    right->addWidget(createRfBox());
+    right->addWidget(createResultsBox());
+    right->addLayout(createClipboardButtons());
+    right->addStretch(5);
+    top->addLayout(right, 1, 2);
+
+    connectInputRows();
+    createModels();
+}
+
+QMenuBar *MainWindow::createMenuBar()
+{
     auto *menuBar = new QMenuBar(this);
     QMenu *fileMenu = menuBar->addMenu(tr("&File"));
     QAction *exitAction = fileMenu->addAction(tr("E&xit"), this, &QDialog::accept);
@@ -111,13 +138,15 @@ MainWindow::MainWindow(const QString &folder)
     // The shortcuts must work from anywhere in the window, menus closed.
     addAction(exitAction);
     addAction(helpAction);
-    top->addWidget(menuBar, 0, 0, 1, 3);
+    return menuBar;
+}
 
-    // Type list
-    auto *choiceBox = new QGroupBox(tr("Choice"), this);
-    auto *choiceLayout = new QVBoxLayout(choiceBox);
-    choiceLayout->setContentsMargins(4, 4, 4, 4);
-    typeList = new QListWidget(choiceBox);
+QGroupBox *MainWindow::createChoiceBox()
+{
+    auto *box = new QGroupBox(tr("Choice"), this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 4, 4, 4);
+    typeList = new QListWidget(box);
     typeList->setObjectName("typeList");
     typeList->setViewMode(QListView::IconMode);
     typeList->setFlow(QListView::LeftToRight);
@@ -125,26 +154,28 @@ MainWindow::MainWindow(const QString &folder)
     typeList->setFixedWidth(145);
     typeList->setIconSize(QSize(115, 115));
     typeList->setItemDelegate(new IconOnlyDelegate(typeList));
-    choiceLayout->addWidget(typeList);
-    top->addWidget(choiceBox, 1, 0);
+    layout->addWidget(typeList);
+    return box;
+}
 
-    // Middle column: picture, Properties, Definition
-    QVBoxLayout *middle = column();
-    top->addLayout(middle, 1, 1);
-
+QGroupBox *MainWindow::createPictureBox()
+{
     pictureBox = new QGroupBox(this);
     pictureBox->setObjectName("pictureBox");
-    auto *pictureLayout = new QVBoxLayout(pictureBox);
-    pictureLayout->setAlignment(Qt::AlignHCenter);
-    pictureLayout->setContentsMargins(5, 5, 5, 5);
+    auto *layout = new QVBoxLayout(pictureBox);
+    layout->setAlignment(Qt::AlignHCenter);
+    layout->setContentsMargins(5, 5, 5, 5);
     picture = new GraphicWidget(pictureBox);
     picture->setObjectName("picture");
-    pictureLayout->addWidget(picture);
-    middle->addWidget(pictureBox, 20);
+    layout->addWidget(picture);
+    return pictureBox;
+}
 
+QGroupBox *MainWindow::createPropertiesBox()
+{
     propertiesBox = new QGroupBox(tr("Properties"), this);
     propertiesBox->setObjectName("propertiesBox");
-    QGridLayout *properties = boxGrid(propertiesBox);
+    QGridLayout *grid = boxGrid(propertiesBox);
     const char *const *tables[] = {quantities::permittivityList, quantities::lossTangentList,
                                    quantities::resistivityList, quantities::permeabilityList};
     const QString names[] = {QString::fromUtf8("\u03b5<sub>r</sub>"), QString::fromUtf8("tan \u03b4"),
@@ -152,127 +183,159 @@ MainWindow::MainWindow(const QString &folder)
     const QString tips[] = {tr("Relative Permittivity of Substrate"), tr("Dielectric Loss Tangent"),
                             tr("Resistivity of Conductor in %1m").arg(QString::fromUtf8("\u03a9")),
                             tr("Relative Permeability of Conductor")};
-    for (int r = 1; r <= 8; ++r) {
+    for (int r = rows::permittivity; r <= rows::property3; ++r) {
         ParameterRow &row = parameters[r];
+        const int gridRow = r - rows::permittivity;
         row.name = rightLabel(QString(), propertiesBox);
-        properties->addWidget(row.name, r - 1, 0);
-        if (r <= 4) {
-            row.name->setText(names[r - 1]);
-            row.name->setToolTip(tips[r - 1]);
-            materials[r - 1] = new QuantityBox(tables[r - 1], propertiesBox);
-            materials[r - 1]->setObjectName(QString("material%1").arg(r));
-            row.value = materials[r - 1]->lineEdit();
-            properties->addWidget(materials[r - 1], r - 1, 1, 1, 2);
+        grid->addWidget(row.name, gridRow, 0);
+        if (r <= rows::permeability) {
+            const int m = r - rows::permittivity;
+            row.name->setText(names[m]);
+            row.name->setToolTip(tips[m]);
+            materials[m] = new QuantityBox(tables[m], propertiesBox);
+            materials[m]->setObjectName(QString("material%1").arg(r));
+            row.value = materials[m]->lineEdit();
+            grid->addWidget(materials[m], gridRow, 1, 1, 2);
         } else {
             row.value = new QLineEdit(propertiesBox);
             row.value->setValidator(validator);
-            row.unit = new UnitComboBox(quantities::LengthUnit, r == 5 || r == 6 ? 0 : 1, propertiesBox);
-            properties->addWidget(row.value, r - 1, 1);
-            properties->addWidget(row.unit, r - 1, 2);
+            const bool micrometres = r == rows::roughness || r == rows::property1;
+            row.unit = new UnitComboBox(quantities::LengthUnit, micrometres ? 0 : 1, propertiesBox);
+            grid->addWidget(row.value, gridRow, 1);
+            grid->addWidget(row.unit, gridRow, 2);
         }
     }
-    parameters[5].name->setText(tr("Roughness"));
-    parameters[5].name->setToolTip(tr("RMS Roughness of Conductor"));
-    parameters[5].value->setText("0.1");
-    middle->addWidget(propertiesBox);
+    parameters[rows::roughness].name->setText(tr("Roughness"));
+    parameters[rows::roughness].name->setToolTip(tr("RMS Roughness of Conductor"));
+    parameters[rows::roughness].value->setText("0.1");
+    return propertiesBox;
+}
 
+QGroupBox *MainWindow::createDefinitionBox()
+{
     definitionBox = new QGroupBox(tr("Definition"), this);
     definitionBox->setObjectName("definitionBox");
-    QGridLayout *definition = boxGrid(definitionBox);
-    definition->addWidget(rightLabel(tr("Examples: "), definitionBox), 0, 0);
+    QGridLayout *grid = boxGrid(definitionBox);
+    grid->addWidget(rightLabel(tr("Examples: "), definitionBox), 0, 0);
     examples = new QComboBox(definitionBox);
     examples->setObjectName("examples");
     examples->addItems(exampleNames());
-    definition->addWidget(examples, 0, 1);
+    grid->addWidget(examples, 0, 1);
     definitionEditor = new QPlainTextEdit(definitionBox);
     definitionEditor->setObjectName("definitionEditor");
     definitionEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     definitionEditor->setPlainText(tr("% Press F1 key for a description of the syntax.") + defaultDefinition());
-    definition->addWidget(definitionEditor, 1, 0, 1, 2);
-    auto *paintButton = new QPushButton(tr("Paint"), definitionBox);
+    grid->addWidget(definitionEditor, 1, 0, 1, 2);
+    paintButton = new QPushButton(tr("Paint"), definitionBox);
     paintButton->setObjectName("paint");
-    auto *calculateButton = new QPushButton(tr("Calculate"), definitionBox);
+    calculateButton = new QPushButton(tr("Calculate"), definitionBox);
     calculateButton->setObjectName("calculate");
-    definition->addWidget(paintButton, 2, 0);
-    definition->addWidget(calculateButton, 2, 1);
+    grid->addWidget(paintButton, 2, 0);
+    grid->addWidget(calculateButton, 2, 1);
     definitionBox->hide();
-    middle->addWidget(definitionBox, 20);
+    connect(calculateButton, &QPushButton::clicked, this, &MainWindow::slotApplyDefinition);
+    connect(paintButton, &QPushButton::clicked, this, &MainWindow::slotPaintDefinition);
+    connect(examples, &QComboBox::textActivated, this, &MainWindow::slotSetExample);
+    return definitionBox;
+}
 
-    // Right column: Parameters, Dimensions, RF Properties, Results, buttons
-    QVBoxLayout *right = column();
-    top->addLayout(right, 1, 2);
+QGroupBox *MainWindow::createParametersBox()
+{
+    auto *box = new QGroupBox(tr("Parameters"), this);
+    QGridLayout *grid = boxGrid(box);
+    ParameterRow &row = parameters[rows::frequency];
+    row.name = rightLabel(tr("Frequency"), box);
+    row.value = new QLineEdit("1", box);
+    row.value->setValidator(validator);
+    row.unit = new UnitComboBox(quantities::FrequencyUnit, -1, box);
+    grid->addWidget(row.name, 0, 0);
+    grid->addWidget(row.value, 0, 1);
+    grid->addWidget(row.unit, 0, 2);
+    return box;
+}
 
-    auto *parametersBox = new QGroupBox(tr("Parameters"), this);
-    QGridLayout *params = boxGrid(parametersBox);
-    parameters[0].name = rightLabel(tr("Frequency"), parametersBox);
-    parameters[0].value = new QLineEdit("1", parametersBox);
-    parameters[0].value->setValidator(validator);
-    parameters[0].unit = new UnitComboBox(quantities::FrequencyUnit, -1, parametersBox);
-    params->addWidget(parameters[0].name, 0, 0);
-    params->addWidget(parameters[0].value, 0, 1);
-    params->addWidget(parameters[0].unit, 0, 2);
-    right->addWidget(parametersBox);
-
-    auto *dimensionsBox = new QGroupBox(tr("Dimensions"), this);
-    QGridLayout *dims = boxGrid(dimensionsBox);
-    for (int r = 10; r <= 13; ++r) {
+QGroupBox *MainWindow::createDimensionsBox()
+{
+    auto *box = new QGroupBox(tr("Dimensions"), this);
+    QGridLayout *grid = boxGrid(box);
+    for (int r = rows::dimension1; r <= rows::length; ++r) {
         ParameterRow &row = parameters[r];
-        row.name = rightLabel(QString(), dimensionsBox);
-        row.value = new QLineEdit(dimensionsBox);
+        const int gridRow = r - rows::dimension1;
+        row.name = rightLabel(QString(), box);
+        row.value = new QLineEdit(box);
         row.value->setValidator(validator);
-        row.unit = new UnitComboBox(quantities::LengthUnit, 1, dimensionsBox);
-        dims->addWidget(row.name, r - 10, 0);
-        dims->addWidget(row.value, r - 10, 1);
-        dims->addWidget(row.unit, r - 10, 2);
-        if (r <= 12) {
-            row.choice = new QRadioButton(dimensionsBox);
+        row.unit = new UnitComboBox(quantities::LengthUnit, 1, box);
+        grid->addWidget(row.name, gridRow, 0);
+        grid->addWidget(row.value, gridRow, 1);
+        grid->addWidget(row.unit, gridRow, 2);
+        if (rows::hasChoice(r)) {
+            row.choice = new QRadioButton(box);
             row.choice->setObjectName(QString("choice%1").arg(r));
-            dims->addWidget(row.choice, r - 10, 3);
+            grid->addWidget(row.choice, gridRow, 3);
             connect(row.choice, &QRadioButton::toggled, this, &MainWindow::slotChoiceToggled);
         }
     }
-    parameters[13].name->setText(tr("L"));
-    parameters[13].name->setToolTip(tr("Transmission Line Length"));
-    parameters[13].value->setText("100");
-    right->addWidget(dimensionsBox);
+    parameters[rows::length].name->setText(tr("L"));
+    parameters[rows::length].name->setToolTip(tr("Transmission Line Length"));
+    parameters[rows::length].value->setText("100");
+    return box;
+}
 
-    auto *rfBox = new QGroupBox(tr("RF Properties"), this);
-    QGridLayout *rfGrid = boxGrid(rfBox);
+QGroupBox *MainWindow::createRfBox()
+{
+    auto *box = new QGroupBox(tr("RF Properties"), this);
+    QGridLayout *grid = boxGrid(box);
     void (MainWindow::*const synthesizeSlots[])() = {&MainWindow::slotSynthesize1, &MainWindow::slotSynthesize2,
                                                      &MainWindow::slotSynthesize3, &MainWindow::slotSynthesize4};
     for (int r = 0; r < rows::rfCount; ++r) {
-        rf[r].name = rightLabel(QString(), rfBox);
-        rf[r].value = new QLineEdit(rfBox);
+        rf[r].name = rightLabel(QString(), box);
+        rf[r].value = new QLineEdit(box);
         rf[r].value->setObjectName(QString("rf%1").arg(r));
         rf[r].value->setValidator(validator);
         rf[r].value->setAlignment(Qt::AlignRight);
-        rf[r].unit = new QLabel(rfBox);
-        rfGrid->addWidget(rf[r].name, r, 0);
-        rfGrid->addWidget(rf[r].value, r, 1);
-        rfGrid->addWidget(rf[r].unit, r, 2);
+        rf[r].unit = new QLabel(box);
+        grid->addWidget(rf[r].name, r, 0);
+        grid->addWidget(rf[r].value, r, 1);
+        grid->addWidget(rf[r].unit, r, 2);
         connect(rf[r].value, &QLineEdit::textChanged, this, synthesizeSlots[r]);
     }
-    right->addWidget(rfBox);
+    return box;
+}
 
-    auto *resultsBox = new QGroupBox(tr("Results"), this);
-    QGridLayout *resultGrid = boxGrid(resultsBox);
+QGroupBox *MainWindow::createResultsBox()
+{
+    auto *box = new QGroupBox(tr("Results"), this);
+    QGridLayout *grid = boxGrid(box);
     for (int r = 0; r < rows::resultCount; ++r) {
-        results[r].name = rightLabel(QString(), resultsBox);
-        results[r].value = new QLabel(resultsBox);
+        results[r].name = rightLabel(QString(), box);
+        results[r].value = new QLabel(box);
         results[r].value->setObjectName(QString("result%1").arg(r));
-        resultGrid->addWidget(results[r].name, r, 0);
-        resultGrid->addWidget(results[r].value, r, 1);
+        // A long result text may widen the window, but must not hold it wide afterwards.
+        results[r].value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        grid->addWidget(results[r].name, r, 0);
+        grid->addWidget(results[r].value, r, 1);
     }
     results[0].name->setText(tr("Skin Depth: "));
-    right->addWidget(resultsBox);
+    return box;
+}
 
-    auto *componentButton = new QPushButton(tr("Copy Component to Clipboard"), this);
+QLayout *MainWindow::createClipboardButtons()
+{
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(3);
+    componentButton = new QPushButton(tr("Copy Component to Clipboard"), this);
     componentButton->setObjectName("copyComponent");
-    auto *circuitButton = new QPushButton(tr("Copy to Clipboard inclusive Circuit"), this);
+    circuitButton = new QPushButton(tr("Copy to Clipboard inclusive Circuit"), this);
     circuitButton->setObjectName("copyCircuit");
-    right->addWidget(componentButton);
-    right->addWidget(circuitButton);
-    right->addStretch(5);
+    layout->addWidget(componentButton);
+    layout->addWidget(circuitButton);
+    connect(componentButton, &QPushButton::clicked, this, &MainWindow::slotTranslineToClipboard);
+    connect(circuitButton, &QPushButton::clicked, this, &MainWindow::slotCircuitToClipboard);
+    return layout;
+}
+
+void MainWindow::connectInputRows()
+{
     // In a dialog every push button is a default button, so Enter in a value
     // field would copy to the clipboard or repaint; the rows recalculate anyway.
     for (QPushButton *button : {paintButton, calculateButton, componentButton, circuitButton})
@@ -285,8 +348,8 @@ MainWindow::MainWindow(const QString &folder)
             continue;
         row.value->setObjectName(QString("parameter%1").arg(r));
         row.name->setObjectName(QString("name%1").arg(r));
-        // Rows 1-4 edit through their QuantityBox, aligned and connected below.
-        if (r == 0 || r > 4) {
+        // The material rows edit through their QuantityBox, aligned and connected below.
+        if (r == rows::frequency || r > rows::permeability) {
             row.value->setAlignment(Qt::AlignRight);
             connect(row.value, &QLineEdit::textChanged, this, &MainWindow::slotAnalyze);
         }
@@ -299,29 +362,19 @@ MainWindow::MainWindow(const QString &folder)
         box->lineEdit()->setAlignment(Qt::AlignRight);
         connect(box, &QComboBox::editTextChanged, this, &MainWindow::slotAnalyze);
     }
-
     connect(typeList, &QListWidget::currentRowChanged, this, &MainWindow::slotTypeChanged);
-    connect(componentButton, &QPushButton::clicked, this, &MainWindow::slotTranslineToClipboard);
-    connect(circuitButton, &QPushButton::clicked, this, &MainWindow::slotCircuitToClipboard);
-    connect(calculateButton, &QPushButton::clicked, this, &MainWindow::slotApplyDefinition);
-    connect(paintButton, &QPushButton::clicked, this, &MainWindow::slotPaintDefinition);
-    connect(examples, &QComboBox::textActivated, this, &MainWindow::slotSetExample);
+}
 
+void MainWindow::createModels()
+{
     // Models, in list order; the window adds their list items.
     view = std::make_unique<WidgetRowView>(parameters, rf, results, pictureBox, picture);
     models = createLineModels(view.get());
-    for (const auto &model : models) {
+    for (const auto &model : models)
         new QListWidgetItem(QIcon(model->pictureResource()), QString(), typeList);
-    }
-    if (ArbitraryLine *line = arbitraryLine()) {
-        // This parse only prepares the drawing; the definition's roughness must not
-        // replace the initial value of the roughness row.
-        const QString roughness = view->parameterText(rows::roughness);
-        const int roughnessUnit = view->unitIndex(rows::roughness);
+    // This parse only prepares the drawing; nothing is solved yet.
+    if (ArbitraryLine *line = arbitraryLine())
         line->parseDefinition(definitionEditor->toPlainText(), false);
-        view->setParameterText(rows::roughness, roughness);
-        view->setUnitIndex(rows::roughness, roughnessUnit);
-    }
 }
 
 MainWindow::~MainWindow()
@@ -353,34 +406,142 @@ QPoint MainWindow::placement(QPoint saved, const QRect &available)
     return saved;
 }
 
+QRect MainWindow::fittedGeometry(const QRect &saved, const QRect &available, const QSize &minimumSize)
+{
+    // Work in 64 bits: a saved size near INT_MAX must not overflow x + width.
+    auto fit = [](qint64 pos, qint64 size, qint64 minimum, qint64 start, qint64 extent, qint64 &outPos,
+                  qint64 &outSize) {
+        if (size <= 0)
+            size = minimum;
+        size = std::clamp<qint64>(size, std::min(minimum, extent), std::max<qint64>(extent, 1));
+        if (pos + size > start + extent)
+            pos = start + extent - size;
+        outPos = std::max(pos, start);
+        outSize = size;
+    };
+    qint64 x, y, w, h;
+    fit(saved.x(), qint64(saved.width()), minimumSize.width(), available.x(), available.width(), x, w);
+    fit(saved.y(), qint64(saved.height()), minimumSize.height(), available.y(), available.height(), y, h);
+    return QRect(int(x), int(y), int(w), int(h));
+}
+
 void MainWindow::placeWindow(const Settings &s)
 {
     const QPoint saved(s.x, s.y);
     QScreen *screen = QGuiApplication::screenAt(saved);
     if (!screen) // a point on no screen is measured against the primary one
         screen = QGuiApplication::primaryScreen();
-    const QPoint pos = screen ? placement(saved, screen->availableGeometry()) : saved;
-    move(pos);
     // Activate the layout first, so that its minimum size wins over a too small saved size.
     if (layout())
         layout()->activate();
-    resize(s.width, s.height);
+    if (!screen) {
+        move(saved);
+        resize(s.width > 0 ? s.width : 10, s.height > 0 ? s.height : 10);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QPoint pos = placement(saved - available.topLeft(), available) + available.topLeft();
+    // The settings may come from a larger screen, or hold any number at all.
+    const QRect fitted = fittedGeometry(QRect(pos, QSize(s.width, s.height)), available, minimumSizeHint());
+    move(fitted.topLeft());
+    resize(fitted.size());
+}
+
+void MainWindow::fitIntoScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (layout())
+        layout()->activate();
+    // The frame (title bar, borders) must fit too; the size is that of the client area.
+    const QSize frameExtra = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const QRect fitted = fittedGeometry(QRect(pos(), size() + frameExtra), screen->availableGeometry(),
+                                        minimumSizeHint() + frameExtra);
+    if (fitted.topLeft() != pos())
+        move(fitted.topLeft());
+    if (fitted.size() - frameExtra != size())
+        resize(fitted.size() - frameExtra);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (shrinking)
+        return;
+    // A dimension that grew to exactly the layout's minimum was grown by a long
+    // text, not chosen by the user; the window goes back once the text is gone.
+    const QSize now = event->size(), old = event->oldSize();
+    auto grownByLayout = [](int n, int o, int minimum) { return o >= 0 && n > o && n == minimum; };
+    if (!grownByLayout(now.width(), old.width(), minimumWidth()))
+        chosenSize.setWidth(now.width());
+    if (!grownByLayout(now.height(), old.height(), minimumHeight()))
+        chosenSize.setHeight(now.height());
+}
+
+void MainWindow::shrinkToChosenSize()
+{
+    if (!chosenSize.isValid() || !layout())
+        return;
+    // The boxes pass their new minimum sizes up through posted layout requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    const QSize target = chosenSize.expandedTo(minimumSize()).boundedTo(size());
+    if (target == size())
+        return;
+    shrinking = true;
+    resize(target);
+    shrinking = false;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The rows, filled by the first calculation, may have widened the window since it was placed.
+    fitIntoScreen();
+    // The window manager adds its frame only after the window is mapped; fit once more then.
+    if (!event->spontaneous())
+        QTimer::singleShot(200, this, &MainWindow::fitIntoScreen);
+}
+
+bool MainWindow::saveSettings(const QString &folder, Settings s)
+{
+    s.x = pos().x();
+    s.y = pos().y();
+    s.width = width();
+    s.height = height();
+    s.state = stateString();
+    QString error;
+    if (writeSettings(folder, s, &error))
+        return true;
+    QMessageBox::warning(nullptr, tr("Settings not saved"),
+                         tr("The settings could not be saved in %1:\n%2\nThe previous settings file is unchanged.")
+                             .arg(QDir::toNativeSeparators(folder), error));
+    return false;
 }
 
 QString MainWindow::stateString() const
 {
     QString s = QString::number(typeList->currentRow()) + '|';
-    for (int r = 0; r <= 8; ++r) {
+    for (int r = rows::frequency; r <= rows::property3; ++r) {
         s += parameters[r].value->text() + '|';
         if (parameters[r].unit)
             s += QString::number(parameters[r].unit->currentIndex()) + '|';
     }
-    for (int r = 10; r <= 13; ++r) {
+    for (int r = rows::dimension1; r <= rows::length; ++r) {
         const ParameterRow &row = parameters[r];
         s += row.value->text() + '|';
         s += QString::number(row.unit->currentIndex()) + '|';
         s += QString(row.choice && row.choice->isChecked() ? "1" : "0") + '|';
     }
+    // Added fields, after the 27 that older versions read: the definition text and
+    // the names of the model rows (so their values keep their meaning on the next
+    // start), percent-encoded because the settings line holds no "|", "=" or line feed.
+    auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    s += encoded(definitionEditor->toPlainText()) + '|';
+    for (int r : {rows::property1, rows::property2, rows::property3, rows::dimension1, rows::dimension2,
+                  rows::dimension3})
+        s += encoded(parameters[r].name->text()) + '|';
     return s;
 }
 
@@ -398,30 +559,55 @@ void MainWindow::applyState(const QString &state)
         return;
     }
     const QStringList fields = state.split('|');
-    int index = fields.value(0).toInt();
-    if (index < 0 || index >= typeList->count())
+    bool isNumber = false;
+    int index = fields.value(0).toInt(&isNumber);
+    if (!isNumber || index < 0 || index >= typeList->count())
         index = 0;
+
+    // Added fields: the definition text (parsed before the type is selected, so
+    // that the arbitrary line shows it), then the names of the model rows.
+    constexpr int definitionField = 27;
+    auto decoded = [](const QString &field) { return QUrl::fromPercentEncoding(field.toLatin1()); };
+    if (fields.size() > definitionField + 1) {
+        definitionEditor->setPlainText(decoded(fields[definitionField]));
+        if (ArbitraryLine *line = arbitraryLine())
+            line->parseDefinition(definitionEditor->toPlainText(), false);
+    }
     select(index);
 
     ready = false;
     int f = 1;
     auto next = [&] { return fields.value(f++); };
-    auto unitIndex = [&] { return next().toInt(); }; // missing or not a number: 0
-    for (int r = 0; r <= 13; ++r) {
+    for (int r = 0; r < rows::parameterCount; ++r) {
         if (!rows::exists(r))
             continue;
         view->setParameterText(r, next());
-        if (view->unitIndex(r) >= 0)
-            view->setUnitIndex(r, unitIndex());
-        if (r >= 10) {
+        if (rows::hasUnit(r)) {
+            bool ok = false;
+            const int unit = next().toInt(&ok);
+            if (ok) // an unknown unit keeps the row's initial one
+                view->setUnitIndex(r, unit);
+        }
+        if (r >= rows::dimension1) {
             const bool checked = next() == "1";
             if (rows::hasChoice(r))
                 view->setChoiceChecked(r, checked);
         }
     }
-    if (TransmissionLine *model = currentModel())
-        model->calculate();
+    // A row the selected type does not use keeps the name of the type its value
+    // belongs to, so that choosing that type later keeps the value.
+    int nameField = definitionField + 1;
+    for (int r : {rows::property1, rows::property2, rows::property3, rows::dimension1, rows::dimension2,
+                  rows::dimension3}) {
+        QLabel *name = parameters[r].name;
+        if (nameField + 1 < fields.size() && (name->isHidden() || name->text().isEmpty()))
+            name->setText(decoded(fields[nameField]));
+        ++nameField;
+    }
+    calculateCurrent();
     ready = true;
+    if (isVisible())
+        fitIntoScreen();
 }
 
 // ---------------------------------------------------------------- slots
@@ -487,17 +673,127 @@ void MainWindow::slotHelp()
         "Polygons must not overlay with each other!\n"
         "Differential lines must contain two signal definitions,\n"
         "one with key word \"posSignal\" and one with \"negSignal\".");
-    QMessageBox::about(this, tr("Help..."), first + "\n\n" + second);
+    // A dialog of its own, not a message box: the text must scroll on a small screen.
+    QDialog help(this);
+    help.setObjectName("helpDialog");
+    help.setWindowTitle(tr("Help..."));
+    auto *layout = new QVBoxLayout(&help);
+    auto *text = new QPlainTextEdit(first + "\n\n" + second, &help);
+    text->setObjectName("helpText");
+    text->setReadOnly(true);
+    // Read only, but the keys still scroll (Page Down, Ctrl+End).
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(text);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &help);
+    connect(buttons, &QDialogButtonBox::accepted, &help, &QDialog::accept);
+    layout->addWidget(buttons);
+    const QFontMetrics fm(text->font());
+    QSize wanted(fm.horizontalAdvance(QString(66, 'x')) + 40, fm.lineSpacing() * 52 + 60);
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    help.resize(wanted);
+    help.exec();
 }
 
 void MainWindow::slotAnalyze()
 {
     if (!ready)
         return;
-    if (TransmissionLine *model = currentModel()) {
-        ready = false;
-        model->calculate();
-        ready = true;
+    calculateCurrent();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool MainWindow::arbitraryHasResults() const
+{
+    return !solvedDefinition.isNull();
+}
+
+void MainWindow::markField(QLineEdit *field, const QString &problem)
+{
+    // The palette, not a style sheet: it survives the style and the translation.
+    QPalette palette = field->style()->standardPalette();
+    if (!problem.isEmpty())
+        palette.setColor(QPalette::Base, QColor(255, 200, 200));
+    field->setPalette(problem.isEmpty() ? QPalette() : palette);
+    field->setToolTip(problem);
+    field->setProperty("problem", problem);
+}
+
+bool MainWindow::checkInputFields()
+{
+    bool allReadable = true;
+    for (ParameterRow &row : parameters) {
+        if (!row.value)
+            continue;
+        // Rows the current type does not show are not read by it.
+        const bool readable = !row.value->isVisibleTo(this) || isReadableNumber(row.value->text());
+        markField(row.value, readable ? QString() : tr("Not a number: \"%1\"").arg(row.value->text()));
+        allReadable = allReadable && readable;
+    }
+    return allReadable;
+}
+
+void MainWindow::clearRfMarks()
+{
+    for (RfRow &row : rf)
+        if (!row.value->property("problem").toString().isEmpty())
+            markField(row.value, QString());
+}
+
+void MainWindow::showNotCalculated()
+{
+    const bool wasReady = ready;
+    ready = false;
+    for (int r = 0; r < rows::rfCount; ++r)
+        view->setRfText(r, QString());
+    for (int r = 1; r < rows::resultCount; ++r)
+        view->setResultText(r, results[r].name->isHidden() ? QString() : tr("not calculated"));
+    ready = wasReady;
+}
+
+void MainWindow::calculateCurrent()
+{
+    TransmissionLine *model = currentModel();
+    if (!model)
+        return;
+    clearRfMarks();
+    // Text that is not a number is marked, and no result is computed from it.
+    if (!checkInputFields()) {
+        view->setResultText(0, QString());
+        showNotCalculated();
+        return;
+    }
+    const bool wasReady = ready;
+    ready = false;
+    model->calculate();
+    if (model == arbitraryLine() && !arbitraryHasResults())
+        showNotCalculated();
+    ready = wasReady;
+    shrinkToChosenSize();
+}
+
+void MainWindow::showSynthesisOutcome(int rfRow)
+{
+    TransmissionLine *model = currentModel();
+    const SynthesisOutcome &o = model->synthesisOutcome();
+    clearRfMarks();
+    if (!o.failed())
+        return;
+    const QString note = TransmissionLine::synthesisMessage(o);
+    if (o.coupled) {
+        markField(rf[0].value, note);
+        markField(rf[1].value, note);
+    } else {
+        markField(rf[rfRow].value, note);
     }
 }
 
@@ -505,11 +801,18 @@ void MainWindow::synthesizeFrom(int rfRow)
 {
     if (!ready)
         return;
-    if (TransmissionLine *model = currentModel()) {
-        ready = false;
-        model->synthesizeFrom(rfRow);
-        ready = true;
-    }
+    TransmissionLine *model = currentModel();
+    if (!model)
+        return;
+    if (!checkInputFields())
+        return;
+    if (model == arbitraryLine() && !arbitraryHasResults())
+        return;
+    ready = false;
+    model->synthesizeFrom(rfRow);
+    showSynthesisOutcome(rfRow);
+    ready = true;
+    shrinkToChosenSize();
 }
 
 void MainWindow::slotSynthesize1() { synthesizeFrom(0); }
@@ -528,18 +831,25 @@ void MainWindow::slotTypeChanged(int index)
 
     ready = false;
     model->setupGui();
-    model->calculate();
+    // The impedance rows of a type without synthesis are results only.
+    const int impedanceRows = model->isCoupled() ? 2 : 1;
+    for (int r = 0; r < rows::rfCount; ++r) {
+        const bool result = r < impedanceRows && !model->canSynthesize();
+        rf[r].value->setReadOnly(result);
+        rf[r].value->setToolTip(result ? tr("Computed by \"Calculate\"; this line type has no synthesis.") : QString());
+    }
+    calculateCurrent();
     ready = true;
 }
 
 void MainWindow::slotChoiceToggled(bool)
 {
-    if (sender() == parameters[10].choice) {
-        parameters[10].choice->setText(tr("change"));
-        parameters[11].choice->setText(tr("fix"));
+    if (sender() == parameters[rows::dimension1].choice) {
+        parameters[rows::dimension1].choice->setText(tr("change"));
+        parameters[rows::dimension2].choice->setText(tr("fix"));
     } else {
-        parameters[11].choice->setText(tr("change"));
-        parameters[10].choice->setText(tr("fix"));
+        parameters[rows::dimension2].choice->setText(tr("change"));
+        parameters[rows::dimension1].choice->setText(tr("fix"));
     }
 }
 
@@ -548,6 +858,11 @@ void MainWindow::copyToClipboard(bool withCircuit)
     TransmissionLine *model = currentModel();
     if (!model)
         return;
+    if (model == arbitraryLine() && !arbitraryHasResults()) {
+        QMessageBox::critical(this, tr("Error"), tr("Nothing is calculated yet: press \"Calculate\" first."),
+                              QMessageBox::Ok);
+        return;
+    }
     const QString text = model->createSchematic(withCircuit);
     if (!putSchematicOnClipboard(text))
         QMessageBox::critical(this, tr("Error"), text, QMessageBox::Ok);
@@ -571,12 +886,16 @@ void MainWindow::slotApplyDefinition()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     wait->repaint();
 
-    const QString error = line->parseDefinition(definitionEditor->toPlainText(), false);
+    const QString text = definitionEditor->toPlainText();
+    const QString error = line->parseDefinition(text, false);
     picture->resetView();
     picture->repaint();
     if (!error.isEmpty()) {
         if (wait)
             wait->close();
+        // The drawing is gone with the failed parse; so are the results that belonged to it.
+        solvedDefinition = QString();
+        showNotCalculated();
         QMessageBox::critical(this, tr("Error"), error, QMessageBox::Ok);
         return;
     }
@@ -585,11 +904,16 @@ void MainWindow::slotApplyDefinition()
     ready = false;
     if (line->isDifferential != view->isRfVisible(2))
         line->setupGui();
+    clearRfMarks();
     const double v = line->solve();
+    const bool solved = line->calculationError.isEmpty();
+    solvedDefinition = solved ? text : QString();
+    if (!solved)
+        showNotCalculated();
     ready = true;
     if (wait)
         wait->close();
-    if (!line->calculationError.isEmpty()) {
+    if (!solved) {
         QMessageBox::critical(this, tr("Error"), line->calculationError, QMessageBox::Ok);
         return;
     }
@@ -604,9 +928,16 @@ void MainWindow::slotPaintDefinition()
     ArbitraryLine *line = arbitraryLine();
     if (!line)
         return;
-    const QString error = line->parseDefinition(definitionEditor->toPlainText(), true);
+    const QString text = definitionEditor->toPlainText();
+    const QString error = line->parseDefinition(text, true);
     picture->resetView();
     picture->repaint();
+    // Results stay only while the drawing shows the cross section they were solved for.
+    if (!error.isEmpty() || text != solvedDefinition) {
+        solvedDefinition = QString();
+        if (currentModel() == line)
+            showNotCalculated();
+    }
     if (!error.isEmpty())
         QMessageBox::critical(this, tr("Error"), error, QMessageBox::Ok);
 }

@@ -12,8 +12,17 @@
 #include "widgetrowview.h"
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QLayout;
+class QMenuBar;
+class QValidator;
+class QVBoxLayout;
 class QListWidget;
+class QKeyEvent;
+class QResizeEvent;
+class QShowEvent;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class ArbitraryLine;
@@ -32,10 +41,19 @@ public:
 
     // Saved position that lies beyond the available area of its screen goes back to 0.
     static QPoint placement(QPoint saved, const QRect &available);
+    // The saved frame geometry moved and shrunk into the available area; a size
+    // that is not positive becomes minimumSize (the layout then decides).
+    static QRect fittedGeometry(const QRect &saved, const QRect &available, const QSize &minimumSize);
     void placeWindow(const Settings &settings);
+    // Moves and shrinks the window into the available area of its screen.
+    void fitIntoScreen();
 
     QString stateString() const;
     void applyState(const QString &state);
+
+    // Writes the settings file; on failure the user is told in a message box,
+    // and the previous file stays as it was. Returns false on failure.
+    bool saveSettings(const QString &folder, Settings settings);
 
     bool isReady() const { return ready; }
     TransmissionLine *currentModel() const;
@@ -61,8 +79,43 @@ public slots:
     void slotPaintDefinition();
     void slotSetExample(const QString &name);
 
+protected:
+    // Escape would close the dialog, and with it the program.
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Window construction, one piece per box.
+    QMenuBar *createMenuBar();
+    QGroupBox *createChoiceBox();
+    QGroupBox *createPictureBox();
+    QGroupBox *createPropertiesBox();
+    QGroupBox *createDefinitionBox();
+    QGroupBox *createParametersBox();
+    QGroupBox *createDimensionsBox();
+    QGroupBox *createRfBox();
+    QGroupBox *createResultsBox();
+    QLayout *createClipboardButtons();
+    void connectInputRows();
+    void createModels();
+
+    // A model call with the ready flag down; afterwards the marks and the
+    // "not calculated" state are brought up to date.
+    void calculateCurrent();
     void synthesizeFrom(int rfRow);
+    // Marks fields whose text cannot be read as a number; true if all are readable.
+    bool checkInputFields();
+    void markField(QLineEdit *field, const QString &problem);
+    void clearRfMarks();
+    void showSynthesisOutcome(int rfRow);
+    // Results of no calculation: empty RF fields, "not calculated" in the results.
+    void showNotCalculated();
+    // Back to the size the user chose, when the texts that widened the window are gone.
+    void shrinkToChosenSize();
+    bool arbitraryHasResults() const;
+    void parseDefinitionText(bool drawOnly, QString *error);
+
     void copyToClipboard(bool withCircuit);
     QString examplesFile() const;
     // Example names in file order, and the text of one example (null if not found).
@@ -71,6 +124,11 @@ private:
 
     bool ready = false;
     QString programFolder;
+    QValidator *validator = nullptr;
+    // The definition text of the last successful solve (null: none yet).
+    QString solvedDefinition;
+    QSize chosenSize;
+    bool shrinking = false;
 
     ParameterRow parameters[rows::parameterCount];
     RfRow rf[rows::rfCount];
@@ -86,4 +144,6 @@ private:
     QPlainTextEdit *definitionEditor = nullptr;
     QComboBox *examples = nullptr;
     QuantityBox *materials[4] = {};
+    QPushButton *paintButton = nullptr, *calculateButton = nullptr;
+    QPushButton *componentButton = nullptr, *circuitButton = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "quantitybox.h"
 
-#include <QDoubleValidator>
 #include <QLineEdit>
 
+#include "numbervalidator.h"
 #include "quantities.h"
 
 QuantityBox::QuantityBox(const char *const table[], QWidget *parent) : QComboBox(parent)
@@ -11,9 +11,7 @@ QuantityBox::QuantityBox(const char *const table[], QWidget *parent) : QComboBox
     setCompleter(nullptr);
     // Choosing an entry must not append the edited value as a new item.
     setInsertPolicy(QComboBox::NoInsert);
-    auto *validator = new QDoubleValidator(this);
-    validator->setBottom(0);
-    lineEdit()->setValidator(validator);
+    lineEdit()->setValidator(new NumberValidator(this));
     addItems(quantities::materialEntries(table));
     setCurrentIndex(0);
     slotSetIndex();

@@ -1,7 +1,9 @@
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTranslator>
 
@@ -18,12 +20,24 @@ bool splitLine(const QString &line, QString &key, QString &value)
     return true;
 }
 
+// A settings file is a few kilobytes (the definition text is the largest part);
+// anything far larger is not one.
+constexpr qint64 maxSettingsSize = 16 << 20;
+
 QStringList readLines(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSettingsSize)
         return {};
-    return QString::fromLocal8Bit(file.readAll()).split('\n');
+    return QString::fromLocal8Bit(file.read(maxSettingsSize)).split('\n');
+}
+
+// One "Window=" number: unreadable or out of range gives the default.
+int windowValue(const QStringList &parts, int i, int fallback, int lowest, int highest)
+{
+    bool ok = false;
+    const int v = i < parts.size() ? parts[i].trimmed().toInt(&ok) : 0;
+    return ok && v >= lowest && v <= highest ? v : fallback;
 }
 
 } // namespace
@@ -50,12 +64,14 @@ Settings readSettings(const QString &folder)
             continue;
         value = value.simplified();
         if (key == "Window") {
+            // The window is fitted to the screen later; these limits only keep the
+            // arithmetic sane for any number the file may hold.
             const QStringList parts = value.split(',');
-            auto part = [&](int i) { return i < parts.size() ? parts[i].trimmed().toInt() : 0; };
-            s.x = part(0);
-            s.y = part(1);
-            s.width = part(2);
-            s.height = part(3);
+            const Settings defaults;
+            s.x = windowValue(parts, 0, defaults.x, -maxCoordinate, maxCoordinate);
+            s.y = windowValue(parts, 1, defaults.y, -maxCoordinate, maxCoordinate);
+            s.width = windowValue(parts, 2, defaults.width, 1, maxCoordinate);
+            s.height = windowValue(parts, 3, defaults.height, 1, maxCoordinate);
         } else if (key == "State") {
             s.state = value;
         }
@@ -66,17 +82,37 @@ Settings readSettings(const QString &folder)
     return s;
 }
 
-bool writeSettings(const QString &folder, const Settings &s)
+bool writeSettings(const QString &folder, const Settings &s, QString *error)
 {
-    QFile file(folder + "/translinerc");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    // First start: the folder does not exist yet.
+    if (!QDir().mkpath(folder))
+        return fail(QCoreApplication::translate("Settings", "The folder %1 cannot be created.")
+                        .arg(QDir::toNativeSeparators(folder)));
+    // Written beside the old file and renamed over it, so that a full disk or a
+    // crash while writing leaves the old file as it was.
+    QSaveFile file(folder + "/translinerc");
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
     // Concatenated, not arg()-chained: the state holds typed texts, which must not be scanned for placeholders.
     const QString text = "Settings file, Transmissionline Calculator 6.0\nWindow=" + QString::number(s.x) + "," +
                          QString::number(s.y) + "," + QString::number(s.width) + "," + QString::number(s.height) +
                          "\nState=" + s.state + "\n";
     const QByteArray bytes = text.toLocal8Bit();
-    return file.write(bytes) == bytes.size();
+    // flush() here: the buffered bytes reach the disk only now, and a full disk
+    // must be noticed before commit() renames the short file over the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 bool loadTranslation(QTranslator &translator, const QString &folder, const QString &language)

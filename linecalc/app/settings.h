@@ -15,10 +15,16 @@ QString defaultSettingsFolder();
 // Settings folder named on the command line: the first argument beginning with "-", without it.
 QString settingsFolderFromArguments(const QStringList &arguments);
 
-// Missing or malformed files leave the defaults in place.
+// Window coordinates and sizes beyond this are not read from the file.
+constexpr int maxCoordinate = 1 << 20;
+
+// Missing or malformed files, and any value that is unreadable or out of range,
+// leave the defaults in place.
 Settings readSettings(const QString &folder);
-// Returns false if the file could not be written (nothing is reported to the user).
-bool writeSettings(const QString &folder, const Settings &settings);
+// Creates the folder if needed and replaces the file whole (temporary file,
+// synced, renamed). Returns false, with the reason in *error, if it failed;
+// the previous file is then unchanged.
+bool writeSettings(const QString &folder, const Settings &settings, QString *error = nullptr);
 
 class QTranslator;
 

@@ -66,7 +66,7 @@ void WidgetRowView::setParameterFieldVisible(int row, bool visible)
     // Rows 1-4 edit through a material selector: show or hide the whole selector.
     if (auto *p = param(row); p && p->value) {
         QWidget *w = p->value;
-        if (row >= 1 && row <= 4 && w->parentWidget())
+        if (row >= rows::permittivity && row <= rows::permeability && w->parentWidget())
             w = w->parentWidget();
         w->setVisible(visible);
     }

@@ -3,13 +3,19 @@
 //
 //   linecalc-cli --list
 //   linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]
-//                [--schematic | --circuit] [--json]
+//                [--schematic | --circuit] [--json] [--field-check]
+//                [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]
 //   linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]
 //
 // Exit status: 0 success, 1 a message of the model instead of a result,
-// 2 bad command line (unknown type, name or unit, a value that is not a number).
+// 2 bad command line (unknown type, name or unit, a value that is not a number,
+// an unreadable definition file, --synthesize for a type without synthesis),
+// 3 a synthesis that did not reach its target (the results show what the geometry gives),
+// 4 an output file that cannot be written (an old file of that name is kept).
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -24,6 +30,8 @@
 
 #include "arbitraryline.h"
 #include "headlessrowview.h"
+#include "fieldcheck.h"
+#include "linesweep.h"
 #include "linetypes.h"
 #include "transmissionline.h"
 
@@ -33,6 +41,11 @@ namespace {
 
 constexpr int exitModelMessage = 1;
 constexpr int exitUsage = 2;
+constexpr int exitSynthesisMissed = 3;
+constexpr int exitWrite = 4;
+
+// Definitions are a few kilobytes; anything beyond this is not one.
+constexpr qint64 maxDefinitionBytes = 16 * 1024 * 1024;
 
 // Names of the rows every line type shares; the model rows go by their shown names.
 const char *const fixedNames[] = {"f", "er", "tand", "rho", "mur", "roughness"};
@@ -202,13 +215,17 @@ struct Options {
     bool list = false;
     QString definition;
     bool hasDefinition = false;
+    QString sweep;
+    QString touchstone;
+    bool fieldCheck = false;
 };
 
 void usage()
 {
     write(stderr, "usage: linecalc-cli --list\n"
                   "       linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]\n"
-                  "                    [--schematic | --circuit] [--json]\n"
+                  "                    [--schematic | --circuit] [--json] [--field-check]\n"
+                  "                    [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]\n"
                   "       linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]\n");
 }
 
@@ -243,6 +260,14 @@ Options parseArguments(int argc, char **argv)
             if (eq <= 0)
                 fail(QString("--synthesize needs RFNAME=VALUE, not '%1'").arg(s));
             o.synthesize.emplace_back(s.left(eq).trimmed(), s.mid(eq + 1));
+        } else if (a == "--sweep") {
+            if (!o.sweep.isEmpty())
+                fail("only one --sweep is possible");
+            o.sweep = next();
+        } else if (a == "--touchstone") {
+            o.touchstone = next();
+        } else if (a == "--field-check") {
+            o.fieldCheck = true;
         } else if (a == "--definition") {
             o.definition = next();
             o.hasDefinition = true;
@@ -266,6 +291,8 @@ Options parseArguments(int argc, char **argv)
         fail("no line type given (see --list)");
     if (o.json && o.schematic >= 0)
         fail("--json cannot be combined with --schematic or --circuit");
+    if (o.schematic >= 0 && (!o.sweep.isEmpty() || !o.touchstone.isEmpty() || o.fieldCheck))
+        fail("--schematic and --circuit cannot be combined with --sweep, --touchstone or --field-check");
     return o;
 }
 
@@ -323,6 +350,24 @@ int listTypes()
     return 0;
 }
 
+// The total loss over the line, beside it per metre: conductor (with roughness) and dielectric.
+void writeTotalLoss(const TransmissionLine &m)
+{
+    constexpr double dBPerNeper = 8.685889638065037;
+    auto line = [&](const QString &name, double alpha) {
+        write(stdout, QString("%1: %2 (%3 dB/m)\n")
+                          .arg(name, TransmissionLine::lossText(alpha * dBPerNeper * m.length),
+                               QString::number(alpha * dBPerNeper, 'g', 6)));
+    };
+    const double K = m.roughnessFactor();
+    if (m.isCoupled()) {
+        line("Total Losses even", m.alphaCEven * K + m.alphaDEven);
+        line("Total Losses odd", m.alphaCOdd * K + m.alphaDOdd);
+    } else {
+        line("Total Losses", m.alphaC * K + m.alphaD);
+    }
+}
+
 void printResults(const Session &s, const QString &type, std::optional<double> border, bool json)
 {
     const HeadlessRowView &v = s.view;
@@ -341,6 +386,7 @@ void printResults(const Session &s, const QString &type, std::optional<double> b
         for (const auto &res : v.results)
             if (res.visible)
                 write(stdout, QString("%1: %2\n").arg(resultKey(res.name), res.text));
+        writeTotalLoss(*s.model);
         if (border)
             write(stdout, QString("Border potential: %1\n").arg(QString::number(*border, 'g', 6)));
         return;
@@ -374,6 +420,158 @@ void printResults(const Session &s, const QString &type, std::optional<double> b
     write(stdout, jsonObject(top, "") + "\n");
 }
 
+// --field-check: the closed form against the boundary element solution of the same cross section.
+int runFieldCheck(Session &s, bool json)
+{
+    if (!fieldcheck::supports(*s.model))
+        fail(QString("%1 has no cross section for the field solver").arg(s.type));
+    const fieldcheck::Check c = fieldcheck::run(*s.model);
+    if (!c.error.isEmpty()) {
+        write(stderr, "Field check: " + c.error + "\n");
+        return exitModelMessage;
+    }
+    const QString ohm = QString::fromUtf8(" \u03a9");
+    struct Row {
+        QString name, key;
+        int mode;
+        bool impedance;
+    };
+    std::vector<Row> rowsShown;
+    if (c.coupled)
+        rowsShown = {{"Z_even", "zEven", 0, true},
+                     {"Z_odd", "zOdd", 1, true},
+                     {QString::fromUtf8("\u03b5_r,eff,even"), "epsEffEven", 0, false},
+                     {QString::fromUtf8("\u03b5_r,eff,odd"), "epsEffOdd", 1, false}};
+    else
+        rowsShown = {{"Z0", "z0", 0, true}, {QString::fromUtf8("effective \u03b5r"), "epsEff", 0, false}};
+    if (json) {
+        Entries e = {{"type", jsonString(s.type)}, {"unknowns", QString::number(c.unknowns)},
+                     {"border", jsonNumber(c.border)}, {"borderWarning", c.borderWarning ? "true" : "false"}};
+        for (const Row &r : rowsShown) {
+            const double field = r.impedance ? c.z[r.mode] : c.epsEff[r.mode];
+            const double closed = r.impedance ? c.closedZ[r.mode] : c.closedEpsEff[r.mode];
+            const double diff = r.impedance ? c.zDifference(r.mode) : c.epsDifference(r.mode);
+            e.emplace_back(r.key, jsonObject({{"field", jsonNumber(field)},
+                                              {"closedForm", jsonNumber(closed)},
+                                              {"differencePercent", jsonNumber(diff)}},
+                                             "    "));
+        }
+        e.emplace_back("definition", jsonString(c.definition));
+        write(stdout, jsonObject({{"fieldCheck", jsonObject(e, "  ")}}, "") + "\n");
+        return 0;
+    }
+    write(stdout, QString("Field check (boundary elements, %1 unknowns, quasi-static):\n").arg(c.unknowns));
+    for (const Row &r : rowsShown) {
+        const double field = r.impedance ? c.z[r.mode] : c.epsEff[r.mode];
+        const double closed = r.impedance ? c.closedZ[r.mode] : c.closedEpsEff[r.mode];
+        const double diff = r.impedance ? c.zDifference(r.mode) : c.epsDifference(r.mode);
+        const QString unit = r.impedance ? ohm : QString();
+        write(stdout, QString("%1: field %2%3, closed form %4%3, difference %5 %\n")
+                          .arg(r.name, QString::number(field, 'g', 6), unit, QString::number(closed, 'g', 6),
+                               QString::number(diff, 'f', 2)));
+    }
+    write(stdout, QString("Border potential: %1\n").arg(QString::number(c.border, 'g', 3)));
+    if (c.borderWarning)
+        write(stderr, "Warning: the field reaches the border of the solved domain; the check may be inaccurate.\n");
+    return 0;
+}
+
+// --sweep NAME=FROM:TO:N[:log]: FROM and TO as NAME=VALUE takes them, with or without unit.
+linesweep::Spec sweepSpec(Session &s, const QString &text)
+{
+    const qsizetype eq = text.indexOf('=');
+    const QStringList parts = eq > 0 ? text.mid(eq + 1).split(':') : QStringList();
+    if (eq <= 0 || parts.size() < 3 || parts.size() > 4 || (parts.size() == 4 && parts[3] != "log"))
+        fail(QString("--sweep needs NAME=FROM:TO:N or NAME=FROM:TO:N:log, not '%1'").arg(text));
+    const QString name = text.left(eq);
+    linesweep::Spec spec;
+    spec.row = s.findRow(name);
+    if (spec.row < 0)
+        fail(QString("unknown parameter '%1' for %2 (parameters: %3)").arg(name, s.type, s.parameterNames()));
+    auto siValue = [&](const QString &value) {
+        s.setValue(name, value);
+        const QString t = s.view.parameterText(spec.row);
+        return rows::hasUnit(spec.row) ? toSI(t, rows::unitKind(spec.row), s.view.unitIndex(spec.row)) : readNumber(t);
+    };
+    spec.from = siValue(parts[0]);
+    spec.to = siValue(parts[1]);
+    bool ok = false;
+    spec.count = parts[2].toInt(&ok);
+    constexpr int maxPoints = 100000;
+    if (!ok || spec.count < 1 || spec.count > maxPoints)
+        fail(QString("the point count of --sweep must be 1 to %1, not '%2'").arg(maxPoints).arg(parts[2]));
+    spec.logarithmic = parts.size() == 4;
+    if (spec.logarithmic && !(spec.from * spec.to > 0))
+        fail("a logarithmic sweep needs two ends of the same sign, neither zero");
+    return spec;
+}
+
+// Writes a result file whole or not at all: an old file of that name stays intact on failure.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int runSweep(Session &s, const Options &o)
+{
+    linesweep::Spec spec;
+    if (!o.sweep.isEmpty()) {
+        spec = sweepSpec(s, o.sweep);
+    } else {
+        // Touchstone without a sweep: the one frequency of the rows.
+        spec.row = rows::frequency;
+        spec.from = spec.to = s.model->frequency;
+        spec.count = 1;
+    }
+    if (!o.touchstone.isEmpty() && spec.row != rows::frequency)
+        fail("--touchstone needs a sweep over the frequency f");
+    const std::vector<linesweep::Point> sweep = linesweep::run(*s.model, s.view, spec);
+
+    if (!o.touchstone.isEmpty()) {
+        QString error;
+        const QString text = linesweep::touchstone(sweep, true, 50.0, &error);
+        if (text.isEmpty())
+            fail(error);
+        if (!writeFileAtomically(o.touchstone, text.toUtf8(), &error)) {
+            write(stderr, QString("linecalc-cli: cannot write '%1' (%2); an old file of that name is kept\n")
+                              .arg(o.touchstone, error));
+            return exitWrite;
+        }
+        if (o.sweep.isEmpty())
+            return 0;
+    }
+
+    const bool coupled = s.model->isCoupled();
+    const QStringList columns = linesweep::columnNames(coupled);
+    const QString unit = rows::hasUnit(spec.row) ? (rows::unitKind(spec.row) == FrequencyUnit ? " [Hz]" : " [m]") : "";
+    const QString swept = s.rowName(spec.row);
+    if (!o.json)
+        write(stdout, swept + unit + "," + columns.join(',') + "\n");
+    for (const linesweep::Point &p : sweep) {
+        const std::vector<double> v = linesweep::columnValues(p);
+        if (o.json) {
+            Entries e = {{swept, jsonNumber(p.value)}};
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                e.emplace_back(columns[i], jsonNumber(v[size_t(i)]));
+            QStringList items;
+            for (const auto &[k, x] : e)
+                items << jsonString(k) + ": " + x;
+            write(stdout, "{" + items.join(", ") + "}\n");
+        } else {
+            QStringList cells{QString::number(p.value, 'g', 12)};
+            for (const double x : v)
+                cells << QString::number(x, 'g', 9);
+            write(stdout, cells.join(',') + "\n");
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -403,10 +601,18 @@ int main(int argc, char **argv)
 
     QString definitionText;
     if (arbitrary) {
+        // A device, a pipe or a folder is no definition (reading /dev/zero would never end).
+        const QFileInfo info(o.definition);
+        if (!info.exists())
+            fail(QString("definition file '%1' does not exist").arg(o.definition));
+        if (!info.isFile())
+            fail(QString("definition file '%1' is not a regular file").arg(o.definition));
+        if (info.size() > maxDefinitionBytes)
+            fail(QString("definition file '%1' is larger than %2 MB").arg(o.definition).arg(maxDefinitionBytes >> 20));
         QFile file(o.definition);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             fail(QString("cannot read definition file '%1'").arg(o.definition));
-        definitionText = QString::fromUtf8(file.readAll());
+        definitionText = QString::fromUtf8(file.read(maxDefinitionBytes + 1));
     }
 
     s.model->setupGui();
@@ -441,14 +647,27 @@ int main(int argc, char **argv)
     }
 
     // RF rows are looked up only now: a solved differential cross section shows the mode rows.
+    int status = 0;
     for (const auto &[name, value] : o.synthesize) {
         const int row = s.findRf(name);
         if (row < 0)
             fail(QString("unknown RF row '%1' for %2 (RF rows: %3)").arg(name, o.type, s.rfNames()));
         if (!parseNumber(value))
             fail(QString("value '%1' of %2 is not a number").arg(value, name));
+        // Angle rows only set the length; impedance rows need a synthesis of the model.
+        const bool impedanceRow = row == 0 || (row == 1 && s.model->isCoupled());
+        if (impedanceRow && !s.model->canSynthesize())
+            fail(QString("%1 has no synthesis: its impedance comes from the geometry").arg(o.type));
         s.view.setRfText(row, value);
         s.model->synthesizeFrom(row);
+        const SynthesisOutcome &outcome = s.model->synthesisOutcome();
+        if (outcome.failed()) {
+            write(stderr, "Warning: " + TransmissionLine::synthesisMessage(outcome) + "\n");
+            status = exitSynthesisMissed;
+            // The output shows what the geometry gives, not the wanted value.
+            for (int i = 0; i < (outcome.coupled ? 2 : 1); ++i)
+                s.view.setRfText(i, QString::number(outcome.reached[i], 'g', 6));
+        }
     }
 
     if (o.schematic >= 0) {
@@ -461,6 +680,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (o.fieldCheck) {
+        const int checked = runFieldCheck(s, o.json);
+        if (checked != 0)
+            return checked;
+        if (o.sweep.isEmpty() && o.touchstone.isEmpty())
+            return status;
+    }
+    if (!o.sweep.isEmpty() || !o.touchstone.isEmpty()) {
+        const int swept = runSweep(s, o);
+        return swept != 0 ? swept : status;
+    }
     printResults(s, o.type, border, o.json);
-    return 0;
+    return status;
 }

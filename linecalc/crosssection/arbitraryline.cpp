@@ -1,4 +1,5 @@
 #include "arbitraryline.h"
+#include "bemsolver.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ void ArbitraryLine::setupGui()
     view->setPicture(QString());
     view->setPictureTitle(tr("Arbitrary Cross Section"));
 
-    for (int row : {6, 10, 11, 12})
+    for (int row : {rows::property1, rows::dimension1, rows::dimension2, rows::dimension3})
         setParameterRow(row, QString(), QString(), QString(), false);
 
     const QString eps = QString::fromUtf8("\u03b5");
@@ -35,7 +36,17 @@ void ArbitraryLine::setupGui()
 
     // The conductor permeability is not a parameter of this model.
     muR = 1;
-    view->setParameterText(rows::permeability, "1");
+}
+
+void ArbitraryLine::readParameters()
+{
+    // The materials come from the definition. The shared rows hold the values of
+    // the other line types and are neither used nor overwritten here.
+    muR = 1;
+    roughness = definitionRoughness;
+    if (hasGround)
+        rho = groundResistivity;
+    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
 }
 
 void ArbitraryLine::analyze()
@@ -87,4 +98,40 @@ void ArbitraryLine::values(ValueList &out) const
         const double inductance = z0 * z0 * capacitance * 8.854187817e-12;
         out.insert(out.end(), {{"inductance", inductance}});
     }
+}
+
+double ArbitraryLine::solve()
+{
+    const bem::Result r = solveSystem();
+    calculationError = r.error;
+    if (!r.ok)
+        return 0; // the previous results stay
+
+    length = readSI(rows::length);
+    frequency = readSI(rows::frequency);
+    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * 1.2566370614e-6));
+    capacitance = r.capacitance;
+    epsEff = r.epsEff;
+    z0 = r.z0;
+    lossFactorD = r.lossFactorD;
+    lossFactorC = r.lossFactorC;
+    if (isDifferential) {
+        zOdd = r.zOdd;
+        epsEffOdd = r.epsEffOdd;
+        zEven = r.zEven;
+        epsEffEven = r.epsEffEven;
+        lossFactorDEven = r.lossFactorDEven;
+        lossFactorCEven = r.lossFactorCEven;
+        analyze();
+        view->setRfText(0, QString::number(zEven, 'g', 6));
+        view->setRfText(1, QString::number(zOdd, 'g', 6));
+        view->setRfText(2, QString::number(angleEven, 'g', 6));
+        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+    } else {
+        analyze();
+        view->setRfText(0, QString::number(z0, 'g', 6));
+        view->setRfText(1, QString::number(angle, 'g', 6));
+    }
+    showResults();
+    return r.border;
 }

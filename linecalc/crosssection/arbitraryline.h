@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "bemsolver.h"
 #include "definition.h"
 #include "transmissionline.h"
 
@@ -22,6 +23,8 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void analyze() override;
+    bool canSynthesize() const override { return false; }
+    void readParameters() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
 
@@ -34,6 +37,9 @@ public:
     static double polygonArea(const QPolygonF &points);
 
     void buildMesh();
+    // The numerics of a solve, on the current mesh: no rows are read or written.
+    // threads <= 0: the factorization's default.
+    bem::Result solveSystem(int threads = 0);
     // Solves the meshed cross section; returns the border value that the window warns about.
     // When the mesh or the solution fails, calculationError holds the message for the user,
     // nothing is written and the previous results stay (the return value is then 0).
@@ -43,6 +49,9 @@ public:
     QString calculationError;
 
     bool isDifferential = false;
+    // Materials of the definition: its "roughness" line and the ground's resistivity
+    // (without a ground, the resistivity row is read).
+    double definitionRoughness = 0, groundResistivity = 0;
     bool hasGround = false;
     QRectF boundingRect;
     QList<CrossSectionPolygon> polygons;
@@ -57,8 +66,8 @@ public:
     std::unique_ptr<double[]> systemBuffer;
 
     // Pieces of solve, public so that they can be checked one by one.
-    // assembleSystem returns false when the memory cannot be obtained.
-    bool assembleSystem();
+    // assembleSystem returns false when the memory cannot be obtained; threads <= 0: the default.
+    bool assembleSystem(int threads = 0);
     double borderPotential(const double *solution) const;
     double energySums(const double *solution, bool sameSign, double &dSum, double &pLoss) const;
     double *matrixA() const { return systemBuffer.get(); }

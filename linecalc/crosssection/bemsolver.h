@@ -1,28 +1,22 @@
-// Numerical kernels of the boundary element solver: the element integrals of
-// the two-dimensional Laplace problem and the dense LU solver.
+// Boundary element solution of a meshed cross section: what a solve gives, per unit length.
 #pragma once
 
-struct CrossSectionPolygon;
+#include <QString>
+
+#include "bemintegrals.h"
+#include "bemlu.h"
 
 namespace bem {
 
-struct ElementIntegrals {
-    double g; // -(1/L) * integral of ln|x - P| over the column element
-    double h; // angle under which the column element is seen from P
+struct Result {
+    bool ok = false;
+    QString error;      // why there is no result, for the user
+    double border = 0;  // largest potential on a border element (large: domain too small)
+    bool differential = false;
+    // Single line (or the odd mode of a differential pair, z0 = Zodd / 2).
+    double z0 = 0, epsEff = 0, capacitance = 0, lossFactorD = 0, lossFactorC = 0;
+    // Differential pair over ground; capacitance is then the even mode's.
+    double zEven = 0, zOdd = 0, epsEffEven = 0, epsEffOdd = 0, lossFactorDEven = 0, lossFactorCEven = 0;
 };
-
-// Integrals of column element k of a meshed block, seen from the midpoint of row element r.
-ElementIntegrals elementIntegrals(const CrossSectionPolygon &block, int r, int k);
-
-// In-place LU factorization without pivoting of the row-major n x n matrix a
-// (unit lower triangle L below the diagonal, U on and above it), right-looking
-// in column panels of 32. Returns -1, or the first row whose pivot is zero or
-// not finite (the factorization stops there).
-int factorLU(double *a, int n);
-
-// Solves L U x = b with the factors of factorLU; b is overwritten by x.
-void solveLU(const double *lu, double *b, int n);
-
-constexpr int panelWidth = 32;
 
 } // namespace bem

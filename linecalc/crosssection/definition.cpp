@@ -34,15 +34,24 @@ double evaluateExpression(const QString &text, const QStringList &names, const Q
 {
     QString s = text;
     // Values may contain other names; a runaway chain of them is unreadable, not a hang.
+    // The size is checked before each replacement: one replacement of a long name-filled
+    // value into a long text would otherwise need gigabytes before any check ran.
     constexpr qsizetype maxLength = 10000;
+    auto tooLong = [&](const QString &shown) {
+        if (substituted)
+            *substituted = shown.left(80) + QString::fromUtf8("\u2026");
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    if (s.size() > maxLength)
+        return tooLong(s);
     for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) {
-        if (!names[i].isEmpty())
-            s.replace(names[i], values[i]);
-        if (s.size() > maxLength) {
-            if (substituted)
-                *substituted = s.left(80) + QString::fromUtf8("\u2026");
-            return std::numeric_limits<double>::quiet_NaN();
-        }
+        if (names[i].isEmpty())
+            continue;
+        const qsizetype growth = values[i].size() - names[i].size();
+        // count() includes overlapping matches, so this bounds the replaced size from above.
+        if (growth > 0 && s.size() + s.count(names[i]) * growth > maxLength)
+            return tooLong(s);
+        s.replace(names[i], values[i]);
     }
     s.replace("--", "+");
     s.replace("+-", "-");
@@ -136,8 +145,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     double relativeSize = 0.005;
     elementSize = relativeSize;
     unitFactor = 1.0;
-    roughness = 0;
-    writeSI(rows::roughness, roughness);
+    roughness = definitionRoughness = 0;
     hasGround = false;
     isDifferential = false;
     variableNames.clear();
@@ -174,8 +182,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                 return tr("Unknown unit:\n") + word;
             unitFactor = f;
         } else if (line.startsWith("roughness ")) {
-            roughness = line.section(' ', 1, 1).toDouble();
-            writeSI(rows::roughness, roughness);
+            roughness = definitionRoughness = line.section(' ', 1, 1).toDouble();
         } else {
             const qsizetype colon = line.indexOf(':');
             const QStringList words =
@@ -193,7 +200,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
             case 'g':
                 poly.permittivity = CrossSectionPolygon::ground;
                 hasGround = true;
-                rho = poly.lossValue;
+                rho = groundResistivity = poly.lossValue;
                 break;
             case 'n':
                 poly.permittivity = CrossSectionPolygon::negSignal;

@@ -12,12 +12,12 @@ void CoaxialCable::setupGui()
 {
     view->setPictureTitle(tr("Coaxial Cable"));
     view->setPicture(pictureResource());
-    setParameterRow(6, QString::fromUtf8("\u00b5<sub>r</sub>"), tr("Relative Permeability of Insulator"), "1", false);
-    setParameterRow(7, QString(), QString(), QString(), false);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
-    setParameterRow(11, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, QString::fromUtf8("\u00b5<sub>r</sub>"), tr("Relative Permeability of Insulator"), "1", false);
+    setParameterRow(rows::property2, QString(), QString(), QString(), false);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, "d<sub>in</sub>", tr("Inner Diameter (conductor)"), "1", true);
+    setParameterRow(rows::dimension2, "d<sub>out</sub>", tr("Outer Diameter (insulator)"), "1.5", true);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
     setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Single-Mode Range: "), QString(), QString());
@@ -25,9 +25,9 @@ void CoaxialCable::setupGui()
 
 void CoaxialCable::readParameters()
 {
-    muRIns = readNumber(view->parameterText(6));
-    dIn = readSI(10);
-    dOut = readSI(11);
+    muRIns = readNumber(view->parameterText(rows::property1));
+    dIn = readSI(rows::dimension1);
+    dOut = readSI(rows::dimension2);
 }
 
 void CoaxialCable::analyze()
@@ -60,12 +60,12 @@ bool CoaxialCable::synthesize()
     // A ratio that overflows or is undefined would leave a zero or infinite diameter.
     if (!std::isfinite(r) || r <= 0)
         return false;
-    if (view->isChoiceChecked(10)) {
+    if (view->isChoiceChecked(rows::dimension1)) {
         dIn = dOut / r;
-        writeSI(10, dIn);
+        writeSI(rows::dimension1, dIn);
     } else {
         dOut = r * dIn;
-        writeSI(11, dOut);
+        writeSI(rows::dimension2, dOut);
     }
     return true;
 }
@@ -81,7 +81,7 @@ QString CoaxialCable::createSchematic(bool withCircuit)
     // One arg() call, so that a field's text is never scanned for further placeholders.
     const QString line = QString("COAX TL1 1 180 100 -26 15 0 \"%1\"1\"%2\"0\"%3\"0\"%4\"1\"%5\"1\"%6\"1\"%7\"0\"26.85\"0\n")
              .arg(QString::number(epsR, 'g', 6), QString::number(rho, 'g', 6), QString::number(muRIns, 'g', 6),
-                  schematicText(11), schematicText(10), schematicText(13), QString::number(tanD, 'g', 6));
+                  schematicText(rows::dimension2), schematicText(rows::dimension1), schematicText(rows::length), QString::number(tanD, 'g', 6));
     return twoPortDocument(withCircuit, 90, 280, line);
 }
 

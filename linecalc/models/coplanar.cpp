@@ -18,12 +18,12 @@ void Coplanar::setupGui()
 {
     view->setPictureTitle(hasBackside ? tr("Coplanar Waveguide with Backside") : tr("Coplanar Waveguide"));
     view->setPicture(pictureResource());
-    setParameterRow(6, "T", tr("Thickness of Metallisation"), "20", true);
-    setParameterRow(7, "H", tr("Height of Substrate"), "1", true);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, "W", tr("Width of Inner Conductor"), "1", true);
-    setParameterRow(11, "G", tr("Gap between Inner Conductor and Ground Planes"), "0.5", true);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, "T", tr("Thickness of Metallisation"), "20", true);
+    setParameterRow(rows::property2, "H", tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, "W", tr("Width of Inner Conductor"), "1", true);
+    setParameterRow(rows::dimension2, "G", tr("Gap between Inner Conductor and Ground Planes"), "0.5", true);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
     setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Single-Mode Range: "), QString(), QString());
@@ -31,10 +31,10 @@ void Coplanar::setupGui()
 
 void Coplanar::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    width = readSI(10);
-    gap = readSI(11);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    width = readSI(rows::dimension1);
+    gap = readSI(rows::dimension2);
 }
 
 void Coplanar::computeLine()
@@ -132,7 +132,7 @@ bool Coplanar::synthesize()
         width = 1e-6;
     if (gap < 1e-12)
         gap = 1e-6;
-    double &X = view->isChoiceChecked(10) ? width : gap;
+    double &X = view->isChoiceChecked(rows::dimension1) ? width : gap;
 
     bool converged = false;
     for (int i = 0; i < 101; ++i) {
@@ -156,8 +156,8 @@ bool Coplanar::synthesize()
         if (!std::isfinite(X) || X <= 0) // a flat or undefined slope must not leave an unusable dimension
             X = 1e-6;
     }
-    writeSI(10, width);
-    writeSI(11, gap);
+    writeSI(rows::dimension1, width);
+    writeSI(rows::dimension2, gap);
     return converged;
 }
 
@@ -171,10 +171,10 @@ void Coplanar::showExtraResults()
 QString Coplanar::createSchematic(bool withCircuit)
 {
     QString s = QString("CLIN TL1 1 180 100 -26 25 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\"26.85\"0\n")
-             .arg(schematicText(10), schematicText(11), schematicText(13));
+             .arg(schematicText(rows::dimension1), schematicText(rows::dimension2), schematicText(rows::length));
     s += QString("SUBST Subst1 1 380 120 -30 24 0 \"%1\"1\"%2\"1\"%3\"1\"%4\"1\"%5\"1\"%6\"1\"%7\"1\n")
-             .arg(QString::number(epsR, 'g', 6), schematicText(7), schematicText(6), QString::number(tanD, 'g', 6),
-                  QString::number(rho, 'g', 6), schematicText(5), hasBackside ? QString("Metal") : QString("Air"));
+             .arg(QString::number(epsR, 'g', 6), schematicText(rows::property2), schematicText(rows::property1), QString::number(tanD, 'g', 6),
+                  QString::number(rho, 'g', 6), schematicText(rows::roughness), hasBackside ? QString("Metal") : QString("Air"));
     return twoPortDocument(withCircuit, 90, 300, s);
 }
 

@@ -19,23 +19,23 @@ void CoupledCoplanar::setupGui()
     view->setPictureTitle(hasBackside ? tr("Coupled Coplanar Waveguide with Backside")
                                       : tr("Coupled Coplanar Waveguide"));
     view->setPicture(pictureResource());
-    setParameterRow(6, "T", tr("Thickness of Metallisation"), "20", true);
-    setParameterRow(7, "H", tr("Height of Substrate"), "1", true);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, "W", tr("Width of Inner Conductor"), "1", true);
-    setParameterRow(11, "G", tr("Gap between Line and Ground Plane"), "0.5", true);
-    setParameterRow(12, "S", tr("Spacing between the two Lines"), "0.5", false);
+    setParameterRow(rows::property1, "T", tr("Thickness of Metallisation"), "20", true);
+    setParameterRow(rows::property2, "H", tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, "W", tr("Width of Inner Conductor"), "1", true);
+    setParameterRow(rows::dimension2, "G", tr("Gap between Line and Ground Plane"), "0.5", true);
+    setParameterRow(rows::dimension3, "S", tr("Spacing between the two Lines"), "0.5", false);
     setCoupledLineRfRows();
     setCoupledLineResultNames();
 }
 
 void CoupledCoplanar::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    width = readSI(10);
-    gap = readSI(11);
-    spacing = readSI(12);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    width = readSI(rows::dimension1);
+    gap = readSI(rows::dimension2);
+    spacing = readSI(rows::dimension3);
 }
 
 static double sq(double x) { return x * x; }
@@ -182,12 +182,12 @@ static double limitedStep(double value, double step)
 bool CoupledCoplanar::synthesize()
 {
     const double Zwe = zEven, Zwo = zOdd;
-    const bool onWidth = view->isChoiceChecked(10);
+    const bool onWidth = view->isChoiceChecked(rows::dimension1);
     const double fixedDim = onWidth ? gap : width;
     if (!(Zwe - Zwo >= 1e-8) || !(Zwe >= 1e-8) || !(Zwo >= 1e-8) || !(fixedDim >= 1e-12)) {
-        view->setParameterText(10, "0");
-        view->setParameterText(11, "0");
-        view->setParameterText(12, "0");
+        view->setParameterText(rows::dimension1, "0");
+        view->setParameterText(rows::dimension2, "0");
+        view->setParameterText(rows::dimension3, "0");
         return false;
     }
     if (width < 1e-12)
@@ -219,9 +219,9 @@ bool CoupledCoplanar::synthesize()
         X = limitedStep(X0, stepX);
         S = limitedStep(S0, stepS);
     }
-    writeSI(10, width);
-    writeSI(11, gap);
-    writeSI(12, spacing);
+    writeSI(rows::dimension1, width);
+    writeSI(rows::dimension2, gap);
+    writeSI(rows::dimension3, spacing);
     return true;
 }
 

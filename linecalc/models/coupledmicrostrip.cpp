@@ -22,12 +22,12 @@ void CoupledMicrostrip::setupGui()
     view->setPictureTitle(tr("Coupled Microstrip Line"));
     view->setPicture(pictureResource());
 
-    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
-    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
-    setParameterRow(11, tr("S"), tr("Spacing between the Lines"), "0.5", false);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(rows::property2, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(rows::dimension2, tr("S"), tr("Spacing between the Lines"), "0.5", false);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
 
     setCoupledLineRfRows();
 
@@ -36,10 +36,10 @@ void CoupledMicrostrip::setupGui()
 
 void CoupledMicrostrip::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    width = readSI(10);
-    spacing = readSI(11);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    width = readSI(rows::dimension1);
+    spacing = readSI(rows::dimension2);
 }
 
 void CoupledMicrostrip::analyze()
@@ -207,8 +207,8 @@ bool CoupledMicrostrip::synthesize()
 {
     const double ZEw = zEven, ZOw = zOdd;
     if (ZEw - ZOw < 1e-8 || ZEw < 1e-8 || ZOw < 1e-8) {
-        view->setParameterText(10, "0");
-        view->setParameterText(11, "0");
+        view->setParameterText(rows::dimension1, "0");
+        view->setParameterText(rows::dimension2, "0");
         return false;
     }
     if (width < 1e-12)
@@ -216,8 +216,8 @@ bool CoupledMicrostrip::synthesize()
     if (spacing < 1e-12)
         spacing = 1e-6;
     coupledsynthesis::solve(*this, width, spacing, ZEw, ZOw);
-    writeSI(10, width);
-    writeSI(11, spacing);
+    writeSI(rows::dimension1, width);
+    writeSI(rows::dimension2, spacing);
     return true;
 }
 
@@ -237,7 +237,7 @@ QString CoupledMicrostrip::createSchematic(bool withCircuit)
         wires = "100 80 160 80\n140 140 140 170\n140 140 160 140\n220 80 310 80\n280 140 280 170\n220 140 280 140\n";
     }
     const QString line = QString("MCOUPLED MSTC1 1 190 110 -26 37 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\n")
-                             .arg(schematicText(10), schematicText(rows::length), schematicText(11));
+                             .arg(schematicText(rows::dimension1), schematicText(rows::length), schematicText(rows::dimension2));
     return schematicDocument(bench, substrateLine(420, 120) + line, wires);
 }
 

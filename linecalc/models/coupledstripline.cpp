@@ -19,12 +19,12 @@ void CoupledStripline::setupGui()
     view->setPictureTitle(tr("Coupled Stripline Line"));
     view->setPicture(pictureResource());
 
-    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
-    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
-    setParameterRow(8, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
-    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
-    setParameterRow(11, tr("S"), tr("Spacing between the Lines"), "0.5", false);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(rows::property2, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
+    setParameterRow(rows::dimension1, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(rows::dimension2, tr("S"), tr("Spacing between the Lines"), "0.5", false);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
 
     setCoupledLineRfRows();
 
@@ -33,14 +33,15 @@ void CoupledStripline::setupGui()
 
 void CoupledStripline::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    topDistance = readSI(8);
-    width = readSI(10);
-    spacing = readSI(11);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    topDistance = readSI(rows::property3);
+    width = readSI(rows::dimension1);
+    spacing = readSI(rows::dimension2);
 }
 
-void CoupledStripline::centredPair(double W, double S, double T, double b, double er, double &Ze, double &Zo)
+void CoupledStripline::centredPair(double W, double S, double T, double b, double er, double &Ze, double &Zo,
+                                   double farWeight)
 {
     const double Zq = 94.18257836739626 / sqrt(er);
     const double eta = phys::eta0 / sqrt(er); // wave impedance of the medium
@@ -64,14 +65,27 @@ void CoupledStripline::centredPair(double W, double S, double T, double b, doubl
     }
 
     Ze = 1.0 / (1.0 / Zt - (E / D0) * (1.0 / Zinf - 1.0 / Ze0));
-    if (5.0 * T <= S) {
-        Zo = 1.0 / (1.0 / Zt - (E / D0) * (1.0 / Zinf - 1.0 / Zo0));
-    } else {
-        // Close spacing: the thin-strip odd mode plus the thickness change of the
-        // single strip, less the fringing change of the facing edges, plus the
-        // parallel-plate field between the facing edges (T over S/2 to the odd-mode midplane).
-        Zo = 1.0 / (1.0 / Zo0 + (1.0 / Zt - 1.0 / Zinf) - 2.0 / (phys::pi * eta) * (E - D0) + 2.0 * T / (eta * S));
+    const double farOdd = 1.0 / Zt - (E / D0) * (1.0 / Zinf - 1.0 / Zo0);
+    const double w = farWeight >= 0 ? farWeight : oddFarWeight(S, T);
+    if (w >= 1.0) {
+        Zo = 1.0 / farOdd;
+        return;
     }
+    // Close spacing: the thin-strip odd mode plus the thickness change of the
+    // single strip, less the fringing change of the facing edges, plus the
+    // parallel-plate field between the facing edges (T over S/2 to the odd-mode midplane).
+    const double closeOdd = 1.0 / Zo0 + (1.0 / Zt - 1.0 / Zinf) - 2.0 / (phys::pi * eta) * (E - D0) + 2.0 * T / (eta * S);
+    Zo = 1.0 / ((1.0 - w) * closeOdd + w * farOdd);
+}
+
+double CoupledStripline::oddFarWeight(double S, double T)
+{
+    // The two odd-mode forms differ by a few percent at S = 5T. A hard switch there made
+    // Zodd jump; between 4T and 5T the admittances are blended (smoothstep) instead.
+    if (5.0 * T <= S)
+        return 1.0;
+    const double u = S / T - 4.0;
+    return u <= 0 ? 0.0 : u * u * (3.0 - 2.0 * u);
 }
 
 void CoupledStripline::analyze()
@@ -83,12 +97,15 @@ void CoupledStripline::analyze()
     const double d = T >= 1e-20 ? 0.02 * T : 1e-4 * W;
     auto parallel = [](double a, double b) { return 2.0 / (1.0 / a + 1.0 / b); };
     double Ze1, Zo1, Ze2, Zo2, Ze3, Zo3, Ze4, Zo4;
-    centredPair(W - d, S + d, T - d, 2.0 * h + T + d, er, Ze1, Zo1);
-    centredPair(W - d, S + d, T - d, 2.0 * (H - h) - T + d, er, Ze2, Zo2);
+    // The receded strips use the odd-mode form of the actual ones: the loss is the change
+    // of one formula, never the step between two (that made a tenfold spike near S = 5T).
+    const double wOdd = oddFarWeight(S, T);
+    centredPair(W - d, S + d, T - d, 2.0 * h + T + d, er, Ze1, Zo1, wOdd);
+    centredPair(W - d, S + d, T - d, 2.0 * (H - h) - T + d, er, Ze2, Zo2, wOdd);
     const double ZeR = parallel(Ze1, Ze2), ZoR = parallel(Zo1, Zo2);
 
-    centredPair(W, S, T, 2.0 * h + T, er, Ze3, Zo3);
-    centredPair(W, S, T, 2.0 * (H - h) - T, er, Ze4, Zo4);
+    centredPair(W, S, T, 2.0 * h + T, er, Ze3, Zo3, wOdd);
+    centredPair(W, S, T, 2.0 * (H - h) - T, er, Ze4, Zo4, wOdd);
     zEven = parallel(Ze3, Ze4);
     zOdd = parallel(Zo3, Zo4);
 
@@ -116,13 +133,13 @@ bool CoupledStripline::synthesize()
 {
     const double ZEw = zEven, ZOw = zOdd;
     if (ZEw - ZOw < 1e-8) {
-        view->setParameterText(10, "0");
-        view->setParameterText(11, "0");
+        view->setParameterText(rows::dimension1, "0");
+        view->setParameterText(rows::dimension2, "0");
         return false;
     }
     coupledsynthesis::solve(*this, width, spacing, ZEw, ZOw);
-    writeSI(10, width);
-    writeSI(11, spacing);
+    writeSI(rows::dimension1, width);
+    writeSI(rows::dimension2, spacing);
     return true;
 }
 
@@ -142,7 +159,7 @@ QString CoupledStripline::createSchematic(bool withCircuit)
         wires = "100 100 160 100\n140 120 140 170\n140 120 160 120\n220 100 320 100\n280 120 280 190\n220 120 280 120\n";
     }
     const QString line = QString("SCOUPLED SL1 1 190 110 -26 37 0 \"Subst1\"1\"%1\"1\"%2\"1\"%3\"1\"26.85\"0\n")
-                             .arg(schematicText(10), schematicText(rows::length), schematicText(11));
+                             .arg(schematicText(rows::dimension1), schematicText(rows::length), schematicText(rows::dimension2));
     return schematicDocument(bench, substrateLine(430, 120) + line, wires);
 }
 

@@ -8,23 +8,23 @@ HeadlessRowView::HeadlessRowView()
     parameters[rows::frequency].text = "1";
     parameters[rows::frequency].unit = defaultUnitIndex(FrequencyUnit);
     parameters[rows::frequency].name = "Frequency";
-    parameters[1].text = materialValue(materialEntries(permittivityList).first());
-    parameters[2].text = materialValue(materialEntries(lossTangentList).first());
-    parameters[3].text = materialValue(materialEntries(resistivityList).first());
-    parameters[4].text = materialValue(materialEntries(permeabilityList).first());
-    parameters[1].name = QString::fromUtf8("\u03b5<sub>r</sub>");
-    parameters[2].name = QString::fromUtf8("tan \u03b4");
-    parameters[3].name = "Resistivity";
-    parameters[4].name = QString::fromUtf8("Conductor \u03bc<sub>r</sub>");
-    parameters[5].name = "Roughness";
-    parameters[5].text = "0.1";
-    parameters[5].unit = um;
-    parameters[6].unit = um;
-    parameters[7].unit = mm;
-    parameters[8].unit = mm;
-    for (int r = 10; r <= 13; ++r)
+    parameters[rows::permittivity].text = materialValue(materialEntries(permittivityList).first());
+    parameters[rows::lossTangent].text = materialValue(materialEntries(lossTangentList).first());
+    parameters[rows::resistivity].text = materialValue(materialEntries(resistivityList).first());
+    parameters[rows::permeability].text = materialValue(materialEntries(permeabilityList).first());
+    parameters[rows::permittivity].name = QString::fromUtf8("\u03b5<sub>r</sub>");
+    parameters[rows::lossTangent].name = QString::fromUtf8("tan \u03b4");
+    parameters[rows::resistivity].name = "Resistivity";
+    parameters[rows::permeability].name = QString::fromUtf8("Conductor \u03bc<sub>r</sub>");
+    parameters[rows::roughness].name = "Roughness";
+    parameters[rows::roughness].text = "0.1";
+    parameters[rows::roughness].unit = um;
+    parameters[rows::property1].unit = um;
+    parameters[rows::property2].unit = mm;
+    parameters[rows::property3].unit = mm;
+    for (int r = rows::dimension1; r <= rows::length; ++r)
         parameters[r].unit = mm;
-    for (int r = 10; r <= 12; ++r)
+    for (int r = rows::dimension1; r <= rows::dimension3; ++r)
         parameters[r].hasChoice = true;
     parameters[rows::length].name = "L";
     parameters[rows::length].text = "100";
@@ -108,7 +108,7 @@ void HeadlessRowView::setChoiceChecked(int row, bool checked)
         return;
     // The choice buttons are radio buttons of one group.
     if (checked)
-        for (int r = 10; r <= 12; ++r)
+        for (int r = rows::dimension1; r <= rows::dimension3; ++r)
             parameters[r].choiceChecked = false;
     p->choiceChecked = checked;
 }

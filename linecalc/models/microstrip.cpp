@@ -17,12 +17,12 @@ void Microstrip::setupGui()
     view->setPictureTitle(tr("Microstrip Line"));
     view->setPicture(pictureResource());
 
-    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
-    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
-    setParameterRow(11, QString(), QString(), QString(), false);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(rows::property2, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(rows::dimension2, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
 
     setSingleLineRfRows();
 
@@ -32,9 +32,9 @@ void Microstrip::setupGui()
 
 void Microstrip::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    width = readSI(10);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    width = readSI(rows::dimension1);
 }
 
 double Microstrip::airImpedance(double x)
@@ -146,7 +146,7 @@ void Microstrip::showExtraResults()
         const double s = sqrt(epsEffStatic);
         R *= 1.0 - (epsEffStatic - 1.0) / (2.0 * s) * log((s + 1.0) / (s - 1.0));
     }
-    view->setResultText(4, QString::number(R, 'f', 6) + " dB");
+    view->setResultText(4, lossText(R));
 
     const double fA = phys::c0 / sqrt(epsR) / (2.0 * width + 0.8 * H);
     const double fB = phys::c0 * sqrt(std::atan(epsR) * 0.5 / (epsR - 1.0)) / (phys::pi * H);
@@ -156,7 +156,7 @@ void Microstrip::showExtraResults()
 QString Microstrip::createSchematic(bool withCircuit)
 {
     const QString line = QString("MLIN MS1 1 180 100 -26 15 0 \"Subst1\"1\"%1\"1\"%2\"1\n")
-                             .arg(schematicText(10), schematicText(rows::length));
+                             .arg(schematicText(rows::dimension1), schematicText(rows::length));
     return twoPortDocument(withCircuit, 90, 280, line + substrateLine(380, 130));
 }
 

@@ -1,5 +1,7 @@
 #include "quantities.h"
 
+#include <QLocale>
+
 namespace quantities {
 
 namespace {
@@ -52,12 +54,24 @@ int unitIndexOf(UnitKind kind, const QString &text)
     return -1;
 }
 
-double readNumber(const QString &text)
+double parseNumber(const QString &text, bool *ok)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
+    // A decimal comma is a decimal point, whatever the locale; a text with both
+    // marks, or with more than one, is grouped ("1.000,5") and not a number.
+    QString t = text.trimmed();
+    const qsizetype commas = t.count(','), points = t.count('.');
+    bool good = commas + points <= 1;
+    if (good && commas == 1)
+        t.replace(',', '.');
+    double v = 0;
+    if (good)
+        v = QLocale::c().toDouble(t, &good);
+    if (ok)
+        *ok = good;
+    return good ? v : 0.0;
 }
+
+double readNumber(const QString &text) { return parseNumber(text, nullptr); }
 
 double toSI(const QString &text, UnitKind kind, int index) { return readNumber(text) * unitFactor(kind, index); }
 

@@ -18,7 +18,10 @@ int unitIndexOf(UnitKind kind, const QString &text); // -1 if unknown; "um" is a
 // Metric length units ("µm" … "km") have indices below this one.
 constexpr int firstNonMetricLength = 5;
 
-// Text to number as the rows read it: anything that is not a number is 0.
+// Text to number as the rows read it. A decimal comma counts as a point;
+// group separators are refused. parseNumber reports whether the text is a
+// number; readNumber gives 0 for anything that is not.
+double parseNumber(const QString &text, bool *ok);
 double readNumber(const QString &text);
 double toSI(const QString &text, UnitKind kind, int index);
 QString fromSI(double value, UnitKind kind, int index);

@@ -13,12 +13,12 @@ void RectWaveguide::setupGui()
 {
     view->setPictureTitle(tr("Rectangular Waveguide"));
     view->setPicture(pictureResource());
-    setParameterRow(6, QString::fromUtf8("\u00b5<sub>r</sub>"), tr("Relative Permeability of Insulator"), "1", false);
-    setParameterRow(7, QString(), QString(), QString(), false);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, "a", tr("Width of Waveguide"), "5", true);
-    setParameterRow(11, "b", tr("Height of Waveguide"), "2", true);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, QString::fromUtf8("\u00b5<sub>r</sub>"), tr("Relative Permeability of Insulator"), "1", false);
+    setParameterRow(rows::property2, QString(), QString(), QString(), false);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, "a", tr("Width of Waveguide"), "5", true);
+    setParameterRow(rows::dimension2, "b", tr("Height of Waveguide"), "2", true);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
     setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("ZF(H10) = Ey / Hx: "), tr("Single-Mode Range: "), QString());
@@ -26,9 +26,9 @@ void RectWaveguide::setupGui()
 
 void RectWaveguide::readParameters()
 {
-    muRIns = readNumber(view->parameterText(6));
-    wgA = readSI(10);
-    wgB = readSI(11);
+    muRIns = readNumber(view->parameterText(rows::property1));
+    wgA = readSI(rows::dimension1);
+    wgB = readSI(rows::dimension2);
     if (wgB > wgA) // a is the broad side, whichever row holds it
         std::swap(wgA, wgB);
 }
@@ -46,13 +46,16 @@ void RectWaveguide::analyze()
     const double q = (phys::pi / wgA) / k;
     // Wave impedance of the filling; for air it is eta0.
     const double eta = phys::eta0 * std::sqrt(muRIns / epsR);
-    epsEff = 1 - q * q;
-    z0 = std::sqrt((muRIns / epsR) / epsEff) * 753.4606269391701 * wgB / wgA;
+    const double cutoffFactor = 1 - q * q; // 1 - (fc/f)^2
+    // Shown as (beta/k0)^2, so that the guide wavelength is lambda0/sqrt(epsEff) as for
+    // every other line; 1 - (fc/f)^2 alone ignored the filling.
+    epsEff = epsR * muRIns * cutoffFactor;
+    z0 = std::sqrt((muRIns / epsR) / cutoffFactor) * 753.4606269391701 * wgB / wgA;
     // omega*mu/beta, written with the wave number of the filling.
     zF = k * eta / beta;
     angle = length * 57.29577951308232 * beta;
     alphaC = lineguards::surfaceResistance(rho, skinDepth) / (wgB * eta) * (1 + 2 * (wgB / wgA) * q * q)
-             / std::sqrt(epsEff);
+             / std::sqrt(cutoffFactor);
     alphaD = k * 0.5 * k * tanD / beta;
     if (!std::isfinite(z0) || !std::isfinite(zF)) {
         zF = epsEff = angle = z0 = 0;
@@ -64,16 +67,17 @@ void RectWaveguide::analyze()
 
 bool RectWaveguide::synthesize()
 {
-    const double r = std::sqrt(epsEff * epsR / muRIns) * (z0 * 0.5 / phys::eta0);
+    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis.
+    const double r = std::sqrt(epsEff) / muRIns * (z0 * 0.5 / phys::eta0);
     // Below cut-off (epsEff = 0) or for a zero impedance no ratio b/a exists; keep the guide as it is.
     if (!std::isfinite(r) || r <= 0)
         return false;
-    if (view->isChoiceChecked(10)) {
+    if (view->isChoiceChecked(rows::dimension1)) {
         wgA = wgB / r;
-        writeSI(10, wgA);
+        writeSI(rows::dimension1, wgA);
     } else {
         wgB = r * wgA;
-        writeSI(11, wgB);
+        writeSI(rows::dimension2, wgB);
     }
     return true;
 }

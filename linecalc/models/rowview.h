@@ -16,17 +16,36 @@ constexpr int parameterCount = 14; // index 9 never has widgets
 constexpr int rfCount = 4;
 constexpr int resultCount = 7;
 
-constexpr int frequency = 0, permittivity = 1, lossTangent = 2, resistivity = 3,
-              permeability = 4, roughness = 5, length = 13;
+// Parameter rows. The numbers are part of the saved state string and must not change.
+enum Parameter : int {
+    frequency = 0,
+    permittivity = 1,
+    lossTangent = 2,
+    resistivity = 3,
+    permeability = 4,
+    roughness = 5,
+    // Properties box rows whose meaning each model sets (thickness, substrate height, ...).
+    property1 = 6,
+    property2 = 7,
+    property3 = 8,
+    // Dimensions box rows; the first three carry the choice button of the synthesized dimension.
+    dimension1 = 10,
+    dimension2 = 11,
+    dimension3 = 12,
+    length = 13,
+};
 
 // Which rows carry a unit selector, of which kind, and which a choice button.
 inline bool exists(int row) { return row >= 0 && row < parameterCount && row != 9; }
-inline bool hasUnit(int row) { return row == 0 || (row >= 5 && row <= 8) || (row >= 10 && row <= 13); }
+inline bool hasUnit(int row)
+{
+    return row == frequency || (row >= roughness && row <= property3) || (row >= dimension1 && row <= length);
+}
 inline quantities::UnitKind unitKind(int row)
 {
-    return row == 0 ? quantities::FrequencyUnit : quantities::LengthUnit;
+    return row == frequency ? quantities::FrequencyUnit : quantities::LengthUnit;
 }
-inline bool hasChoice(int row) { return row >= 10 && row <= 12; }
+inline bool hasChoice(int row) { return row >= dimension1 && row <= dimension3; }
 } // namespace rows
 
 class RowView

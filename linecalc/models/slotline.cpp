@@ -14,12 +14,12 @@ void Slotline::setupGui()
 {
     view->setPictureTitle(tr("Slotline"));
     view->setPicture(pictureResource());
-    setParameterRow(6, "T", tr("Thickness of Metallisation"), "20", true);
-    setParameterRow(7, "H", tr("Height of Substrate"), "1", true);
-    setParameterRow(8, QString(), QString(), QString(), false);
-    setParameterRow(10, "S", tr("Slot Width"), "0.2", false);
-    setParameterRow(11, QString(), QString(), QString(), false);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, "T", tr("Thickness of Metallisation"), "20", true);
+    setParameterRow(rows::property2, "H", tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension1, "S", tr("Slot Width"), "0.2", false);
+    setParameterRow(rows::dimension2, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
     setSingleLineRfRows();
     setResultNames(tr("effective ") + QString::fromUtf8("\u03b5<sub>r</sub>: "), tr("Conductor Losses: "),
                    tr("Dielectric Losses: "), tr("Single-Mode Range: "), tr("Type of wave: "), QString());
@@ -27,9 +27,9 @@ void Slotline::setupGui()
 
 void Slotline::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    slotWidth = readSI(10);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    slotWidth = readSI(rows::dimension1);
 }
 
 void Slotline::computeSlotline()

@@ -45,12 +45,12 @@ void Stripline::setupGui()
     view->setPictureTitle(tr("Stripline"));
     view->setPicture(pictureResource());
 
-    setParameterRow(6, tr("T"), tr("Strip Thickness"), "20", true);
-    setParameterRow(7, tr("H"), tr("Height of Substrate"), "1", true);
-    setParameterRow(8, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
-    setParameterRow(10, tr("W"), tr("Line Width"), "1", false);
-    setParameterRow(11, QString(), QString(), QString(), false);
-    setParameterRow(12, QString(), QString(), QString(), false);
+    setParameterRow(rows::property1, tr("T"), tr("Strip Thickness"), "20", true);
+    setParameterRow(rows::property2, tr("H"), tr("Height of Substrate"), "1", true);
+    setParameterRow(rows::property3, tr("h"), tr("Distance between Strip and Top Metal"), "0.5", true);
+    setParameterRow(rows::dimension1, tr("W"), tr("Line Width"), "1", false);
+    setParameterRow(rows::dimension2, QString(), QString(), QString(), false);
+    setParameterRow(rows::dimension3, QString(), QString(), QString(), false);
 
     setSingleLineRfRows();
 
@@ -60,10 +60,10 @@ void Stripline::setupGui()
 
 void Stripline::readParameters()
 {
-    thickness = readSI(6);
-    substrateHeight = readSI(7);
-    topDistance = readSI(8);
-    width = readSI(10);
+    thickness = readSI(rows::property1);
+    substrateHeight = readSI(rows::property2);
+    topDistance = readSI(rows::property3);
+    width = readSI(rows::dimension1);
 }
 
 double Stripline::centredImpedance(double w, double t, double b, double er)
@@ -86,8 +86,11 @@ void Stripline::symmetric(double b, double &z, double &alpha) const
     } else {
         double x, d0;
         narrowStrip(W, T, x, d0);
+        // The bracket is the change of d0 when every face recedes: the derivatives of
+        // d0 in W and T, whose logarithm term is ln(4π/x)/(2π) (not /(π/2), which made
+        // this branch 2.5 times too lossy and broke continuity with the wide branch).
         alpha = Rs / (2.0 * phys::pi * z * d0) *
-                (0.5 + d0 / b + x / (2.0 * phys::pi) + log(fourPi / x) / (phys::pi / 2.0) +
+                (0.5 + d0 / b + x / (2.0 * phys::pi) + log(fourPi / x) / (2.0 * phys::pi) +
                  0.1947 * pow(x, 0.65) - 0.0767 * pow(x, 1.65));
     }
 }
@@ -130,7 +133,7 @@ QString Stripline::createSchematic(bool withCircuit)
         return tr("No Schematic for unsymmetric striplines available.\nPlease set H = 2*h");
 
     const QString line = QString("SLIN TL1 1 180 100 -26 25 0 \"Subst1\"1\"%1\"1\"%2\"1\"26.85\"0\n")
-                             .arg(schematicText(10), schematicText(rows::length));
+                             .arg(schematicText(rows::dimension1), schematicText(rows::length));
     return twoPortDocument(withCircuit, 80, 280, line + substrateLine(380, 120));
 }
 

@@ -1,6 +1,7 @@
 #include "transmissionline.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace quantities;
 
@@ -20,11 +21,11 @@ void TransmissionLine::values(ValueList &out) const
                            {"length", length}});
     if (isCoupled())
         out.insert(out.end(), {{"zEven", zEven}, {"zOdd", zOdd}, {"epsEffEven", epsEffEven},
-                               {"epsEffOdd", epsEffOdd}, {"alphaCEven", alphaCEven},
-                               {"alphaCOdd", alphaCOdd}, {"alphaDEven", alphaDEven},
+                               {"epsEffOdd", epsEffOdd}, {"alphaCEven", alphaCEven * roughnessFactor()},
+                               {"alphaCOdd", alphaCOdd * roughnessFactor()}, {"alphaDEven", alphaDEven},
                                {"alphaDOdd", alphaDOdd}, {"angleEven", angleEven}, {"angleOdd", angleOdd}});
     else
-        out.insert(out.end(), {{"z0", z0}, {"epsEff", epsEff}, {"alphaC", alphaC}, {"alphaD", alphaD},
+        out.insert(out.end(), {{"z0", z0}, {"epsEff", epsEff}, {"alphaC", alphaC * roughnessFactor()}, {"alphaD", alphaD},
                                {"angle", angle}});
 }
 
@@ -48,13 +49,13 @@ void TransmissionLine::setParameterRow(int row, const QString &name, const QStri
             view->setParameterText(row, text);
         view->setParameterFieldVisible(row, true);
     }
-    if (row >= 1 && row <= 9) {
+    if (row >= rows::permittivity && row < rows::dimension1) {
         view->setUnitVisible(row, showExtra);
-    } else if (row >= 10 && row <= 13) {
+    } else if (row >= rows::dimension1 && row <= rows::length) {
         view->setUnitVisible(row, !text.isNull());
-        if (row <= 12) {
+        if (rows::hasChoice(row)) {
             view->setChoiceVisible(row, showExtra);
-            if (row == 10)
+            if (row == rows::dimension1)
                 view->setChoiceChecked(row, true);
         }
     }
@@ -150,13 +151,14 @@ QString TransmissionLine::simulationLine(int x, int y) const
 QString TransmissionLine::substrateLine(int x, int y) const
 {
     return QString("SUBST Subst1 1 %1 %2 -30 24 0 \"%3\"1\"%4\"1\"%5\"1\"%6\"1\"%7\"1\"%8\"1\n")
-        .arg(QString::number(x), QString::number(y), QString::number(epsR, 'g', 6), schematicText(7),
-             schematicText(6), QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6),
+        .arg(QString::number(x), QString::number(y), QString::number(epsR, 'g', 6), schematicText(rows::property2),
+             schematicText(rows::property1), QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6),
              schematicText(rows::roughness));
 }
 
 void TransmissionLine::calculate()
 {
+    outcome = SynthesisOutcome();
     length = readSI(rows::length);
     frequency = readSI(rows::frequency);
     epsR = readNumber(view->parameterText(rows::permittivity));
@@ -186,34 +188,125 @@ double TransmissionLine::lengthForAngle(double theta, double eps) const
     return (phys::c0 / frequency) / std::sqrt(eps) * theta / 360.0;
 }
 
+namespace {
+// Rows a synthesis may write: the model's properties and dimensions.
+constexpr int geometryRows[] = {rows::property1, rows::property2, rows::property3,
+                                rows::dimension1, rows::dimension2, rows::dimension3};
+
+bool usableImpedance(double z) { return std::isfinite(z) && z > 0; }
+} // namespace
+
+bool TransmissionLine::runSynthesis(const double wanted[2])
+{
+    const bool coupled = isCoupled();
+    outcome = SynthesisOutcome();
+    outcome.coupled = coupled;
+    outcome.wanted[0] = wanted[0];
+    outcome.wanted[1] = coupled ? wanted[1] : 0;
+
+    QString before[std::size(geometryRows)];
+    for (size_t i = 0; i < std::size(geometryRows); ++i)
+        before[i] = view->parameterText(geometryRows[i]);
+
+    bool done = false;
+    if (!canSynthesize())
+        outcome.status = SynthesisOutcome::Unsupported;
+    else if (!usableImpedance(wanted[0]) || (coupled && !usableImpedance(wanted[1])))
+        outcome.status = SynthesisOutcome::Refused; // no geometry has a zero or negative impedance
+    else
+        done = synthesize();
+
+    // A dimension the model cannot use never stays in its row.
+    bool unusable = false;
+    for (size_t i = 0; i < std::size(geometryRows); ++i) {
+        const QString text = view->parameterText(geometryRows[i]);
+        if (text == before[i])
+            continue;
+        const double v = readNumber(text);
+        if (!std::isfinite(v) || v <= 0)
+            unusable = true;
+    }
+    if (!done || unusable) {
+        for (size_t i = 0; i < std::size(geometryRows); ++i)
+            if (view->parameterText(geometryRows[i]) != before[i])
+                view->setParameterText(geometryRows[i], before[i]);
+        if (outcome.status == SynthesisOutcome::NotRun)
+            outcome.status = SynthesisOutcome::Refused;
+        // Back to the geometry on screen, so that every result belongs to it.
+        readParameters();
+    }
+    analyze();
+    outcome.reached[0] = coupled ? zEven : z0;
+    outcome.reached[1] = coupled ? zOdd : 0;
+    if (done && !unusable) {
+        const double tol = synthesisTolerance();
+        const bool hit = std::fabs(outcome.reached[0] - wanted[0]) <= tol &&
+                         (!coupled || std::fabs(outcome.reached[1] - wanted[1]) <= tol);
+        outcome.status = hit ? SynthesisOutcome::Reached : SynthesisOutcome::NotReached;
+    }
+    return outcome.status == SynthesisOutcome::Reached || outcome.status == SynthesisOutcome::NotReached;
+}
+
+QString TransmissionLine::synthesisMessage(const SynthesisOutcome &o)
+{
+    const QString ohm = QString::fromUtf8(" \u03a9");
+    auto z = [&](double v) { return QString::number(v, 'g', 6) + ohm; };
+    const QString reached = o.coupled ? tr("Z_even %1, Z_odd %2").arg(z(o.reached[0]), z(o.reached[1]))
+                                      : z(o.reached[0]);
+    switch (o.status) {
+    case SynthesisOutcome::NotReached:
+        return tr("Target not reached: the geometry gives %1").arg(reached);
+    case SynthesisOutcome::Refused:
+        return tr("No usable geometry for this target; the dimensions are unchanged and give %1").arg(reached);
+    case SynthesisOutcome::Unsupported:
+        return tr("This line type has no synthesis; the impedance is a result: %1").arg(reached);
+    default:
+        return QString();
+    }
+}
+
 void TransmissionLine::synthesizeFrom(int n)
 {
     if (!isCoupled()) {
         if (n == 0) {
-            z0 = readNumber(view->rfText(0));
-            if (synthesize()) {
-                analyze();
+            const double wanted[2] = {readNumber(view->rfText(0)), 0};
+            const double computed = z0;
+            z0 = wanted[0];
+            if (runSynthesis(wanted)) {
                 view->setRfText(1, QString::number(angle, 'g', 6));
                 length = lengthForAngle(angle, epsEff);
+            } else if (outcome.status == SynthesisOutcome::Unsupported) {
+                z0 = computed;
+                view->setRfText(0, QString::number(z0, 'g', 6));
             }
         } else {
+            outcome = SynthesisOutcome();
             angle = readNumber(view->rfText(1));
             length = lengthForAngle(angle, epsEff);
             analyze();
         }
     } else if (n == 0 || n == 1) {
-        zEven = readNumber(view->rfText(0));
-        zOdd = readNumber(view->rfText(1));
-        synthesize();
-        analyze();
+        const double wanted[2] = {readNumber(view->rfText(0)), readNumber(view->rfText(1))};
+        const double computed[2] = {zEven, zOdd};
+        zEven = wanted[0];
+        zOdd = wanted[1];
+        runSynthesis(wanted);
+        if (outcome.status == SynthesisOutcome::Unsupported) {
+            zEven = computed[0];
+            zOdd = computed[1];
+            view->setRfText(0, QString::number(zEven, 'g', 6));
+            view->setRfText(1, QString::number(zOdd, 'g', 6));
+        }
         view->setRfText(2, QString::number(angleEven, 'g', 6));
         view->setRfText(3, QString::number(angleOdd, 'g', 6));
     } else if (n == 2) {
+        outcome = SynthesisOutcome();
         angleEven = readNumber(view->rfText(2));
         length = lengthForAngle(angleEven, epsEffEven);
         analyze();
         view->setRfText(3, QString::number(angleOdd, 'g', 6));
     } else {
+        outcome = SynthesisOutcome();
         angleOdd = readNumber(view->rfText(3));
         length = lengthForAngle(angleOdd, epsEffOdd);
         analyze();
@@ -227,7 +320,7 @@ void TransmissionLine::showResults()
 {
     const double sd = skinDepth;
     QString sdText;
-    if (view->unitIndex(10) < firstNonMetricLength) {
+    if (view->unitIndex(rows::dimension1) < firstNonMetricLength) {
         if (sd < 1e-4)
             sdText = QString::number(sd * 1e6, 'g', 6) + QString::fromUtf8(" \u00b5m");
         else
@@ -238,9 +331,8 @@ void TransmissionLine::showResults()
     view->setResultText(0, sdText);
 
     const double k = 20.0 / std::log(10.0) * length;
-    // A perfect conductor (zero skin depth) has no loss for roughness to scale: keep 0, not 0 * inf.
-    const double K = skinDepth > 0 ? 1.0 + std::log(1.0 + 0.4 * roughness / skinDepth) : 1.0;
-    auto dB = [](double x) { return QString::number(x, 'f', 6) + " dB"; };
+    const double K = roughnessFactor();
+    auto dB = [](double x) { return lossText(x); };
     if (isCoupled()) {
         view->setResultText(1, QString::number(epsEffEven, 'g', 6));
         view->setResultText(2, QString::number(epsEffOdd, 'g', 6));
@@ -308,6 +400,18 @@ QString TransmissionLine::formatWithPrefix(double x)
             return QString::number(x / std::pow(10.0, 3 * g), 'g', 3) + " " + QString::fromUtf8(prefix);
     }
     return QString::number(x, 'g', 3) + " ";
+}
+
+double TransmissionLine::roughnessFactor() const
+{
+    // A perfect conductor (zero skin depth) has no loss for roughness to scale: keep 0, not 0 * inf.
+    return skinDepth > 0 ? 1.0 + std::log(1.0 + 0.4 * roughness / skinDepth) : 1.0;
+}
+
+QString TransmissionLine::lossText(double dB)
+{
+    // Significant digits: a loss of 2e-7 dB is not "0.000000 dB".
+    return QString::number(dB, 'g', 6) + " dB";
 }
 
 double TransmissionLine::ellipticKRatio(double k)

@@ -19,6 +19,24 @@ constexpr double eta0Over2Pi = 59.9584916012437;
 constexpr double piOverC0 = 1.0479225109758408e-8;
 } // namespace phys
 
+// How the last synthesis pass ended, for the window (marks the RF field) and
+// the CLI (exit status). wanted/reached hold z0, or zEven and zOdd.
+struct SynthesisOutcome {
+    enum Status {
+        NotRun,      // no synthesis since the last calculation
+        Reached,     // the geometry gives the wanted value within the tolerance
+        NotReached,  // the dimension was written, but the geometry gives `reached`
+        Refused,     // no usable dimension (zero, negative, non-finite): rows kept as they were
+        Unsupported, // the line type has no synthesis; the computed values stay
+    };
+    Status status = NotRun;
+    double wanted[2] = {0, 0};
+    double reached[2] = {0, 0};
+    bool coupled = false;
+
+    bool failed() const { return status == NotReached || status == Refused || status == Unsupported; }
+};
+
 class TransmissionLine
 {
 public:
@@ -38,6 +56,11 @@ public:
     virtual void readParameters() {}
     virtual void analyze() {}
     virtual bool synthesize() { return false; }
+    // False for a type whose impedance comes from elsewhere (a field solution):
+    // its impedance rows are results only.
+    virtual bool canSynthesize() const { return true; }
+    // Largest impedance error [Ω] that counts as reaching the target.
+    virtual double synthesisTolerance() const { return 1e-5; }
     virtual void showExtraResults() {}
 
     // Members in SI units, for scripting front ends; derived models append their geometry.
@@ -47,12 +70,21 @@ public:
     void synthesizeFrom(int rfRow);
     void showResults();
 
+    // Outcome of the last synthesizeFrom on an impedance row (NotRun after calculate).
+    const SynthesisOutcome &synthesisOutcome() const { return outcome; }
+    // One line for the user about a failed outcome (empty when nothing failed).
+    static QString synthesisMessage(const SynthesisOutcome &o);
+
     // A model is coupled when its setupGui gave RF row 2 a name.
     bool isCoupled() const { return view->isRfVisible(2); }
 
     static QString formatWithPrefix(double x);
     static double ellipticKRatio(double k);
     double conductorSurfaceResistance(double thickness) const;
+    // Factor of the conductor loss for the surface roughness, 1 + ln(1 + 0.4 roughness / skin depth).
+    double roughnessFactor() const;
+    // A loss in dB as the result rows show it.
+    static QString lossText(double dB);
 
     // Texts set by the models are translated in the context of the base object class.
     static QString tr(const char *text) { return QCoreApplication::translate("QObject", text); }
@@ -100,4 +132,11 @@ protected:
     double lengthForAngle(double theta, double eps) const;
 
     RowView *view;
+
+private:
+    // Runs synthesize() on the wanted impedance(s) already in z0 or zEven/zOdd
+    // and fills `outcome`; an unusable or refused geometry restores the rows.
+    bool runSynthesis(const double wanted[2]);
+
+    SynthesisOutcome outcome;
 };

@@ -125,7 +125,7 @@ def stripline_symmetric(W, T, b, er, rs, with_loss=True):
     z = ETA0 / (2 * pi) / sqrt(er) * log(4 * b / (pi * d0))
     if not with_loss:
         return z, None
-    a = rs / (2 * pi * z * d0) * (0.5 + d0 / b + x / (2 * pi) + log(4 * pi / x) / (pi / 2)
+    a = rs / (2 * pi * z * d0) * (0.5 + d0 / b + x / (2 * pi) + log(4 * pi / x) / (2 * pi)
                                    + 0.1947 * x ** 0.65 - 0.0767 * x ** 1.65)
     return z, a
 
@@ -239,7 +239,14 @@ def coupled_microstrip(W, S, H, T, er, f, tand=0.0, rho=1.72e-8, mur=0.999994, L
 
 # --- coupled stripline (Cohn) ---------------------------------------------
 
-def cohn_coupled(W, S, T, b, er, close_form="mended"):
+def odd_far_weight(S, T):
+    if 5 * T <= S:
+        return 1.0
+    u = S / T - 4
+    return 0.0 if u <= 0 else u * u * (3 - 2 * u)
+
+
+def cohn_coupled(W, S, T, b, er, close_form="mended", w=None):
     """Even and odd impedances of two thick strips centred between planes b apart."""
     zq = ETA0 / 4 / sqrt(er)
     eta = ETA0 / sqrt(er)
@@ -255,11 +262,19 @@ def cohn_coupled(W, S, T, b, er, close_form="mended"):
     else:
         E = D0
     ze = 1 / (1 / zt - E / D0 * (1 / zinf - 1 / ze0))
-    if 5 * T <= S:
-        zo = 1 / (1 / zt - E / D0 * (1 / zinf - 1 / zo0))
-    elif close_form == "mended":
-        # Cohn, close spacing: C'f/eps = E/pi; the gap between the strip faces adds 2T/S.
-        zo = 1 / (1 / zo0 + (1 / zt - 1 / zinf) - 2 / (pi * eta) * (E - D0) + 2 * T / (eta * S))
+    if w is None:
+        w = odd_far_weight(S, T)
+    yf = 1 / zt - E / D0 * (1 / zinf - 1 / zo0)
+    if close_form == "mended":
+        if w >= 1:
+            zo = 1 / yf
+        else:
+            # Cohn, close spacing: C'f/eps = E/pi; the gap between the strip faces adds 2T/S.
+            # Between 4T and 5T blended (smoothstep in admittance) into the wide-spacing form.
+            yc = 1 / zo0 + (1 / zt - 1 / zinf) - 2 / (pi * eta) * (E - D0) + 2 * T / (eta * S)
+            zo = 1 / ((1 - w) * yc + w * yf)
+    elif 5 * T <= S:
+        zo = 1 / yf
     else:
         zo = 1 / (2 / zo0 - 1 / zinf - 1689.8554472680582 * (E - D0) + 0.0053088374587660254 / S)
     return ze, zo
@@ -268,10 +283,11 @@ def cohn_coupled(W, S, T, b, er, close_form="mended"):
 def coupled_stripline(W, S, H, h, T, er, f, tand=0.0, rho=1.72e-8, mur=0.999994, L=0.1, close_form="mended"):
     d = 0.02 * T if T >= 1e-20 else 1e-4 * W
     par = lambda a, b: 2 / (1 / a + 1 / b)
-    e1, o1 = cohn_coupled(W - d, S + d, T - d, 2 * h + T + d, er, close_form)
-    e2, o2 = cohn_coupled(W - d, S + d, T - d, 2 * (H - h) - T + d, er, close_form)
-    e3, o3 = cohn_coupled(W, S, T, 2 * h + T, er, close_form)
-    e4, o4 = cohn_coupled(W, S, T, 2 * (H - h) - T, er, close_form)
+    w = odd_far_weight(S, T) if close_form == "mended" else None  # the receded strips keep this form
+    e1, o1 = cohn_coupled(W - d, S + d, T - d, 2 * h + T + d, er, close_form, w)
+    e2, o2 = cohn_coupled(W - d, S + d, T - d, 2 * (H - h) - T + d, er, close_form, w)
+    e3, o3 = cohn_coupled(W, S, T, 2 * h + T, er, close_form, w)
+    e4, o4 = cohn_coupled(W, S, T, 2 * (H - h) - T, er, close_form, w)
     ze, zo = par(e3, e4), par(o3, o4)
     zep, zop = par(e1, e2), par(o1, o2)
     q = surface_resistance(f, rho, mur, T) * sqrt(er) / (d * ETA0)

@@ -99,7 +99,8 @@ TEST(BaseUnits, ToSI)
         {"3", LengthUnit, foot, 0.9144},  {"1", LengthUnit, yard, 0.9144},  {"5", LengthUnit, um, 5e-6},
         {"5", LengthUnit, cm, 0.05},      {"2", LengthUnit, km, 2000},      {"1.5", LengthUnit, m, 1.5},
         {"2.4", FrequencyUnit, GHz, 2.4e9}, {"1", FrequencyUnit, THz, 1e12}, {"3", FrequencyUnit, kHz, 3e3},
-        {"", LengthUnit, mm, 0},          {"abc", LengthUnit, mm, 0},       {"1,5", LengthUnit, mm, 0},
+        {"", LengthUnit, mm, 0},          {"abc", LengthUnit, mm, 0},       {"1,5", LengthUnit, mm, 1.5e-3},
+        {"1.000,5", LengthUnit, mm, 0},   {"1,000,5", LengthUnit, mm, 0},   {"1 5", LengthUnit, mm, 0},
         {"-2", LengthUnit, mm, -2e-3},    {"1e308", LengthUnit, m, 1e308},
     };
     for (const Case &c : cases) {
@@ -295,8 +296,8 @@ TEST(BaseCalculatePass, ReadsRowsThroughUnitsAndWritesResults)
     EXPECT_EQ(b.result(0), "0.0581081 mil");
     EXPECT_EQ(b.result(1), "4");
     // No roughness: α·20/ln10·L.
-    EXPECT_EQ(b.result(2), "4.342945 dB");
-    EXPECT_EQ(b.result(3), "2.171472 dB");
+    EXPECT_EQ(b.result(2), "4.34294 dB");
+    EXPECT_EQ(b.result(3), "2.17147 dB");
 }
 
 TEST(BaseCalculatePass, SkinDepthTextAndRoughnessFactor)
@@ -373,7 +374,7 @@ TEST(BaseSynthesisPass, CoupledLinesUseTheModeRows)
     EXPECT_EQ(b.rf(2), QString::number(2 * 0.1 * 360 * 1e9 / 299792458.0, 'g', 6));
     EXPECT_EQ(b.result(1), "4");
     EXPECT_EQ(b.result(2), "2");
-    EXPECT_EQ(b.result(5), QString::number(3 * 20 / std::log(10.0) * 0.1, 'f', 6) + " dB");
+    EXPECT_EQ(b.result(5), QString::number(3 * 20 / std::log(10.0) * 0.1, 'g', 6) + " dB");
 
     b.synthesize(0, "150");
     EXPECT_EQ(b.param(10), "1.5");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -38,66 +40,110 @@ void referenceLU(std::vector<double> &a, int n)
         }
 }
 
+// Both factorizations (OpenBLAS blocks where built with it, and the own panel
+// kernels) at several thread counts.
+struct Factorization {
+    const char *name;
+    int (*factor)(double *, int, int);
+    int threads;
+};
+const Factorization factorizations[] = {
+    {"factorLU", bem::factorLU, 1},           {"factorLU", bem::factorLU, 4},
+    {"factorLUPlain", bem::factorLUPlain, 1}, {"factorLUPlain", bem::factorLUPlain, 3},
+    {"factorLUPlain", bem::factorLUPlain, 4},
+};
+
 TEST(DenseLU, BlockedFactorsMatchTheReference)
 {
-    // Sizes around the panel width and the kernel's row and column blocks.
-    for (int n : {1, 2, 5, 31, 32, 33, 64, 70, 97, 131}) {
+    // Sizes around the panel width, the kernel's row and column blocks and the blocks of 128.
+    for (const Factorization &f : factorizations)
+        for (int n : {1, 2, 5, 31, 32, 33, 64, 70, 97, 131, 300}) {
+            SCOPED_TRACE(std::string(f.name) + " threads " + std::to_string(f.threads) + " n " + std::to_string(n));
+            std::vector<double> a = randomMatrix(n, 7 + n), ref = a;
+            ASSERT_EQ(f.factor(a.data(), n, f.threads), -1);
+            referenceLU(ref, n);
+            double worst = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                worst = std::max(worst, std::fabs(a[i] - ref[i]) / (1.0 + std::fabs(ref[i])));
+            EXPECT_LT(worst, 1e-12);
+        }
+}
+
+// The own kernels share the trailing update out by rows only: every thread count gives
+// the same bits (a partition that split a kernel's row block, or a race, would not).
+TEST(DenseLU, OwnKernelsGiveTheSameBitsAtEveryThreadCount)
+{
+    for (int n : {257, 600}) {
         SCOPED_TRACE(n);
-        std::vector<double> a = randomMatrix(n, 7 + n), ref = a;
-        ASSERT_EQ(bem::factorLU(a.data(), n), -1);
-        referenceLU(ref, n);
-        double worst = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            worst = std::max(worst, std::fabs(a[i] - ref[i]) / (1.0 + std::fabs(ref[i])));
-        EXPECT_LT(worst, 1e-12);
+        std::vector<double> one = randomMatrix(n, 3);
+        const std::vector<double> original = one;
+        ASSERT_EQ(bem::factorLUPlain(one.data(), n, 1), -1);
+        for (int t : {2, 3, 4, 7}) {
+            std::vector<double> many = original;
+            ASSERT_EQ(bem::factorLUPlain(many.data(), n, t), -1);
+            EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0) << t;
+        }
     }
 }
 
 TEST(DenseLU, SolveGivesTheSolutionOfTheOriginalSystem)
 {
-    for (int n : {1, 3, 40, 150}) {
-        SCOPED_TRACE(n);
-        const std::vector<double> a = randomMatrix(n, 99 + n);
-        std::vector<double> x(n), b(n, 0.0);
-        for (int i = 0; i < n; ++i)
-            x[i] = std::sin(0.3 * i) + 0.1 * i;
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < n; ++k)
-                b[i] += a[size_t(i) * n + k] * x[k];
-        std::vector<double> lu = a;
-        ASSERT_EQ(bem::factorLU(lu.data(), n), -1);
-        bem::solveLU(lu.data(), b.data(), n);
-        for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(b[i], x[i], 1e-12 * (1 + std::fabs(x[i])));
-    }
+    for (const Factorization &f : factorizations)
+        for (int n : {1, 3, 40, 150, 400}) {
+            SCOPED_TRACE(std::string(f.name) + " threads " + std::to_string(f.threads) + " n " + std::to_string(n));
+            const std::vector<double> a = randomMatrix(n, 99 + n);
+            std::vector<double> x(n), b(n, 0.0);
+            for (int i = 0; i < n; ++i)
+                x[i] = std::sin(0.3 * i) + 0.1 * i;
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < n; ++k)
+                    b[i] += a[size_t(i) * n + k] * x[k];
+            std::vector<double> lu = a;
+            ASSERT_EQ(f.factor(lu.data(), n, f.threads), -1);
+            bem::solveLU(lu.data(), b.data(), n);
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR(b[i], x[i], 1e-12 * (1 + std::fabs(x[i])));
+        }
 }
 
-TEST(DenseLU, ZeroOrNonFinitePivotIsReported)
+// A = L U with U's diagonal entry `zero` zero.
+std::vector<double> matrixWithZeroPivot(int n, int zero)
 {
-    std::vector<double> a = randomMatrix(4, 1);
-    a[0] = 0;
-    EXPECT_EQ(bem::factorLU(a.data(), 4), 0);
-
-    // A = L U with U's 40th diagonal entry zero: found in the second panel.
-    const int n = 50;
     std::vector<double> l(size_t(n) * n, 0.0), u(size_t(n) * n, 0.0), m(size_t(n) * n, 0.0);
     for (int i = 0; i < n; ++i) {
         l[size_t(i) * n + i] = 1;
-        u[size_t(i) * n + i] = i == 40 ? 0.0 : 2.0 + i;
+        u[size_t(i) * n + i] = i == zero ? 0.0 : 2.0 + i;
         for (int k = 0; k < i; ++k)
             l[size_t(i) * n + k] = 0.25 * ((i * 7 + k) % 5); // exact in binary, so the zero stays zero
         for (int k = i + 1; k < n; ++k)
             u[size_t(i) * n + k] = 0.5;
     }
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k)
-                m[size_t(i) * n + j] += l[size_t(i) * n + k] * u[size_t(k) * n + j];
-    EXPECT_EQ(bem::factorLU(m.data(), n), 40);
+        for (int k = 0; k < n; ++k)
+            if (l[size_t(i) * n + k] != 0)
+                for (int j = 0; j < n; ++j)
+                    m[size_t(i) * n + j] += l[size_t(i) * n + k] * u[size_t(k) * n + j];
+    return m;
+}
 
-    std::vector<double> b = randomMatrix(40, 2);
-    b[size_t(5) * 40 + 3] = std::nan("");
-    EXPECT_GE(bem::factorLU(b.data(), 40), 3);
+TEST(DenseLU, ZeroOrNonFinitePivotIsReported)
+{
+    for (const Factorization &f : factorizations) {
+        SCOPED_TRACE(std::string(f.name) + " threads " + std::to_string(f.threads));
+        std::vector<double> a = randomMatrix(4, 1);
+        a[0] = 0;
+        EXPECT_EQ(f.factor(a.data(), 4, f.threads), 0);
+
+        // Found in the second panel of 32, and in the second block of 128.
+        std::vector<double> m = matrixWithZeroPivot(50, 40);
+        EXPECT_EQ(f.factor(m.data(), 50, f.threads), 40);
+        m = matrixWithZeroPivot(300, 200);
+        EXPECT_EQ(f.factor(m.data(), 300, f.threads), 200);
+
+        std::vector<double> b = randomMatrix(40, 2);
+        b[size_t(5) * 40 + 3] = std::nan("");
+        EXPECT_GE(f.factor(b.data(), 40, f.threads), 3);
+    }
 }
 
 // Numerical quadrature of -(1/L) * integral of ln|x - P| and of the seen angle.
@@ -338,7 +384,9 @@ TEST_F(Solver, DefaultMicrostrip)
     EXPECT_LT(border, 0.18);
     EXPECT_GT(line.lossFactorD, 0);
     EXPECT_GT(line.lossFactorC, 0);
-    EXPECT_EQ(view.parameters[rows::resistivity].text, "1e-08");
+    // The ground's resistivity is used, but the shared row is not overwritten.
+    EXPECT_EQ(line.rho, 1e-8);
+    EXPECT_EQ(view.parameters[rows::resistivity].text, "1.72e-8");
     EXPECT_FALSE(line.systemBuffer); // the system memory is released
 }
 

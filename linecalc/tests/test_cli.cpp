@@ -23,6 +23,8 @@ using namespace harness;
 
 namespace {
 
+constexpr double pi = 3.141592653589793;
+
 struct CliRun {
     int status = -1;
     QString out, err;
@@ -112,10 +114,12 @@ TEST(CliRows, FirstStartMicrostripAsTheWindowShowsIt)
                                            "Angle: 306.581 degree\n"
                                            "Skin Depth: 2.0873 \u00b5m\n"
                                            "effective \u03b5r: 6.51819\n"
-                                           "Conductor Losses: 0.086134 dB\n"
-                                           "Dielectric Losses: 0.004368 dB\n"
-                                           "Radiation Losses: 0.015766 dB\n"
-                                           "Single-Mode Range: 0 Hz ... 27.6 GHz")
+                                           "Conductor Losses: 0.0861342 dB\n"
+                                           "Dielectric Losses: 0.00436793 dB\n"
+                                           "Radiation Losses: 0.0157658 dB\n"
+                                           "Single-Mode Range: 0 Hz ... 27.6 GHz\n"
+                                           // conductor (with roughness) and dielectric, over L and per metre
+                                           "Total Losses: 0.0905022 dB (0.905022 dB/m)")
                              .split('\n'));
 }
 
@@ -188,7 +192,11 @@ TEST(CliJson, OneObjectWithRowsAndFullPrecisionValues)
     model->calculate();
     const QJsonObject v = o["values"].toObject();
     EXPECT_EQ(v["z0"].toDouble(), model->z0);
-    EXPECT_EQ(v["alphaC"].toDouble(), model->alphaC);
+    // One conductor loss in Np/m: the text rows' value, roughness included.
+    EXPECT_EQ(v["alphaC"].toDouble(), model->alphaC * model->roughnessFactor());
+    EXPECT_GT(model->roughnessFactor(), 1.01); // the first-start roughness of 0.1 µm counts
+    EXPECT_NEAR(leadingNumber(o["results"].toObject()["Conductor Losses"].toString()),
+                v["alphaC"].toDouble() * 8.685889638065037 * 0.1, 1e-5);
     EXPECT_EQ(v["width"].toDouble(), 0.8e-3);
     EXPECT_EQ(v["topDistance"].toDouble(), 0.4e-3);
     EXPECT_EQ(v["frequency"].toDouble(), 1e9);
@@ -337,6 +345,16 @@ TEST(CliErrors, BadCommandLinesExitTwoWithOneLine)
         {{"microstrip", "--definition", definition}, "--definition"},
         {{"arbitrary"}, "--definition"},
         {{"arbitrary", "--definition", "/nonexistent/def.txt"}, "/nonexistent/def.txt"},
+        {{"arbitrary", "--definition", "/dev/zero"}, "not a regular file"},
+        {{"arbitrary", "--definition", QDir::tempPath()}, "not a regular file"},
+        // No synthesis: the impedance of a cross section comes from its geometry.
+        {{"arbitrary", "--definition", definition, "--synthesize", "Z0=75"}, "no synthesis"},
+        {{"microstrip", "--sweep", "W=1:2"}, "--sweep"},
+        {{"microstrip", "--sweep", "Q=1:2:3"}, "Q"},
+        {{"microstrip", "--sweep", "f=1GHz:2GHz:0"}, "point count"},
+        {{"microstrip", "--sweep", "f=0:2GHz:5:log"}, "logarithmic"},
+        {{"microstrip", "--sweep", "W=1:2:3", "--touchstone", "x.s2p"}, "frequency"},
+        {{"waveguide", "--field-check"}, "field solver"},
         {{}, "usage"},
     };
     for (const Case &c : cases) {
@@ -391,4 +409,194 @@ TEST(CliArbitrary, DefinitionErrorIsTheModelsMessage)
     const CliRun s = cli({"arbitrary", "--definition", noSignal});
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.err, "Signal metal missing.\n");
+}
+
+// A definition file beyond the size limit is refused before it is read.
+TEST(CliArbitrary, OversizedDefinitionFileIsRefused)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(17 * 1024 * 1024)); // sparse: no disk space needed
+    big.close();
+    const CliRun r = cli({"arbitrary", "--definition", big.fileName()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("larger than")) << r.err.toStdString();
+}
+
+// A variable whose value holds its own name, used in a long coordinate: the expansion is
+// capped and gives the definition error (it ran out of memory and aborted).
+TEST(CliArbitrary, SelfExpandingVariableGivesTheDefinitionError)
+{
+    const QByteArray a(300000, 'a');
+    const QByteArray text = "unit mm\n@a = " + a + "\nair:\t1\t0\tazure\t-10/1 11/1 11/11 " + a + "/11\n" +
+                            "conductor:\tsignal\t1e-8\tred\t0/1 1/1\n"
+                            "substrate:\t9.6\t1e-3\tgray\t-10/0 11/0 11/1 -10/1\n"
+                            "ground:\tgnd\t1e-8\torange\t-10/0 11/0\n";
+    const QString path = writeFile("expand.txt", text.constData());
+    const CliRun r = cli({"arbitrary", "--definition", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith("Wrong number or variable in polygon \"air\"")) << r.err.left(200).toStdString();
+    EXPECT_LT(r.err.size(), 400);
+}
+
+// A target the geometry cannot give: a warning with the impedance reached, the results of
+// that geometry, and status 3 (it printed the wanted value and exited 0).
+TEST(CliSynthesis, MissedTargetWarnsAndExitsThree)
+{
+    const CliRun r = cli({"microstrip", "--synthesize", "Z0=5000"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.startsWith("Warning: ")) << r.err.toStdString();
+    const double shown = leadingNumber(r.value("Z0"));
+    EXPECT_GT(shown, 100);
+    EXPECT_LT(shown, 1000);
+    EXPECT_TRUE(r.err.contains(QString::number(shown, 'g', 4).left(3))) << r.err.toStdString();
+    EXPECT_FALSE(r.value("Z0").startsWith("5000"));
+
+    // An odd impedance above the even one: no usable width, spacing or gap is written.
+    const CliRun c = cli({"coupled-coplanar", "--synthesize", "Z_odd = Z_diff / 2=80"});
+    EXPECT_EQ(c.status, 3);
+    EXPECT_TRUE(c.err.startsWith("Warning: ")) << c.err.toStdString();
+    for (const char *row : {"W", "G", "S"})
+        EXPECT_GT(leadingNumber(c.value(row)), 0) << row << " " << c.value(row).toStdString();
+
+    const CliRun ok = cli({"microstrip", "--synthesize", "Z0=50"});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_TRUE(ok.err.isEmpty()) << ok.err.toStdString();
+}
+
+// --sweep: one CSV row per point with the model's results, the same as single runs.
+TEST(CliSweep, RowsMatchSingleRunsInCsvAndJson)
+{
+    const CliRun r = cli({"microstrip", "--sweep", "f=1GHz:100GHz:3:log"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.lines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "f [Hz],Z0 [Ohm],epsEff,alphaC [dB/m],alphaD [dB/m],alpha [dB/m],angle [deg]");
+    const double f[] = {1e9, 1e10, 1e11};
+    double previousEps = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cells = lines[i + 1].split(',');
+        ASSERT_EQ(cells.size(), 7);
+        EXPECT_NEAR(cells[0].toDouble(), f[i], 1e-3 * f[i]);
+        // Dispersion: the effective permittivity rises with frequency.
+        EXPECT_GT(cells[2].toDouble(), previousEps);
+        previousEps = cells[2].toDouble();
+        EXPECT_NEAR(cells[5].toDouble(), cells[3].toDouble() + cells[4].toDouble(), 1e-6 * cells[5].toDouble());
+        const CliRun single = cli({"microstrip", "f=" + QString::number(f[i] / 1e9) + "GHz", "--json"});
+        const QJsonObject v = QJsonDocument::fromJson(single.out.toUtf8()).object()["values"].toObject();
+        EXPECT_LT(relErr(cells[1].toDouble(), v["z0"].toDouble()), 1e-8);
+        EXPECT_LT(relErr(cells[3].toDouble(), v["alphaC"].toDouble() * 8.685889638065037), 1e-8);
+    }
+
+    // A dimension, with its unit, in JSON lines.
+    const CliRun w = cli({"coupled-stripline", "--sweep", "W=100um:1mm:4", "--json"});
+    ASSERT_EQ(w.status, 0) << w.err.toStdString();
+    ASSERT_EQ(w.lines().size(), 4);
+    double previousZ = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(w.lines()[i].toUtf8()).object();
+        EXPECT_NEAR(o["W"].toDouble(), 1e-4 + i * 3e-4, 1e-12);
+        EXPECT_LT(o["Zeven [Ohm]"].toDouble(), previousZ); // wider strips, lower impedance
+        previousZ = o["Zeven [Ohm]"].toDouble();
+        EXPECT_TRUE(o.contains("alphaCOdd [dB/m]"));
+    }
+}
+
+// Touchstone of a matched lossless line: S11 = 0 and S21 = exp(-j theta) at every frequency;
+// the four-port of a coupled pair is lossless (unitary) and reciprocal, with through and
+// coupling on the documented ports.
+TEST(CliTouchstone, MatchedLosslessLines)
+{
+    QTemporaryDir dir;
+    const QString s2p = dir.filePath("line.s2p");
+    const CliRun r = cli({"stripline", "rho=0", "tand=0", "--synthesize", "Z0=50", "--sweep", "f=1GHz:10GHz:5",
+                          "--touchstone", s2p});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(s2p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList text = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList csv = r.lines();
+    EXPECT_TRUE(text.contains("# Hz S RI R 50"));
+    int points = 0;
+    for (const QString &line : text) {
+        if (line.startsWith('!') || line.startsWith('#'))
+            continue;
+        const QStringList n = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(n.size(), 9);
+        const double theta = csv[1 + points].split(',')[6].toDouble() * pi / 180;
+        EXPECT_NEAR(n[1].toDouble(), 0, 1e-5); // S11
+        EXPECT_NEAR(n[3].toDouble(), std::cos(theta), 1e-6); // S21 = exp(-j theta)
+        EXPECT_NEAR(n[4].toDouble(), -std::sin(theta), 1e-6);
+        ++points;
+    }
+    EXPECT_EQ(points, 5);
+
+    const QString s4p = dir.filePath("pair.s4p");
+    ASSERT_EQ(cli({"coupled-stripline", "rho=0", "tand=0", "--sweep", "f=1GHz:2GHz:2", "--touchstone", s4p}).status, 0);
+    QFile g(s4p);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QString four = QString::fromUtf8(g.readAll());
+    EXPECT_TRUE(four.contains("ports: 1 line 1 near end, 2 line 1 far end, 3 line 2 far end, 4 line 2 near end"));
+
+    // scikit-rf reads both files as the networks they are meant to be.
+    if (std::system("/usr/bin/python3 -c 'import skrf' 2>/dev/null") != 0)
+        GTEST_SKIP() << "scikit-rf (Debian python3-scikit-rf) is not installed; the skrf check is skipped";
+    const QString script = QString(LINECALC_SOURCE_DIR) + "/tests/check_touchstone.py";
+    const QString csvPath = writeFile("sweep.csv", r.out.toUtf8().constData());
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + quoted(script) + " " + quoted(s2p) + " " + quoted(csvPath)).toUtf8()), 0);
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + quoted(script) + " " + quoted(s4p)).toUtf8()), 0);
+}
+
+// A Touchstone file that cannot be written: status 4, and an old file of that name stays whole.
+TEST(CliTouchstone, FailedWriteKeepsTheOldFile)
+{
+    const CliRun missing = cli({"microstrip", "--touchstone", "/nonexistent/folder/x.s2p"});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_TRUE(missing.err.contains("/nonexistent/folder/x.s2p")) << missing.err.toStdString();
+
+    // A full disk (a tmpfs of 16 kB): the new file does not fit beside the old one.
+    QTemporaryDir dir;
+    const QString mount = dir.filePath("full");
+    QDir().mkpath(mount);
+    if (std::system(("mount -t tmpfs -o size=16k tmpfs " + quoted(mount) + " 2>/dev/null").toUtf8()) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here; the full-disk case is skipped";
+    const QString target = mount + "/line.s2p";
+    const QByteArray old(9000, 'x');
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    }
+    const CliRun full = cli({"microstrip", "--sweep", "f=1GHz:10GHz:200", "--touchstone", target});
+    EXPECT_EQ(full.status, 4);
+    EXPECT_TRUE(full.err.contains("old file")) << full.err.toStdString();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    f.close();
+    std::system(("umount " + quoted(mount)).toUtf8());
+}
+
+// --field-check prints both results and their difference; JSON carries the definition.
+TEST(CliFieldCheck, TextAndJson)
+{
+    const CliRun r = cli({"stripline", "--field-check"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.lines()[0].startsWith("Field check (boundary elements, "));
+    const QString z = r.value("Z0");
+    EXPECT_TRUE(z.startsWith("field ")) << z.toStdString();
+    EXPECT_TRUE(z.contains(", closed form 20.078 ")) << z.toStdString();
+
+    const CliRun j = cli({"coupled-microstrip", "--field-check", "--json"});
+    ASSERT_EQ(j.status, 0) << j.err.toStdString();
+    const QJsonObject c = QJsonDocument::fromJson(j.out.toUtf8()).object()["fieldCheck"].toObject();
+    EXPECT_EQ(c["type"].toString(), "coupled-microstrip");
+    for (const char *key : {"zEven", "zOdd", "epsEffEven", "epsEffOdd"}) {
+        const QJsonObject m = c[key].toObject();
+        EXPECT_NEAR(m["differencePercent"].toDouble(),
+                    100 * (m["closedForm"].toDouble() / m["field"].toDouble() - 1), 1e-9)
+            << key;
+    }
+    EXPECT_TRUE(c["definition"].toString().contains("posSignal"));
 }

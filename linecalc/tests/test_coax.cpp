@@ -89,7 +89,7 @@ TEST(Coax, PerfectConductorHasNoConductorLoss)
     Coax line;
     line.set(3, "0").set(5, "0.1").set(1, "2.25").set(10, "1").set(11, "3.5").calculate();
     EXPECT_EQ(line.model->alphaC, 0.0);
-    EXPECT_EQ(line.result(2), "0.000000 dB");
+    EXPECT_EQ(line.result(2), "0 dB");
     EXPECT_GT(line.model->z0, 50.0);
 }
 

@@ -145,8 +145,8 @@ TEST(Coplanar, UndefinedGeometryShowsZeros)
             EXPECT_EQ(m.z0, 0.0);
             EXPECT_EQ(m.angle, 0.0);
             EXPECT_EQ(m.epsEff, m.epsR);
-            EXPECT_EQ(line.result(2), "0.000000 dB");
-            EXPECT_EQ(line.result(3), "0.000000 dB");
+            EXPECT_EQ(line.result(2), "0 dB");
+            EXPECT_EQ(line.result(3), "0 dB");
         }
 }
 

@@ -162,7 +162,7 @@ TEST(CoupledMicrostripSynthesis, FindsWidthAndSpacingTogether)
     }
 }
 
-TEST(CoupledMicrostripSynthesis, RefusedWantedValuesClearWidthAndSpacing)
+TEST(CoupledMicrostripSynthesis, RefusedWantedValuesKeepWidthAndSpacing)
 {
     struct Case {
         const char *zE, *zO;
@@ -171,21 +171,17 @@ TEST(CoupledMicrostripSynthesis, RefusedWantedValuesClearWidthAndSpacing)
         SCOPED_TRACE(std::string(c.zE) + "/" + c.zO);
         Bench<CoupledMicrostrip> b;
         b.calculate();
+        const QString even = b.rf(0), odd = b.rf(1), angleEven = b.rf(2), eps = b.result(1);
         b.view.setRfText(1, c.zO);
         b.synthesize(0, c.zE);
-        EXPECT_EQ(b.param(10), "0");
-        EXPECT_EQ(b.param(11), "0");
-        // The next calculation reads W = S = 0: both modes show zero, not the
-        // finite even impedance the thickness correction would leave.
-        b.calculate();
-        EXPECT_EQ(b.rf(0), "0");
-        EXPECT_EQ(b.rf(1), "0");
-        EXPECT_EQ(b.rf(2), "0");
-        EXPECT_EQ(b.rf(3), "0");
-        EXPECT_EQ(b.result(1), "9.8");
-        EXPECT_EQ(b.result(2), "9.8");
-        for (int r = 3; r <= 6; ++r)
-            EXPECT_EQ(b.result(r), "0.000000 dB") << r;
+        // No geometry has these modes: W and S stay, and the results still belong to them.
+        EXPECT_EQ(b.param(10), "1");
+        EXPECT_EQ(b.param(11), "0.5");
+        EXPECT_EQ(b.model->synthesisOutcome().status, SynthesisOutcome::Refused);
+        EXPECT_EQ(QString::number(b.model->synthesisOutcome().reached[0], 'g', 6), even);
+        EXPECT_EQ(QString::number(b.model->synthesisOutcome().reached[1], 'g', 6), odd);
+        EXPECT_EQ(b.rf(2), angleEven);
+        EXPECT_EQ(b.result(1), eps);
     }
 }
 

@@ -3,6 +3,7 @@
 // conformal mapping, the close-spacing odd mode, synthesis, schematic and guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "coupledstripline.h"
@@ -86,8 +87,8 @@ TEST(CoupledStriplineAnalysis, ZeroThicknessAgreesWithConformalMapping)
     }
 }
 
-// The odd mode of closely spaced thick strips: positive, and continuous to a few per cent
-// where the close-spacing form takes over at S = 5·T.
+// The odd mode of closely spaced thick strips: positive, and continuous where the
+// close-spacing form takes over below S = 5·T.
 TEST(CoupledStriplineAnalysis, OddModeContinuousAcrossFiveThicknesses)
 {
     struct Case {
@@ -100,7 +101,7 @@ TEST(CoupledStriplineAnalysis, OddModeContinuousAcrossFiveThicknesses)
         CoupledStripline::centredPair(c.W, 5 * c.T * (1 + 1e-9), c.T, c.b, c.er, zeAbove, zoAbove);
         CoupledStripline::centredPair(c.W, 5 * c.T * (1 - 1e-9), c.T, c.b, c.er, zeBelow, zoBelow);
         EXPECT_GT(zoBelow, 0);
-        EXPECT_LT(relErr(zoBelow, zoAbove), 0.05);
+        EXPECT_LT(relErr(zoBelow, zoAbove), 1e-6);
         EXPECT_LT(relErr(zeBelow, zeAbove), 1e-6); // the even mode has one form only
         // Closer strips couple more strongly: the odd impedance keeps falling.
         double ze, zo;
@@ -113,7 +114,37 @@ TEST(CoupledStriplineAnalysis, OddModeContinuousAcrossFiveThicknesses)
     below.set(11, "0.099").calculate();
     above.set(11, "0.101").calculate();
     EXPECT_GT(below.model->zOdd, 0);
-    EXPECT_LT(relErr(below.model->zOdd, above.model->zOdd), 0.05);
+    EXPECT_LT(relErr(below.model->zOdd, above.model->zOdd), 0.01);
+}
+
+// A sweep of the gap through the change of odd-mode form (35 µm strips): Zodd moves
+// in small steps, and the odd conductor loss stays between its values on either side
+// (a switch between forms inside the receded-strip difference made it spike tenfold).
+TEST(CoupledStriplineAnalysis, GapSweepHasNoJumpOrLossSpike)
+{
+    Bench<CoupledStripline> b;
+    CoupledStripline &m = *b.model;
+    const double T = 35e-6, H = 1.6e-3;
+    double zPrev = 0, lossMax = 0;
+    for (const double h : {(H - T) / 2, 0.4e-3}) {
+        SCOPED_TRACE(h);
+        for (int i = 0; i <= 300; ++i) {
+            const double S = 3 * T + i * (3 * T) / 300; // 3T .. 6T
+            load(m, 0.5e-3, S, H, h, T, 4.4, 1e9);
+            m.analyze();
+            if (i > 0)
+                EXPECT_LT(relErr(m.zOdd, zPrev), 0.01) << S;
+            zPrev = m.zOdd;
+            lossMax = std::max(lossMax, m.alphaCOdd);
+        }
+        load(m, 0.5e-3, 3 * T, H, h, T, 4.4, 1e9);
+        m.analyze();
+        const double atClose = m.alphaCOdd;
+        load(m, 0.5e-3, 6 * T, H, h, T, 4.4, 1e9);
+        m.analyze();
+        EXPECT_LE(lossMax, 1.001 * std::max(atClose, m.alphaCOdd));
+        lossMax = 0;
+    }
 }
 
 TEST(CoupledStriplineAnalysis, CentredHalvesAreEqual)
@@ -176,11 +207,10 @@ TEST(CoupledStriplineSynthesis, RefusedWhenEvenNotAboveOdd)
         b.calculate();
         b.view.setRfText(0, "50");
         b.synthesize(1, zO);
-        EXPECT_EQ(b.param(10), "0");
-        EXPECT_EQ(b.param(11), "0");
-        b.calculate();
-        EXPECT_EQ(b.rf(0), "0");
-        EXPECT_EQ(b.rf(1), "0");
+        // W and S stay as they were; the outcome says why nothing changed.
+        EXPECT_EQ(b.param(10), "1");
+        EXPECT_EQ(b.param(11), "0.5");
+        EXPECT_EQ(b.model->synthesisOutcome().status, SynthesisOutcome::Refused);
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "arbitraryline.h"
 #include "headlessrowview.h"
@@ -133,11 +137,13 @@ TEST_F(Definition, MeshAndRoughnessLines)
     view.parameters[rows::roughness].text = "0.1";
     ASSERT_EQ(parse("roughness 2e-6\n" + body), QString());
     EXPECT_DOUBLE_EQ(line.roughness, 2e-6);
-    EXPECT_EQ(view.parameters[rows::roughness].text, "2"); // row 5 shows µm
+    EXPECT_DOUBLE_EQ(line.definitionRoughness, 2e-6);
+    EXPECT_EQ(view.parameters[rows::roughness].text, "0.1"); // the other types' row is not written
 
     ASSERT_EQ(parse(body), QString()); // every parse starts from roughness 0
     EXPECT_EQ(line.roughness, 0);
-    EXPECT_EQ(view.parameters[rows::roughness].text, "0");
+    EXPECT_EQ(line.definitionRoughness, 0);
+    EXPECT_EQ(view.parameters[rows::roughness].text, "0.1");
 }
 
 TEST_F(Definition, KindWords)
@@ -288,6 +294,33 @@ TEST_F(Definition, RunawayVariableChainIsAnErrorNotAHang)
     const QString error = parse(text, true);
     EXPECT_TRUE(error.startsWith("Wrong number or variable in polygon \"x\": ")) << error.toStdString();
     EXPECT_LT(error.size(), 200);
+}
+
+// One replacement of a long value into a long coordinate: the size is checked before it,
+// so no gigabytes are asked for. Run in a child with 1 GB more address space, where the
+// replacement (9000 x 200000 characters, 3.6 GB) would throw std::bad_alloc and abort.
+TEST(Expression, ExpansionSizeIsCheckedBeforeReplacing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address sanitizer: no address-space limit possible";
+#else
+    auto expand = [] {
+        // What the process maps already (libraries, thread buffers) plus 1 GB.
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t bytes = rlim_t(pages) * 4096 + (rlim_t(1) << 30);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        QString shown;
+        const double v = crosssection::evaluateExpression(QString(9000, 'a'), {"a"}, {QString(200000, 'a')}, &shown);
+        std::exit(std::isnan(v) && shown.size() < 100 ? 0 : 1);
+    };
+    EXPECT_EXIT(expand(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Definition, CommentsBlanksAndTabs)

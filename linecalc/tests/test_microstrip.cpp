@@ -121,9 +121,9 @@ TEST(MicrostripRows, FirstStartShowsReferenceResults)
     EXPECT_EQ(b.rf(1), "306.581");
     EXPECT_EQ(b.result(0), QString::fromUtf8("2.0873 \u00b5m"));
     EXPECT_EQ(b.result(1), "6.51819");
-    EXPECT_EQ(b.result(2), "0.086134 dB");
-    EXPECT_EQ(b.result(3), "0.004368 dB");
-    EXPECT_EQ(b.result(4), "0.015766 dB");
+    EXPECT_EQ(b.result(2), "0.0861342 dB");
+    EXPECT_EQ(b.result(3), "0.00436793 dB");
+    EXPECT_EQ(b.result(4), "0.0157658 dB");
     EXPECT_EQ(b.result(5), "0 Hz ... 27.6 GHz"); // fB = 27.57 GHz below fA = 34.2 GHz
     EXPECT_FALSE(b.view.results[6].visible);
 }
@@ -225,9 +225,9 @@ TEST(MicrostripGuards, UnusableGeometryShowsZeroResults)
             EXPECT_EQ(m.epsEff, m.epsR);
             EXPECT_EQ(b.rf(0), "0");
             EXPECT_EQ(b.rf(1), "0");
-            EXPECT_EQ(b.result(2), "0.000000 dB");
-            EXPECT_EQ(b.result(3), "0.000000 dB");
-            EXPECT_EQ(b.result(4), "0.000000 dB");
+            EXPECT_EQ(b.result(2), "0 dB");
+            EXPECT_EQ(b.result(3), "0 dB");
+            EXPECT_EQ(b.result(4), "0 dB");
         }
     }
     // The zero cases really are zero.
@@ -246,8 +246,12 @@ TEST(MicrostripGuards, SynthesisFromNothingStaysUsable)
         b.set(10, "0").calculate();
         b.synthesize(0, z);
         EXPECT_TRUE(std::isfinite(b.model->width));
-        EXPECT_GT(b.model->width, 0);
         EXPECT_FALSE(b.param(10).contains("nan"));
+        // A target no line has is refused and leaves the typed width; any other gives a usable one.
+        if (b.model->synthesisOutcome().status == SynthesisOutcome::Refused)
+            EXPECT_EQ(b.param(10), "0");
+        else
+            EXPECT_GT(b.model->width, 0);
     }
 }
 

@@ -113,8 +113,8 @@ TEST(Slotline, ClosedSlotAndUndefinedInputShowZeros)
         EXPECT_EQ(m.angle, 0.0);
         EXPECT_EQ(m.epsEff, m.epsR);
         EXPECT_EQ(line.rf(0), "0");
-        EXPECT_EQ(line.result(2), "0.000000 dB");
-        EXPECT_EQ(line.result(3), "0.000000 dB");
+        EXPECT_EQ(line.result(2), "0 dB");
+        EXPECT_EQ(line.result(3), "0 dB");
     }
 }
 
@@ -123,7 +123,7 @@ TEST(Slotline, PerfectConductorHasNoConductorLoss)
     Slot line;
     line.set(3, "0").set(5, "0.1").calculate();
     EXPECT_EQ(line.model->alphaC, 0.0);
-    EXPECT_EQ(line.result(2), "0.000000 dB");
+    EXPECT_EQ(line.result(2), "0 dB");
     EXPECT_GT(line.model->z0, 1.0);
 }
 

@@ -37,14 +37,14 @@ TEST(StriplineAnalysis, MatchesReferenceTranscription)
     } cases[] = {
         {"centred wide strip", 1e-3, 2e-3, 1e-3 - 10e-6, 20e-6, 2.2, 1e9, 65.69551661809004, 0.06322125826220505,
          0.0031086405361970084, 178.11198274737376},
-        {"off-centre narrow strip", 0.3e-3, 2e-3, 0.5e-3, 20e-6, 4.5, 5e9, 69.41572011319118, 0.9929824035613837,
+        {"off-centre narrow strip", 0.3e-3, 2e-3, 0.5e-3, 20e-6, 4.5, 5e9, 69.41572011319118, 0.37231443754939797,
          0.022229793410071537, 1273.6733418448296},
         {"thin alumina", 2e-3, 1e-3, 0.49e-3, 20e-6, 9.8, 1e9, 11.946278194459843, 0.18323636278915198,
          0.006561032715143899, 375.9194838250047},
         {"RO4003 off centre", 5e-3, 3e-3, 1e-3, 50e-6, 3.38, 2e9, 21.651177718164703, 0.05733497844685551,
          0.007706328382158134, 441.54009183954093},
         // the gap above is a wide partial line (W/(b−T) = 0.83), the one below a narrow one (0.09)
-        {"near the top plane", 0.5e-3, 3e-3, 0.3e-3, 20e-6, 2.2, 1e9, 69.95054459707968, 0.16111174466548994,
+        {"near the top plane", 0.5e-3, 3e-3, 0.3e-3, 20e-6, 2.2, 1e9, 69.95054459707968, 0.11032969965568694,
          0.0031086405361970084, 178.11198274737376},
     };
     for (const Case &c : cases) {
@@ -100,6 +100,30 @@ TEST(StriplineAnalysis, OffCentreIsParallelOfTwoHalves)
     EXPECT_LT(2 / (1 / Z1 + 1 / Z2), centred);
 }
 
+// The narrow and wide conductor-loss branches describe one strip: a sweep in W
+// must not jump where a partial stripline changes branch (it used to drop 2.7x).
+TEST(StriplineAnalysis, ConductorLossContinuousAcrossBranchSwitch)
+{
+    Bench<Stripline> b;
+    Stripline &s = *b.model;
+    const double H = 1.6e-3, h = 0.5e-3, T = 35e-6;
+    // Each half switches where W = 0.35 (b − T), b being 2(H − h) − T below and 2h + T above.
+    for (const double b0 : {2 * (H - h) - T, 2 * h + T}) {
+        SCOPED_TRACE(b0);
+        const double Ws = 0.35 * (b0 - T);
+        load(s, Ws * (1 - 1e-6), H, h, T, 4.4, 1e9);
+        s.analyze();
+        const double narrow = s.alphaC;
+        load(s, Ws * (1 + 1e-6), H, h, T, 4.4, 1e9);
+        s.analyze();
+        EXPECT_LT(relErr(s.alphaC, narrow), 0.06);
+    }
+    // Narrow centred strip (Wheeler's incremental inductance on Cohn's round-wire form).
+    load(s, 0.15e-3, H, (H - T) / 2, T, 4.4, 1e9);
+    s.analyze();
+    EXPECT_NEAR(s.alphaC, 0.19, 0.01);
+}
+
 TEST(StriplineRows, FirstStartShowsReferenceResults)
 {
     Bench<Stripline> b;
@@ -112,7 +136,7 @@ TEST(StriplineRows, FirstStartShowsReferenceResults)
     EXPECT_EQ(b.rf(1), "375.919");
     EXPECT_EQ(b.result(1), "9.8");
     EXPECT_EQ(b.result(2), "0.188444 dB");
-    EXPECT_EQ(b.result(3), "0.005699 dB");
+    EXPECT_EQ(b.result(3), "0.00569884 dB");
     EXPECT_EQ(b.result(4), "0 Hz ... 26.8 GHz"); // fA = c0/√εr/(2W + πH/2)
     EXPECT_FALSE(b.view.results[5].visible);
     EXPECT_FALSE(b.view.results[6].visible);
@@ -161,7 +185,7 @@ TEST(StriplineGuards, UnusableGeometryShowsZeroImpedance)
         b.set(row, text).calculate();
         EXPECT_EQ(b.rf(0), "0");
         EXPECT_EQ(b.rf(1), "0");
-        EXPECT_EQ(b.result(2), "0.000000 dB");
+        EXPECT_EQ(b.result(2), "0 dB");
     }
 }
 

@@ -88,7 +88,7 @@ TEST(TwistedPair, PerfectConductorHasNoConductorLoss)
     Pair line;
     line.set(3, "0").set(5, "0.1").calculate();
     EXPECT_EQ(line.model->alphaC, 0.0);
-    EXPECT_EQ(line.result(2), "0.000000 dB");
+    EXPECT_EQ(line.result(2), "0 dB");
 }
 
 TEST(TwistedPair, SynthesisOfEitherDiameter)

@@ -21,7 +21,8 @@ struct GuideCase {
 const GuideCase guideCases[] = {
     {"22.86", "10.16", "10", "1", "0", 498.974376, 0.01246334, 0, 0.570039101, 443.532779, 906.638424},
     // Filled guide: the wave impedance and the conductor loss use the filling's impedance.
-    {"22.86", "10.16", "10", "2.25", "1e-3", 279.248088, 0.0132830031, 0.174771788, 0.808906267, 248.220522,
+    // epsEff is (beta/k0)^2 = er (1 - (fc/f)^2).
+    {"22.86", "10.16", "10", "2.25", "1e-3", 279.248088, 0.0132830031, 0.174771788, 2.25 * 0.808906267, 248.220522,
      1620.02664},
     {"10", "6", "20", "1", "0", 569.056941, 0.0412263709, 0, 0.438278013, 682.868329, 1589.9616},
 };
@@ -45,6 +46,26 @@ TEST(Waveguide, AnalysisMatchesTextbookForms)
         // z0 is the wave impedance scaled by 2b/a.
         EXPECT_NEAR(m.z0, 2 * m.wgB / m.wgA * m.zF, 1e-9 * m.z0);
     }
+}
+
+// A filled guide shows (beta/k0)^2 as its effective permittivity (it showed 1 - (fc/f)^2,
+// 0.431 for PTFE-filled WR-90 at 6 GHz), and an electrical length of 360 degrees is
+// one guide wavelength 2 pi / beta.
+TEST(Waveguide, FilledGuideEffectivePermittivityAndWavelength)
+{
+    Guide line;
+    line.set(10, "22.86").set(11, "10.16").set(0, "6").set(1, "2.1").calculate();
+    const RectWaveguide &m = *line.model;
+    const double k0 = 2 * 3.141592653589793 * 6e9 / 299792458.0;
+    const double beta = std::sqrt(2.1 * k0 * k0 - std::pow(3.141592653589793 / 22.86e-3, 2));
+    EXPECT_NEAR(m.epsEff, 0.906, 0.001);
+    EXPECT_LT(relErr(m.epsEff, std::pow(beta / k0, 2)), 1e-12);
+    EXPECT_EQ(line.result(1), QString::number(m.epsEff, 'g', 6));
+    line.synthesize(1, "360");
+    EXPECT_LT(relErr(line.model->length, 2 * 3.141592653589793 / beta), 1e-9);
+    // Synthesis of b in the filled guide reaches the wanted impedance.
+    line.choose(11).synthesize(0, "150");
+    EXPECT_NEAR(line.model->z0, 150, 1e-6);
 }
 
 TEST(Waveguide, RowsOfTheType)
@@ -100,8 +121,8 @@ TEST(Waveguide, BelowCutOffAndUndefinedInputGiveZeros)
         EXPECT_EQ(m.zF, 0.0);
         EXPECT_EQ(m.epsEff, 0.0);
         EXPECT_EQ(m.angle, 0.0);
-        EXPECT_EQ(line.result(2), "0.000000 dB");
-        EXPECT_EQ(line.result(3), "0.000000 dB");
+        EXPECT_EQ(line.result(2), "0 dB");
+        EXPECT_EQ(line.result(3), "0 dB");
         EXPECT_EQ(line.rf(0), "0");
     }
 }
@@ -121,7 +142,7 @@ TEST(Waveguide, PerfectConductorHasNoConductorLoss)
     Guide line;
     line.set(3, "0").set(5, "0.1").set(10, "22.86").set(11, "10.16").set(0, "10").calculate();
     EXPECT_EQ(line.model->alphaC, 0.0);
-    EXPECT_EQ(line.result(2), "0.000000 dB");
+    EXPECT_EQ(line.result(2), "0 dB");
 }
 
 TEST(Waveguide, Synthesis)

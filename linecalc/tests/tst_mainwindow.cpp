@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/mount.h>
 
 #include "arbitraryline.h"
 #include "graphicwidget.h"
@@ -56,6 +59,28 @@ SeenBox closeNextBox(const std::function<void()> &action)
             return;
         seen = {true, box->windowTitle(), box->text()};
         box->done(QMessageBox::Ok);
+    });
+    timer.start();
+    action();
+    timer.stop();
+    return seen;
+}
+
+// Runs action and closes the help dialog it opens, with its title and text.
+SeenBox closeNextHelp(const std::function<void()> &action, const std::function<void(QDialog *)> &look = {})
+{
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "helpDialog" || seen.seen)
+            return;
+        auto *text = dialog->findChild<QPlainTextEdit *>("helpText");
+        seen = {true, dialog->windowTitle(), text ? text->toPlainText() : QString()};
+        if (look)
+            look(dialog);
+        dialog->accept();
     });
     timer.start();
     action();
@@ -225,8 +250,7 @@ private slots:
     {
         MainWindow w;
         w.applyState(QString());
-        if (!w.arbitraryLine())
-            QSKIP("the arbitrary line is not registered");
+        QVERIFY2(w.arbitraryLine(), "the arbitrary line is not registered");
         auto *list = child<QListWidget>(w, "typeList");
         auto *properties = child<QGroupBox>(w, "propertiesBox");
         auto *definition = child<QGroupBox>(w, "definitionBox");
@@ -249,8 +273,7 @@ private slots:
         MainWindow w;
         w.applyState(QString());
         ArbitraryLine *line = w.arbitraryLine();
-        if (!line)
-            QSKIP("the arbitrary line is not registered");
+        QVERIFY2(line, "the arbitrary line is not registered");
         auto *list = child<QListWidget>(w, "typeList");
         list->setCurrentRow(list->count() - 1);
         auto *editor = child<QPlainTextEdit>(w, "definitionEditor");
@@ -343,7 +366,8 @@ private slots:
                 child<QListWidget>(w, "typeList")->setCurrentRow(coax);
             state = w.stateString();
         }
-        QCOMPARE(state.count('|'), 27);
+        // The 27 fields that every version reads come first; added ones follow.
+        QCOMPARE(state.count('|'), 27 + 7);
         QVERIFY(state.endsWith('|'));
         QVERIFY(state.startsWith(QString::number(coax >= 0 ? coax : 0) + "|2.5|2|9.8|2e-4|1.72e-8|0.999994|0.1|0|"));
         MainWindow restored;
@@ -370,7 +394,7 @@ private slots:
         QCOMPARE(field(beyond, 0)->text(), QString("3"));
         QCOMPARE(field(beyond, 10)->text(), QString("2"));
 
-        // Missing fields: empty texts and unit index 0.
+        // Missing fields: empty texts, and the row's initial unit.
         MainWindow missing;
         missing.applyState("0|7|3|4.5|");
         QCOMPARE(field(missing, 0)->text(), QString("7"));
@@ -378,7 +402,7 @@ private slots:
         QCOMPARE(field(missing, 1)->text(), QString("4.5"));
         QCOMPARE(field(missing, 2)->text(), QString());
         QCOMPARE(field(missing, 13)->text(), QString());
-        QCOMPARE(unit(missing, 13)->currentIndex(), 0);
+        QCOMPARE(unit(missing, 13)->currentText(), QString("mm"));
         QVERIFY(missing.isReady());
     }
 
@@ -403,7 +427,90 @@ private slots:
         QCOMPARE(r.width, 800);
         QCOMPARE(r.height, 600);
         QCOMPARE(r.state, s.state);
-        QVERIFY(!writeSettings(dir.filePath("no/such/folder"), s));
+        // A missing folder is created (first start); a folder that cannot be is reported.
+        QVERIFY(writeSettings(dir.filePath("no/such/folder"), s));
+        QVERIFY(QFile::exists(dir.filePath("no/such/folder/translinerc")));
+        writeFile(dir.filePath("plainfile"), "x");
+        QString error;
+        QVERIFY(!writeSettings(dir.filePath("plainfile/sub"), s, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void fittedGeometry_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("fitted");
+        // available area 1024 x 600 at (0, 0), minimum size 700 x 400
+        QTest::newRow("inside") << QRect(10, 20, 800, 500) << QRect(10, 20, 800, 500);
+        QTest::newRow("too wide") << QRect(100, 50, 1900, 500) << QRect(0, 50, 1024, 500);
+        QTest::newRow("off the right") << QRect(900, 50, 800, 500) << QRect(224, 50, 800, 500);
+        QTest::newRow("off the top") << QRect(10, -300, 800, 500) << QRect(10, 0, 800, 500);
+        QTest::newRow("too small") << QRect(10, 20, 10, 10) << QRect(10, 20, 700, 400);
+        QTest::newRow("no size") << QRect(10, 20, 0, -7) << QRect(10, 20, 700, 400);
+        QTest::newRow("huge") << QRect(100, 50, 2147483647, 2147483647) << QRect(0, 0, 1024, 600);
+    }
+    void fittedGeometry()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, fitted);
+        QCOMPARE(MainWindow::fittedGeometry(saved, QRect(0, 0, 1024, 600), QSize(700, 400)), fitted);
+    }
+
+    // Settings that cannot be written (the folder cannot be created): one message.
+    void unwritableSettingsAreReportedOnce()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("plainfile"), "x");
+        MainWindow w;
+        w.applyState(QString());
+        int boxes = 0;
+        QString text;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++boxes;
+                text = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer.start();
+        QVERIFY(!w.saveSettings(dir.filePath("plainfile/.zarn"), Settings()));
+        QTest::qWait(100);
+        timer.stop();
+        QCOMPARE(boxes, 1);
+        QVERIFY2(text.contains("plainfile") && text.contains("previous settings file is unchanged"), qPrintable(text));
+        // A folder that can be made is made, silently.
+        QVERIFY(w.saveSettings(dir.filePath("fresh/.zarn"), Settings()));
+        QVERIFY(readSettings(dir.filePath("fresh/.zarn")).state.startsWith("0|1|3|"));
+    }
+
+    // A full disk: the write fails, says so, and the previous file stays whole.
+    void fullDiskKeepsThePreviousSettings()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=16k") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (needs root): no full disk to write to");
+        auto unmount = qScopeGuard([&] { ::umount(folder.constData()); });
+        const QByteArray old = "Settings file, Transmissionline Calculator 6.0\nWindow=1,2,3,4\nState=0|1|3|\n";
+        writeFile(dir.filePath("translinerc"), old);
+        {
+            QFile filler(dir.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+        Settings s;
+        s.state = QString(3000, '7') + "|";
+        QString error;
+        QVERIFY(!writeSettings(dir.path(), s, &error));
+        QVERIFY2(!error.isEmpty(), "the reason must be given");
+        QFile f(dir.filePath("translinerc"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"filler", "translinerc"}));
     }
 
     void settingsFileReading_data()
@@ -418,10 +525,11 @@ private slots:
         QTest::newRow("header not checked")
             << QByteArray("something else\nWindow=1,2,3,4\nState=5|6|\n") << QByteArray()
             << QList<int>{1, 2, 3, 4} << "5|6|" << QString();
-        QTest::newRow("fewer numbers") << QByteArray("Window=7,8\n") << QByteArray() << QList<int>{7, 8, 0, 0}
+        // A missing or unreadable number keeps its default.
+        QTest::newRow("fewer numbers") << QByteArray("Window=7,8\n") << QByteArray() << QList<int>{7, 8, 10, 10}
                                        << QString() << QString();
         QTest::newRow("not numbers") << QByteArray("Window=a,b,30,x\n") << QByteArray()
-                                     << QList<int>{0, 0, 30, 0} << QString() << QString();
+                                     << QList<int>{100, 50, 30, 10} << QString() << QString();
         QTest::newRow("white space and second =")
             << QByteArray("State=  0|a   b|  =ignored\r\n") << QByteArray("Language = de \n")
             << QList<int>{100, 50, 10, 10} << "0|a b|" << QString();
@@ -489,8 +597,7 @@ private slots:
     void clipboardErrorBox()
     {
         const int waveguide = typeIndex("waveguide");
-        if (waveguide < 0)
-            QSKIP("the waveguide is not registered");
+        QVERIFY2(waveguide >= 0, "the waveguide is not registered");
         MainWindow w;
         w.applyState(QString());
         auto *marker = new QMimeData;
@@ -519,8 +626,7 @@ private slots:
 
         // With the Definition box shown, Enter in the frequency field must not paint a broken definition.
         const int arbitrary = typeIndex("arbitrary");
-        if (arbitrary < 0)
-            QSKIP("the arbitrary line is not registered");
+        QVERIFY2(arbitrary >= 0, "the arbitrary line is not registered");
         child<QListWidget>(w, "typeList")->setCurrentRow(arbitrary);
         child<QPlainTextEdit>(w, "definitionEditor")->setPlainText("no definition");
         const SeenBox box = closeNextBox([&] { QTest::keyClick(field(w, 0), Qt::Key_Return); });
@@ -535,7 +641,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         field(w, 13)->setFocus();
-        const SeenBox help = closeNextBox([&] { QTest::keyClick(field(w, 13), Qt::Key_F1); });
+        const SeenBox help = closeNextHelp([&] { QTest::keyClick(field(w, 13), Qt::Key_F1); });
         QVERIFY(help.seen);
         QCOMPARE(help.title, QString("Help..."));
         QVERIFY(help.text.startsWith("This application is an analysis and synthesis tool for\ncalculating"));
@@ -550,8 +656,7 @@ private slots:
     void choiceButtonTexts()
     {
         const int coax = typeIndex("coax");
-        if (coax < 0)
-            QSKIP("the coaxial cable is not registered");
+        QVERIFY2(coax >= 0, "the coaxial cable is not registered");
         MainWindow w;
         w.applyState(QString::number(coax) + "|1|3|9.8|2e-4|1.72e-8|0.999994|0.1|0|");
         auto *c10 = child<QRadioButton>(w, "choice10");

@@ -185,8 +185,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QStringList, texts);
         const int index = typeIndex(type);
-        if (index < 0)
-            QSKIP("line type not built");
+        QVERIFY2(index >= 0, qPrintable(type + " is not registered"));
         Installed german("de");
         MainWindow w;
         w.applyState(QString());
@@ -208,8 +207,7 @@ private slots:
         MainWindow w;
         w.applyState(QString());
         ArbitraryLine *line = w.arbitraryLine();
-        if (!line)
-            QSKIP("arbitrary line not built");
+        QVERIFY2(line, "the arbitrary line is not registered");
         QCOMPARE(line->parseDefinition("unit furlong\n", true), QString("Unbekannte Einheit:\nfurlong"));
 
         const int slotline = typeIndex("slotline");

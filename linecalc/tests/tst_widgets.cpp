@@ -1,11 +1,16 @@
 // The value widgets (unit selector, material selector) and the picture widget.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include "headlessrowview.h"
+#include "linetypes.h"
+#include "transmissionline.h"
 
 #include "definition.h"
 #include "graphicwidget.h"
@@ -131,22 +136,39 @@ private slots:
         QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     }
 
+    // Every registered line type has its picture embedded, named after the type,
+    // and no picture is embedded for a type that does not exist.
     void everyPictureIsEmbedded_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("resource");
         QTest::addColumn<QSize>("size");
-        for (const char *name : {"microstrip", "stripline", "coplanar", "coplanar-backside", "slotline", "coax",
-                                 "twisted-pair", "waveguide", "coupled-microstrip", "coupled-stripline",
-                                 "coupled-coplanar", "coupled-coplanar-backside"})
-            QTest::newRow(name) << QString(name) << QSize(220, 170);
-        QTest::newRow("arbitrary") << "arbitrary" << QSize(220, 130);
+        HeadlessRowView view;
+        for (const LineType &type : lineTypes()) {
+            const QString name = type.name;
+            QTest::newRow(type.name) << name << type.create(&view)->pictureResource()
+                                     << (name == "arbitrary" ? QSize(220, 130) : QSize(220, 170));
+        }
     }
     void everyPictureIsEmbedded()
     {
         QFETCH(QString, name);
+        QFETCH(QString, resource);
         QFETCH(QSize, size);
-        const QImage image(":/pictures/" + name + ".png");
+        QCOMPARE(resource, ":/pictures/" + name + ".png");
+        const QImage image(resource);
         QCOMPARE(image.size(), size);
+    }
+    void noPictureWithoutALineType()
+    {
+        QStringList registered;
+        for (const LineType &type : lineTypes())
+            registered << QString(type.name) + ".png";
+        const QStringList embedded = QDir(":/pictures").entryList(QDir::Files);
+        QVERIFY(!embedded.isEmpty());
+        for (const QString &file : embedded)
+            QVERIFY2(registered.contains(file), qPrintable(file));
+        QCOMPARE(embedded.size(), registered.size());
     }
 
     void wheelZoomLimits()

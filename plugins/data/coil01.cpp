@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "branch.h"
+#include "inductorbranch.h"
 #include "plugin.h"
 
 namespace {
@@ -152,7 +152,7 @@ const float tableLQW18AN80[75][9][3] = {
     {{390.0f, 8730.0f, 1.382e-13f}, {3.872e-07f, 3.937f, 0.0f}, {5.695e-05f, 1.659e+05f, 0.0f}, {0.0001335f, 5.898e+04f, 0.0f}, {0.0001363f, 2.616e+06f, 0.0f}, {0.000294f, 3.721e+07f, 0.0f}, {2.291e-07f, 559.6f, 4.605e-14f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::BranchTable tables[] = {
+const plugin::InductorBranchTable tables[] = {
     {&tableLQW18AN00[0][0][0], 51, 15},
     {&tableLQW18AN10[0][0][0], 12, 6},
     {&tableLQW18AN80[0][0][0], 75, 9},
@@ -167,7 +167,7 @@ int chooseTable(const char *type)
     }
 }
 
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, 3, chooseTable, 1, 2, 15, 26, 4e-6,
     {"This inductance value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f", 1, 1.0, ", %1.1f", ", %1.1f", std::numeric_limits<float>::infinity()}};
 
@@ -185,13 +185,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -200,7 +200,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<3> compInfo = {
     {COMPINFO_VERSION, "LQW18_coil",
      "Murata chip inductor LQW18 (size 1.6 x 0.8 mm)",
-     2, 24, 0, 4, properties, sizeof(plugin::BranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 24, 0, 4, properties, sizeof(plugin::InductorBranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 5 L \"1=L=10 nH=inductance{2.2 nH,3.6 nH,3.9 nH,4.3 nH,4.7 nH,5.6 nH,6.2 nH,6.8 nH,7.5 nH,8.2 nH,8.7 nH,9.1 nH,9.5 nH,10 nH,11 nH,12 nH,13 nH,15 nH,16 nH,18 nH,20 nH,22 nH,24 nH,27 nH,30 nH,33 nH,36 nH,39 nH,43 nH,47 nH,51 nH,56 nH,62 nH,68 nH,72 nH,75 nH,82 nH,91 nH,100 nH,110 nH,120 nH,130 nH,150 nH,160 nH,180 nH,200 nH,220 nH,270 nH,330 nH,390 nH,470 nH}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine -30 0 12 0 #000080 2 1\nLine 18 0 12 0 #000080 2 1\nEArc -18 -6 12 12 0 2880 #000080 2 1\nEArc -6 -6 12 12 0 2880 #000080 2 1\nEArc 6 -6 12 12 0 2880 #000080 2 1\n",

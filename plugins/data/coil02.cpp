@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "branch.h"
+#include "inductorbranch.h"
 #include "plugin.h"
 
 namespace {
@@ -307,7 +307,7 @@ const float tableLQP03HQ[93][12][3] = {
     {{470.0f, 7347.0f, 1.045e-13f}, {4.674e-07f, 13.16f, 0.0f}, {0.0001338f, 3.146e+06f, 0.0f}, {0.0001417f, 6.198e+05f, 0.0f}, {0.0002513f, 3.175e+07f, 0.0f}, {2.766e-07f, 706.4f, 3.483e-14f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::BranchTable tables[] = {
+const plugin::InductorBranchTable tables[] = {
     {&tableLQP03TG[0][0][0], 67, 10},
     {&tableLQP03TN[0][0][0], 81, 9},
     {&tableLQP03TQ[0][0][0], 50, 6},
@@ -325,7 +325,7 @@ int chooseTable(const char *type)
     }
 }
 
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, 4, chooseTable, 1, 2, 12, 21, 4e-6,
     {"This inductance value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f", 1, 1.0, ", %1.1f", ", %1.1f", std::numeric_limits<float>::infinity()}};
 
@@ -343,13 +343,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -358,7 +358,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<4> compInfo = {
     {COMPINFO_VERSION, "LQP03_coil",
      "Murata chip inductor LQP03 (size 0.6x0.3 mm)",
-     2, 19, 0, 4, properties, sizeof(plugin::BranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 19, 0, 4, properties, sizeof(plugin::InductorBranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 5 L \"1=L=10 nH=inductance{0.1 nH,0.2 nH,0.3 nH,0.4 nH,0.5 nH,0.6 nH,0.7 nH,0.8 nH,0.9 nH,1.0 nH,1.1 nH,1.2 nH,1.3 nH,1.4 nH,1.5 nH,1.6 nH,1.7 nH,1.8 nH,1.9 nH,2.0 nH,2.1 nH,2.2 nH,2.3 nH,2.4 nH,2.5 nH,2.6 nH,2.7 nH,2.8 nH,2.9 nH,3.0 nH,3.1 nH,3.2 nH,3.3 nH,3.4 nH,3.5 nH,3.6 nH,3.7 nH,3.8 nH,3.9 nH,4.3 nH,4.7 nH,5.1 nH,5.6 nH,6.2 nH,6.8 nH,7.5 nH,8.2 nH,9.1 nH,10 nH,11 nH,12 nH,13 nH,15 nH,16 nH,18 nH,20 nH,22 nH,24 nH,27 nH,33 nH,39 nH,47 nH,56 nH,68 nH,82 nH,100 nH,120 nH}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine -30 0 12 0 #000080 2 1\nLine 18 0 12 0 #000080 2 1\nEArc -18 -6 12 12 0 2880 #000080 2 1\nEArc -6 -6 12 12 0 2880 #000080 2 1\nEArc 6 -6 12 12 0 2880 #000080 2 1\n",

@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "branch.h"
+#include "inductorbranch.h"
 #include "plugin.h"
 
 namespace {
@@ -239,7 +239,7 @@ const float tableLQW15AN80[109][7][3] = {
     {{75.0f, 4411.0f, 1.041e-13f}, {7.497e-08f, 1.055f, 0.0f}, {5.071e-06f, 6746.0f, 0.0f}, {1.059e-05f, 1.369e+05f, 0.0f}, {3.226e-05f, 4.056e+06f, 0.0f}, {4.436e-08f, 282.8f, 3.469e-14f}, {-1.0f, 0.0f, 0.0f}},
 };
 
-const plugin::BranchTable tables[] = {
+const plugin::InductorBranchTable tables[] = {
     {&tableLQW15AN00[0][0][0], 83, 11},
     {&tableLQW15AN10[0][0][0], 33, 5},
     {&tableLQW15AN80[0][0][0], 109, 7},
@@ -254,7 +254,7 @@ int chooseTable(const char *type)
     }
 }
 
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, 3, chooseTable, 1, 2, 11, 18, 4e-6,
     {"This inductance value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f", 1, 1.0, ", %1.1f", ", %1.1f", std::numeric_limits<float>::infinity()}};
 
@@ -272,13 +272,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -287,7 +287,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<3> compInfo = {
     {COMPINFO_VERSION, "LQW15_coil",
      "Murata chip inductor LQW15 (size 1.0 x 0.5 mm)",
-     2, 16, 0, 4, properties, sizeof(plugin::BranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 16, 0, 4, properties, sizeof(plugin::InductorBranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 5 L \"1=L=10 nH=inductance{1.5 nH,1.6 nH,1.7 nH,1.8 nH,2.4 nH,2.5 nH,2.6 nH,2.7 nH,2.8 nH,2.9 nH,3.0 nH,3.1 nH,3.2 nH,3.9 nH,4.1 nH,4.3 nH,4.4 nH,4.5 nH,4.6 nH,4.7 nH,4.8 nH,4.9 nH,5.0 nH,5.1 nH,5.8 nH,6.2 nH,6.3 nH,6.4 nH,6.5 nH,6.6 nH,6.7 nH,6.8 nH,6.9 nH,7 nH,7.1 nH,7.2 nH,7.3 nH,7.5 nH,8.2 nH,8.6 nH,8.7 nH,8.8 nH,8.9 nH,9 nH,9.1 nH,9.2 nH,9.3 nH,9.4 nH,9.5 nH,9.6 nH,9.7 nH,9.8 nH,9.9 nH,10 nH,11 nH,12 nH,13 nH,15 nH,16 nH,18 nH,19 nH,20 nH,22 nH,23 nH,24 nH,27 nH,30 nH,33 nH,36 nH,39 nH,40 nH,43 nH,47 nH,51 nH,56 nH,62 nH,68 nH,72 nH,75 nH,82 nH,91 nH,100 nH,120 nH}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine -30 0 12 0 #000080 2 1\nLine 18 0 12 0 #000080 2 1\nEArc -18 -6 12 12 0 2880 #000080 2 1\nEArc -6 -6 12 12 0 2880 #000080 2 1\nEArc 6 -6 12 12 0 2880 #000080 2 1\n",

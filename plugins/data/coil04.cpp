@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "branch.h"
+#include "inductorbranch.h"
 #include "plugin.h"
 
 namespace {
@@ -266,7 +266,7 @@ const float tableLQP02HV[59][7][3] = {
     {{27.0f, 2835.0f, 4.032e-14f}, {2.686e-08f, 3.406f, 0.0f}, {3.356e-06f, 7.546e+04f, 0.0f}, {5.93e-06f, 7.491e+05f, 0.0f}, {6.148e-06f, 2.461e+04f, 0.0f}, {1.589e-08f, 272.6f, 1.344e-14f}, {-1.0f, 0.0f, 0.0f}},
 };
 
-const plugin::BranchTable tables[] = {
+const plugin::InductorBranchTable tables[] = {
     {&tableLQP02TN[0][0][0], 65, 7},
     {&tableLQP02TQ[0][0][0], 59, 6},
     {&tableLQP02HQ[0][0][0], 67, 8},
@@ -280,7 +280,7 @@ int chooseTable(const char *type)
     return plugin::typeChar(type, 6) == 'N' ? 0 : 1;
 }
 
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, 4, chooseTable, 1, 2, 8, 12, 4e-6,
     {"This inductance value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f", 1, 1.0, ", %1.1f", ", %1.1f", std::numeric_limits<float>::infinity()}};
 
@@ -298,13 +298,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -313,7 +313,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<4> compInfo = {
     {COMPINFO_VERSION, "LQP02_coil",
      "Murata chip inductor LQP02 (size 0.4x0.2 mm)",
-     2, 10, 0, 4, properties, sizeof(plugin::BranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 10, 0, 4, properties, sizeof(plugin::InductorBranchState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 5 L \"1=L=10 nH=inductance{0.2 nH,0.3 nH,0.4 nH,0.5 nH,0.6 nH,0.7 nH,0.8 nH,0.9 nH,1.0 nH,1.1 nH,1.2 nH,1.3 nH,1.4 nH,1.5 nH,1.6 nH,1.7 nH,1.8 nH,1.9 nH,2.0 nH,2.1 nH,2.2 nH,2.3 nH,2.4 nH,2.5 nH,2.6 nH,2.7 nH,2.8 nH,2.9 nH,3.0 nH,3.1 nH,3.2 nH,3.3 nH,3.4 nH,3.5 nH,3.6 nH,3.7 nH,3.8 nH,3.9 nH,4.0 nH,4.1 nH,4.2 nH,4.3 nH,4.7 nH,5.1 nH,5.6 nH,6.2 nH,6.8 nH,7.5 nH,8.2 nH,9.1 nH,10 nH,11 nH,12 nH,13 nH,15 nH,16 nH,18 nH,20 nH,22 nH,24 nH,27 nH,30 nH,33 nH,36 nH,39 nH}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine -30 0 12 0 #000080 2 1\nLine 18 0 12 0 #000080 2 1\nEArc -18 -6 12 12 0 2880 #000080 2 1\nEArc -6 -6 12 12 0 2880 #000080 2 1\nEArc 6 -6 12 12 0 2880 #000080 2 1\n",

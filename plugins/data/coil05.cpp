@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "branch.h"
+#include "inductorbranch.h"
 #include "plugin.h"
 
 namespace {
@@ -19,11 +19,11 @@ const float tableLQW21[9][4][3] = {
     {{2200.0f, 3.098e+04f, 1.467e-13f}, {2.185e-06f, 4.875f, 0.0f}, {0.0002058f, 1.767e+05f, 0.0f}, {0.001139f, 3.761e+08f, 0.0f}},
 };
 
-const plugin::BranchTable tables[] = {
+const plugin::InductorBranchTable tables[] = {
     {&tableLQW21[0][0][0], 9, 4},
 };
 
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, 1, nullptr, -1, 1, 4, 7, 4e-5,
     {"Inductance with this value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f", 1, 1.0, ", %1.0f", ", %1.0f", std::numeric_limits<float>::infinity()}};
 
@@ -39,13 +39,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

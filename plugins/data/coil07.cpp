@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "wideband.h"
+#include "inductorwideband.h"
 #include "plugin.h"
 
 namespace {
@@ -24,7 +24,7 @@ const double table[14][5] = {
     {47.68, 0.09852, 1.1e-13, 100e-9, 4.36e-05},
 };
 
-const plugin::WidebandMember member = {
+const plugin::InductorWidebandMember member = {
     &table[0][0], 14, 5,
     {"Inductance with this value doesn't exist. Nearest value is %1.1f nH.\n    Possible values in nH: %1.1f, %1.1f, %1.1f", 3, 1e9, ", %1.0f", ", %1.0f", std::numeric_limits<float>::infinity()}};
 
@@ -42,13 +42,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double frequency)
 {
-    plugin::widebandCalcModel(member, component, nodes, properties, state, netlist, frequency);
+    plugin::inductorWidebandCalcModel(member, component, nodes, properties, state, netlist, frequency);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::widebandCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorWidebandCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -57,7 +57,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<1> compInfo = {
     {COMPINFO_VERSION, "coil07",
      "Coilcraft RF chip inductor 1008HQ",
-     2, 3, 0, 4, properties, sizeof(plugin::WidebandState), 0, 0, -1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 3, 0, 4, properties, sizeof(plugin::InductorWidebandState), 0, 0, -1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 14 L \n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine -30 0 12 0 #000080 2 1\nLine 18 0 12 0 #000080 2 1\nEArc -18 -6 12 12 0 2880 #000080 2 1\nEArc 6 -6 12 12 0 2880 #000080 2 1\nEArc -6 -6 12 12 0 2880 #000080 2 1\n",

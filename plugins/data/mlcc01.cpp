@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -77,15 +77,15 @@ const float table6_3V[11][14][3] = {
     {{2.2e-6f, 2.365e-06f, 2.273e+07f}, {0.0f, 0.006265f, 3.794e-10f}, {3.977e-05f, 25.15f, 0.0f}, {3.977e-05f, 2.515f, 0.0f}, {3.977e-05f, 0.2515f, 0.0f}, {3.977e-05f, 0.02515f, 0.0f}, {3.977e-05f, 0.002515f, 0.0f}, {3.977e-05f, 0.0002515f, 0.0f}, {3.977e-05f, 2.515e-05f, 0.0f}, {3.977e-05f, 2.515e-06f, 0.0f}, {0.0f, 0.002215f, 3.525e-13f}, {0.0f, 0.00443f, 1.763e-13f}, {0.0f, 0.00886f, 8.814e-14f}, {-1.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {
+const plugin::CapacitorLadderTable tables[] = {
     {&table25V[0][0][0], 19, 15, "25V"},
     {&table16V[0][0][0], 17, 14, "16V"},
     {&table10V[0][0][0], 14, 14, "10V"},
     {&table6_3V[0][0][0], 11, 14, "6.3V"},
 };
 
-const plugin::LadderMember member = {
-    tables, 4, 1, 2, 15, 23, plugin::LadderLookup::Binary, 0.0, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 4, 1, 2, 15, 23, plugin::CapacitorLadderLookup::Binary, 0.0, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.1f nF.\n    Possible values in nF: %1.1f", 1, 1e9, ", %1.1f", ", %1.1f", std::numeric_limits<float>::infinity()}};
 
 const PropertyEntry properties[] = {
@@ -102,13 +102,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<4> compInfo = {
     {COMPINFO_VERSION, "GRM155_cap",
      "Murata MLCC (GRM 155, size 0402, 6.3V/10V/16V/25V, high dielectric constant)",
-     2, 21, 0, 4, properties, sizeof(plugin::LadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 21, 0, 4, properties, sizeof(plugin::CapacitorLadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 14 C \"1=C=100 nF=capacitance{22 nF,47 nF,100 nF,150 nF,220 nF,330 nF,470 nF,680 nF,820 nF,1 \265F,2.2 \265F}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine 1 -11 0 22 #000080 4 1\nLine 9 -11 0 22 #000080 4 1\nLine -30 0 31 0 #000080 2 1\nLine 9 0 21 0 #000080 2 1\nText -30 -19 12 #000000 0 GRM\n",

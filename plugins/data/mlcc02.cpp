@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -96,15 +96,15 @@ const float table6_3V[15][14][3] = {
     {{470e-9f, 5.006e-07f, 1.064e+08f}, {0.0f, 0.01631f, 2.784e-10f}, {9.717e-06f, 102.9f, 0.0f}, {9.717e-06f, 10.29f, 0.0f}, {9.717e-06f, 1.029f, 0.0f}, {9.717e-06f, 0.1029f, 0.0f}, {9.717e-06f, 0.01029f, 0.0f}, {9.717e-06f, 0.001029f, 0.0f}, {9.717e-06f, 0.0001029f, 0.0f}, {9.717e-06f, 1.029e-05f, 0.0f}, {0.0f, 0.005767f, 9.179e-13f}, {0.0f, 0.01153f, 4.59e-13f}, {0.0f, 0.02307f, 2.295e-13f}, {-1.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {
+const plugin::CapacitorLadderTable tables[] = {
     {&table25V[0][0][0], 18, 14, "25V"},
     {&table16V[0][0][0], 25, 14, "16V"},
     {&table10V[0][0][0], 22, 14, "10V"},
     {&table6_3V[0][0][0], 15, 14, "6.3V"},
 };
 
-const plugin::LadderMember member = {
-    tables, 4, 1, 2, 14, 22, plugin::LadderLookup::Binary, 0.0, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 4, 1, 2, 14, 22, plugin::CapacitorLadderLookup::Binary, 0.0, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.0f pF.\n    Possible values in pF: %1.0f", 1, 1e12, ", %1.0f", ", %1.0f", std::numeric_limits<float>::infinity()}};
 
 const PropertyEntry properties[] = {
@@ -121,13 +121,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<4> compInfo = {
     {COMPINFO_VERSION, "GRM033_cap",
      "Murata MLCC (GRM 033, size 0201, 6.3V/10V/16V/25V, high dielectric constant)",
-     2, 20, 0, 4, properties, sizeof(plugin::LadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 20, 0, 4, properties, sizeof(plugin::CapacitorLadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 14 C \"1=C=10 nF=capacitance{1.5 nF,2.2 nF,3.3 nF,4.7 nF,6.8 nF,10 nF,15 nF,22 nF,27 nF,33 nF,47 nF,68 nF,100 nF,220 nF,470 nF}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine 1 -11 0 22 #000080 4 1\nLine 9 -11 0 22 #000080 4 1\nLine -30 0 31 0 #000080 2 1\nLine 9 0 21 0 #000080 2 1\nText -30 -19 12 #000000 0 GRM\n",

@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -121,10 +121,10 @@ const float table[111][11][3] = {
     {{33e-12f, 33e-12f, 1e+10f}, {0.0f, 0.1712f, 2.631e-10f}, {0.0f, 0.06052f, 9.632e-12f}, {0.0f, 0.121f, 4.816e-12f}, {0.0f, 0.2421f, 2.408e-12f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 111, 11, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 111, 11, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 11, 22, plugin::LadderLookup::Binary, 1.5, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 11, 22, plugin::CapacitorLadderLookup::Binary, 1.5, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -139,13 +139,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

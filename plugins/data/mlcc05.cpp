@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -130,10 +130,10 @@ const float table[120][7][3] = {
     {{47e-12f, 47e-12f, 1e+10f}, {0.0f, 0.1184f, 3.683e-10f}, {0.0f, 0.04187f, 6.664e-12f}, {0.0f, 0.08374f, 3.332e-12f}, {0.0f, 0.1675f, 1.666e-12f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 120, 7, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 120, 7, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 7, 14, plugin::LadderLookup::Binary, 0.5, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 7, 14, plugin::CapacitorLadderLookup::Binary, 0.5, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %.2g", ", %.2g", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -148,13 +148,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

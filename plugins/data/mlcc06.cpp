@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -138,10 +138,10 @@ const float table[128][10][3] = {
     {{220e-12f, 220e-12f, 1e+10f}, {0.0f, 0.1342f, 1.668e-10f}, {0.0f, 0.04743f, 7.549e-12f}, {0.0f, 0.09486f, 3.774e-12f}, {0.0f, 0.1897f, 1.887e-12f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 128, 10, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 128, 10, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 10, 20, plugin::LadderLookup::DirectThenBinary, 1.5, 98,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 10, 20, plugin::CapacitorLadderLookup::DirectThenBinary, 1.5, 98,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -156,13 +156,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -28,13 +28,13 @@ const float table6_3V[10][14][3] = {
     {{100e-9f, 1.055e-07f, 5e+08f}, {0.0f, 0.06295f, 1.138e-10f}, {2.423e-06f, 412.7f, 0.0f}, {2.423e-06f, 41.27f, 0.0f}, {2.423e-06f, 4.127f, 0.0f}, {2.423e-06f, 0.4127f, 0.0f}, {2.423e-06f, 0.04127f, 0.0f}, {2.423e-06f, 0.004127f, 0.0f}, {2.423e-06f, 0.0004127f, 0.0f}, {2.423e-06f, 4.127e-05f, 0.0f}, {0.0f, 0.02225f, 3.542e-12f}, {0.0f, 0.04451f, 1.771e-12f}, {0.0f, 0.08902f, 8.855e-13f}, {-1.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {
+const plugin::CapacitorLadderTable tables[] = {
     {&table10V[0][0][0], 6, 12, "10V"},
     {&table6_3V[0][0][0], 10, 14, "6.3V"},
 };
 
-const plugin::LadderMember member = {
-    tables, 2, 1, 2, 14, 21, plugin::LadderLookup::Binary, 0.0, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 2, 1, 2, 14, 21, plugin::CapacitorLadderLookup::Binary, 0.0, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.0f pF.\n    Possible values in pF: %1.0f", 1, 1e12, ", %1.0f", ", %1.0f", std::numeric_limits<float>::infinity()}};
 
 const PropertyEntry properties[] = {
@@ -51,13 +51,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<2> compInfo = {
     {COMPINFO_VERSION, "GRM011_cap",
      "Murata MLCC (GRM 011, size 008004, 6.3V/10V, high dielectric constant)",
-     2, 19, 0, 4, properties, sizeof(plugin::LadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 19, 0, 4, properties, sizeof(plugin::CapacitorLadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 14 C \"1=C=470 pF=capacitance{1 nF,1.5 nF,2.2 nF,3.3 nF,4.7 nF,6.8 nF,10 nF,22 nF,47 nF,100 nF}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine 1 -11 0 22 #000080 4 1\nLine 9 -11 0 22 #000080 4 1\nLine -30 0 31 0 #000080 2 1\nLine 9 0 21 0 #000080 2 1\nText -30 -19 12 #000000 0 GRM\n",

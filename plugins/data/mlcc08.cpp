@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -162,10 +162,10 @@ const float table[152][11][3] = {
     {{10e-9f, 10e-9f, 1e+10f}, {0.0f, 0.02372f, 3.777e-10f}, {0.0f, 0.008385f, 1.335e-12f}, {0.0f, 0.01677f, 6.673e-13f}, {0.0f, 0.03354f, 3.336e-13f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 152, 11, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 152, 11, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 11, 22, plugin::LadderLookup::DirectThenBinary, 0.5, 99,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 11, 22, plugin::CapacitorLadderLookup::DirectThenBinary, 0.5, 99,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -180,13 +180,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -54,14 +54,14 @@ const float table6_3V[14][13][3] = {
     {{220e-9f, 2.332e-07f, 2.273e+08f}, {0.0f, 0.03178f, 1.769e-10f}, {4.899e-06f, 204.1f, 0.0f}, {4.899e-06f, 20.41f, 0.0f}, {4.899e-06f, 2.041f, 0.0f}, {4.899e-06f, 0.2041f, 0.0f}, {4.899e-06f, 0.02041f, 0.0f}, {4.899e-06f, 0.002041f, 0.0f}, {4.899e-06f, 0.0002041f, 0.0f}, {4.899e-06f, 2.041e-05f, 0.0f}, {0.0f, 0.01124f, 1.788e-12f}, {0.0f, 0.02247f, 8.942e-13f}, {0.0f, 0.04495f, 4.471e-13f}},
 };
 
-const plugin::LadderTable tables[] = {
+const plugin::CapacitorLadderTable tables[] = {
     {&table16V[0][0][0], 9, 15, "16V"},
     {&table10V[0][0][0], 17, 13, "10V"},
     {&table6_3V[0][0][0], 14, 13, "6.3V"},
 };
 
-const plugin::LadderMember member = {
-    tables, 3, 1, 2, 15, 22, plugin::LadderLookup::Binary, 0.0, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 3, 1, 2, 15, 22, plugin::CapacitorLadderLookup::Binary, 0.0, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.0f pF.\n    Possible values in pF: %1.0f", 1, 1e12, ", %1.0f", ", %1.0f", std::numeric_limits<float>::infinity()}};
 
 const PropertyEntry properties[] = {
@@ -78,13 +78,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void calcNoise(void *component, const int32_t *nodes, const PropertyValue *prope
 extern "C" PLUGIN_EXPORT const CompInfoRecord<3> compInfo = {
     {COMPINFO_VERSION, "GRM022_cap",
      "Murata MLCC (GRM 022, size 01005, 6.3V/10V/16V, high dielectric constant)",
-     2, 20, 0, 4, properties, sizeof(plugin::LadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
+     2, 20, 0, 4, properties, sizeof(plugin::CapacitorLadderState), 0, 0, 1, compInfo.symbolTexts, calcModel, calcNoise,
      {nullptr, nullptr, nullptr, nullptr, nullptr}},
     {
     ".ID -20 14 C \"1=C=1 nF=capacitance{680 pF,1 nF,1.5 nF,1.8 nF,2.2 nF,3.3 nF,3.9 nF,4.7 nF,6.8 nF,8.2 nF,10 nF,22 nF,100 nF,220 nF}\"\n.PortSym -30 0 1 0\n.PortSym 30 0 2 180\nLine 1 -11 0 22 #000080 4 1\nLine 9 -11 0 22 #000080 4 1\nLine -30 0 31 0 #000080 2 1\nLine 9 0 21 0 #000080 2 1\nText -30 -19 12 #000000 0 GRM\n",

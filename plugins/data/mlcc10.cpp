@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -137,10 +137,10 @@ const float table[127][8][3] = {
     {{220e-12f, 220e-12f, 1e+10f}, {0.0f, 0.1863f, 1.017e-10f}, {0.0f, 0.06588f, 1.048e-11f}, {0.0f, 0.1318f, 5.242e-12f}, {0.0f, 0.2635f, 2.621e-12f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 127, 8, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 127, 8, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 8, 16, plugin::LadderLookup::DirectThenBinary, 1.5, 98,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 8, 16, plugin::CapacitorLadderLookup::DirectThenBinary, 1.5, 98,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -155,13 +155,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

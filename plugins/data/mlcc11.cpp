@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -151,10 +151,10 @@ const float table[141][10][3] = {
     {{33e-9f, 33e-9f, 1e+10f}, {0.0f, 0.02f, 4.98e-10f}, {0.0f, 0.007071f, 1.125e-12f}, {0.0f, 0.01414f, 5.627e-13f}, {0.0f, 0.02828f, 2.813e-13f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 141, 10, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 141, 10, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 10, 20, plugin::LadderLookup::DirectThenBinary, 4.5, 95,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 10, 20, plugin::CapacitorLadderLookup::DirectThenBinary, 4.5, 95,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -169,13 +169,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

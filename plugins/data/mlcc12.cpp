@@ -2,7 +2,7 @@
 // Regenerate with: python3 tools/plugingen/plugingen.py
 #include <limits>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin.h"
 
 namespace {
@@ -121,10 +121,10 @@ const float table[111][10][3] = {
     {{22e-12f, 22e-12f, 1e+10f}, {0.0f, 0.2677f, 1.536e-10f}, {0.0f, 0.09464f, 1.506e-11f}, {0.0f, 0.1893f, 7.531e-12f}, {0.0f, 0.3785f, 3.765e-12f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
 };
 
-const plugin::LadderTable tables[] = {{&table[0][0][0], 111, 10, nullptr}};
+const plugin::CapacitorLadderTable tables[] = {{&table[0][0][0], 111, 10, nullptr}};
 
-const plugin::LadderMember member = {
-    tables, 1, -1, 1, 10, 20, plugin::LadderLookup::DirectBoth, 1.5, 0,
+const plugin::CapacitorLadderMember member = {
+    tables, 1, -1, 1, 10, 20, plugin::CapacitorLadderLookup::DirectBoth, 1.5, 0,
     {"This capacitance value doesn't exist. Nearest value is %1.1f pF.\n    Possible values in pF: %1.1f", 1, 1e12, ", %1.1f", ", %1.0f", 9.95f}};
 
 const PropertyEntry properties[] = {
@@ -139,13 +139,13 @@ const PropertyEntry properties[] = {
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::ladderCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::capacitorLadderCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace

@@ -146,24 +146,33 @@ std::vector<std::string> bracketOptions(const char *description)
     return out;
 }
 
-std::string resolvePlugin(const std::string &name, const std::string &programPath)
+std::string resolvePlugin(const std::string &name, const std::string &programDir,
+                          const std::string &searchPath)
 {
-    if (name.find('/') != std::string::npos)
+    if (name.find('/') != std::string::npos || name.empty())
         return name;
     const bool hasSuffix = name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0;
-    std::vector<std::string> candidates{name};
-    if (!hasSuffix)
-        candidates.push_back(name + ".so");
-    const auto slash = programPath.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string dir = programPath.substr(0, slash + 1);
-        candidates.push_back(dir + name);
-        if (!hasSuffix)
-            candidates.push_back(dir + name + ".so");
+    std::vector<std::string> dirs;
+    if (!programDir.empty())
+        dirs.push_back(programDir);
+    std::string::size_type start = 0;
+    while (start <= searchPath.size()) {
+        const auto colon = searchPath.find(':', start);
+        const auto count = colon == std::string::npos ? std::string::npos : colon - start;
+        const std::string dir = searchPath.substr(start, count);
+        if (!dir.empty())
+            dirs.push_back(dir);
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
     }
-    for (const auto &c : candidates)
-        if (isFile(c))
-            return c;
+    for (const std::string &dir : dirs) {
+        const std::string base = dir.back() == '/' ? dir : dir + "/";
+        if (isFile(base + name))
+            return base + name;
+        if (!hasSuffix && isFile(base + name + ".so"))
+            return base + name + ".so";
+    }
     return name;
 }
 

@@ -38,10 +38,13 @@ private:
     std::string path_;
 };
 
-// Finds a plug-in file: a path with a slash is taken as it is; a bare name is
-// looked up in the working folder and then beside the program (with ".so"
-// added when missing).
-std::string resolvePlugin(const std::string &name, const std::string &programPath);
+// Finds a plug-in file: a path with a slash is taken as it is; a bare name
+// (".so" added when missing) is looked up in `programDir`, then in the
+// folders of `searchPath` (separated by ':'). The working folder is not
+// searched, so that a file lying there cannot stand in for a plug-in; the
+// name itself comes back when nothing is found.
+std::string resolvePlugin(const std::string &name, const std::string &programDir,
+                          const std::string &searchPath);
 
 // Options of a bracket list "text [a, b, c]".
 std::vector<std::string> bracketOptions(const char *description);

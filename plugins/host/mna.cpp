@@ -132,10 +132,16 @@ PortImpedance portImpedance(const std::vector<Element> &elements, int nodeCount,
     return out;
 }
 
-SeriesS seriesThrough(Complex z, double z0)
+FixtureS seriesThrough(Complex z, double z0)
 {
     const Complex d = z + 2.0 * z0;
     return {z / d, 2.0 * z0 / d};
+}
+
+FixtureS shuntToGround(Complex z, double z0)
+{
+    const Complex d = 2.0 * z + z0;
+    return {-z0 / d, 2.0 * z / d};
 }
 
 } // namespace comphost

@@ -27,10 +27,13 @@ PortImpedance portImpedance(const std::vector<Element> &elements, int nodeCount,
 // Dense LU with partial pivoting; false when the matrix is singular.
 bool solveDense(std::vector<Complex> &a, std::vector<Complex> &b, int n);
 
-// S-parameters of the impedance as a series element between two z0 ports.
-struct SeriesS {
+// S-parameters of the impedance in a symmetric two-port fixture with z0
+// ports (S22 = S11, S12 = S21): in series between the ports, or from the
+// through line to ground.
+struct FixtureS {
     Complex s11, s21;
 };
-SeriesS seriesThrough(Complex z, double z0);
+FixtureS seriesThrough(Complex z, double z0);
+FixtureS shuntToGround(Complex z, double z0);
 
 } // namespace comphost

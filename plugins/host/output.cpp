@@ -1,11 +1,15 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <set>
+
+#include "units.h"
 
 namespace comphost {
 
@@ -34,14 +38,6 @@ bool validUtf8At(const unsigned char *p, int &len)
             return false;
     len = n + 1;
     return true;
-}
-
-std::string spiceName(const char *name)
-{
-    std::string s;
-    for (const char *p = name; *p; ++p)
-        s += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ? *p : '_';
-    return s.empty() ? "component" : s;
 }
 
 } // namespace
@@ -137,13 +133,13 @@ void printInfo(std::ostream &os, const Plugin &plugin)
 }
 
 void printSweep(std::ostream &os, const Instance &instance, const std::vector<SweepPoint> &points,
-                double z0)
+                double z0, Fixture fixture)
 {
     os << "# " << describeInstance(instance) << "\n"
-       << "# f/Hz |Z|/Ohm phase(Z)/deg Re(Z)/Ohm Im(Z)/Ohm |S21|/dB phase(S21)/deg (series, "
-       << fmt("%g", z0) << " Ohm)\n";
+       << "# f/Hz |Z|/Ohm phase(Z)/deg Re(Z)/Ohm Im(Z)/Ohm |S21|/dB phase(S21)/deg ("
+       << (fixture == Fixture::Shunt ? "shunt to ground, " : "series, ") << fmt("%g", z0) << " Ohm)\n";
     for (const SweepPoint &p : points) {
-        const SeriesS s = seriesThrough(p.z, z0);
+        const FixtureS s = fixture == Fixture::Shunt ? shuntToGround(p.z, z0) : seriesThrough(p.z, z0);
         const double deg = 180.0 / std::numbers::pi;
         char line[256];
         std::snprintf(line, sizeof line, "%.12g %.12g %.8g %.12g %.12g %.8g %.8g\n", p.frequency,
@@ -154,12 +150,14 @@ void printSweep(std::ostream &os, const Instance &instance, const std::vector<Sw
 }
 
 void writeTouchstone(std::ostream &os, const Instance &instance,
-                     const std::vector<SweepPoint> &points, double z0)
+                     const std::vector<SweepPoint> &points, double z0, Fixture fixture)
 {
-    os << "! " << describeInstance(instance) << ", series element between the two ports\n"
+    os << "! " << describeInstance(instance)
+       << (fixture == Fixture::Shunt ? ", shunt element from the through line to ground\n"
+                                     : ", series element between the two ports\n")
        << "# Hz S RI R " << fmt("%g", z0) << "\n";
     for (const SweepPoint &p : points) {
-        const SeriesS s = seriesThrough(p.z, z0);
+        const FixtureS s = fixture == Fixture::Shunt ? shuntToGround(p.z, z0) : seriesThrough(p.z, z0);
         char line[320];
         std::snprintf(line, sizeof line, "%.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g\n",
                       p.frequency, s.s11.real(), s.s11.imag(), s.s21.real(), s.s21.imag(),
@@ -180,8 +178,96 @@ std::string nodeName(const Instance &instance, int32_t host)
     return "n" + std::to_string(i);
 }
 
+// Value with an engineering prefix in place of the decimal point, the way
+// part values are marked: 2.2e-9 F -> "2n2F", 1e-7 F -> "100nF".
+std::string markedValue(double v, const char *unit)
+{
+    static const char prefixes[] = "afpnum kMGT";
+    if (!std::isfinite(v) || v <= 0.0)
+        return "";
+    int k = int(std::floor(std::log10(v) / 3.0));
+    k = std::clamp(k, -6, 4);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.6g", v / std::pow(10.0, 3.0 * k));
+    const char prefix = prefixes[k + 6];
+    std::string out = digits;
+    if (out.find_first_of("e") != std::string::npos)
+        return "";
+    const auto dot = out.find('.');
+    if (prefix == ' ') {
+        if (dot != std::string::npos)
+            out[dot] = 'r';
+    } else if (dot != std::string::npos) {
+        out[dot] = prefix;
+    } else {
+        out += prefix;
+    }
+    return out + unit;
+}
+
+namespace {
+
+std::string fileStem(const std::string &path)
+{
+    std::string stem = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".so") == 0)
+        stem.resize(stem.size() - 3);
+    return stem;
+}
+
+} // namespace
+
+std::string subcircuitName(const Instance &instance, const std::string &suffix)
+{
+    const Plugin &plugin = instance.plugin();
+    const CompInfo &info = plugin.info();
+    // The file stem tells plug-ins apart that share a series name (mlcc01 and
+    // mlcc08 are both "GRM155_cap").
+    const std::string stem = fileStem(plugin.path()), series = displayText(info.name);
+    std::string name = series == stem ? stem : stem + "_" + series;
+    // The value by its number, so that "100 nF" and "0.1uF" give one name.
+    const PropertyEntry &valueProperty = info.properties[0];
+    const char *unit = std::strcmp(valueProperty.name, "C") == 0   ? "F"
+                       : std::strcmp(valueProperty.name, "L") == 0 ? "H"
+                                                                  : "";
+    const std::string value = markedValue(parseNumber(instance.value(0).c_str()), unit);
+    name += "_" + (value.empty() ? displayText(instance.value(0).c_str()) : value);
+    if (info.variantProperty >= 0)
+        name += "_" + displayText(instance.value(int(info.variantProperty)).c_str());
+    const int package = plugin.propertyIndex("Package");
+    if (package >= 0)
+        name += "_" + displayText(instance.value(package).c_str());
+    name += suffix;
+    // SPICE identifiers: letters, digits and underscores, starting with a letter.
+    // A decimal point between digits becomes "p" ("6.3V" -> "6p3V").
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char ch = name[i];
+        if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || digit(ch))
+            out += ch;
+        else if (ch == '.' && i > 0 && digit(name[i - 1]) && i + 1 < name.size() && digit(name[i + 1]))
+            out += 'p';
+        else if (out.empty() || out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    if (out.empty() || !((out[0] >= 'a' && out[0] <= 'z') || (out[0] >= 'A' && out[0] <= 'Z')))
+        out = "X" + out;
+    return out;
+}
+
+std::string frequencyText(double f)
+{
+    static const char *const units[] = {"Hz", "kHz", "MHz", "GHz", "THz"};
+    const int k = std::isfinite(f) && f >= 1.0 ? std::min(4, int(std::floor(std::log10(f) / 3.0))) : 0;
+    return fmt("%.3g", f / std::pow(1000.0, k)) + " " + units[k];
+}
+
 void writeSpice(std::ostream &os, const Instance &instance, const std::vector<Element> &elements,
-                double frequency)
+                const std::string &name, const std::vector<std::string> &comments,
+                const std::map<int32_t, SeriesLadder> &ladders)
 {
     std::map<int32_t, double> series; // branch variable -> series resistance
     std::set<int32_t> branches, used;
@@ -199,10 +285,15 @@ void writeSpice(std::ostream &os, const Instance &instance, const std::vector<El
         if (e.kind == ElementKind::Entry && e.a == e.b && branches.count(e.a))
             series[e.a] += e.value;
 
-    const std::string name = spiceName(instance.plugin().info().name);
-    os << "* " << describeInstance(instance) << "\n"
-       << "* built at " << fmt("%.12g", frequency) << " Hz\n"
-       << ".SUBCKT " << name << " p1 p2\n";
+    // Comment texts carry property values from outside: a line break in one
+    // must not start an element or a control line.
+    for (std::string c : comments) {
+        for (char &ch : c)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+                ch = '?';
+        os << "* " << c << "\n";
+    }
+    os << ".SUBCKT " << name << " p1 p2\n";
     int nr = 0, nc = 0, nl = 0;
     auto v = [](double x) { return fmt("%.17g", x); };
     for (const Element &e : elements) {
@@ -215,9 +306,41 @@ void writeSpice(std::ostream &os, const Instance &instance, const std::vector<El
             os << "C" << ++nc << " " << a << " " << b << " " << v(e.value) << "\n";
             break;
         case ElementKind::Inductor: {
+            const std::string mid = "b" + std::to_string(e.branch - instance.nodeBase());
+            const auto ladder = ladders.find(e.branch);
+            if (ladder != ladders.end()) {
+                // L0, R0, then the R || L sections, in series from a to b.
+                const SeriesLadder &s = ladder->second;
+                std::vector<std::string> parts;
+                std::string at = a;
+                int step = 0;
+                auto next = [&](bool last) {
+                    return last ? b : mid + "_" + std::to_string(++step);
+                };
+                const bool hasR0 = s.r0 > 0.0;
+                const std::size_t n = s.sections.size();
+                if (s.l0 > 0.0) {
+                    const std::string to = next(!hasR0 && n == 0);
+                    os << "L" << ++nl << " " << at << " " << to << " " << v(s.l0) << "\n";
+                    at = to;
+                }
+                if (hasR0) {
+                    const std::string to = next(n == 0);
+                    os << "R" << ++nr << " " << at << " " << to << " " << v(s.r0) << "\n";
+                    at = to;
+                }
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::string to = next(k + 1 == n);
+                    os << "R" << ++nr << " " << at << " " << to << " " << v(s.sections[k].r) << "\n";
+                    os << "L" << ++nl << " " << at << " " << to << " " << v(s.sections[k].l) << "\n";
+                    at = to;
+                }
+                if (at != b) // nothing but a short
+                    os << "R" << ++nr << " " << at << " " << b << " 0\n";
+                break;
+            }
             const auto it = series.find(e.branch);
             if (it != series.end() && it->second != 0.0) {
-                const std::string mid = "b" + std::to_string(e.branch - instance.nodeBase());
                 os << "L" << ++nl << " " << a << " " << mid << " " << v(e.value) << "\n";
                 os << "R" << ++nr << " " << mid << " " << b << " " << v(it->second) << "\n";
             } else {
@@ -228,9 +351,9 @@ void writeSpice(std::ostream &os, const Instance &instance, const std::vector<El
         case ElementKind::Entry:
             if (e.a == e.b && branches.count(e.a))
                 break; // written as the inductor's series resistance
-            if (e.a == e.b && !used.count(e.a)) {
-                os << "* unit entry on unused node " << a << "\n";
-            } else if (e.a == e.b && e.extra == 0.0 && e.value != 0.0) {
+            if (e.a == e.b && !used.count(e.a))
+                break; // a unit entry that keeps an unused node regular
+            if (e.a == e.b && e.extra == 0.0 && e.value != 0.0) {
                 os << "R" << ++nr << " " << a << " 0 " << v(1.0 / e.value)
                    << " ; matrix entry as a conductance to ground\n";
             } else {

@@ -1,11 +1,13 @@
 // What comphost prints: the record, sweeps, Touchstone, SPICE and noise lists.
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "instance.h"
+#include "ladderfit.h"
 #include "mna.h"
 
 namespace comphost {
@@ -30,12 +32,36 @@ std::string displayText(const char *text);
 std::string describeInstance(const Instance &instance);
 
 void printInfo(std::ostream &os, const Plugin &plugin);
+// Where the part sits in the two-port of the S-parameters.
+enum class Fixture { Series, Shunt };
+
 void printSweep(std::ostream &os, const Instance &instance, const std::vector<SweepPoint> &points,
-                double z0);
+                double z0, Fixture fixture = Fixture::Series);
 void writeTouchstone(std::ostream &os, const Instance &instance,
-                     const std::vector<SweepPoint> &points, double z0);
+                     const std::vector<SweepPoint> &points, double z0,
+                     Fixture fixture = Fixture::Series);
+
+// The circuit as a SPICE subcircuit with ports p1 and p2: the comment lines
+// first, then the elements; inductors whose branch has a ladder get it in
+// place of their inductance and series resistance. Unit entries that only
+// keep unused nodes regular are left out.
 void writeSpice(std::ostream &os, const Instance &instance, const std::vector<Element> &elements,
-                double frequency);
+                const std::string &name, const std::vector<std::string> &comments,
+                const std::map<int32_t, SeriesLadder> &ladders = {});
+
+// SPICE identifier unique per plug-in file and part: file stem, series name,
+// value, variant and package ("mlcc01_GRM155_cap_100nF_16V_SMD0402"), then
+// `suffix`.
+std::string subcircuitName(const Instance &instance, const std::string &suffix = "");
+
+// A value the way part values are marked, the engineering prefix standing for
+// the decimal point: 2.2e-9 F -> "2n2F", 1e-7 F -> "100nF", 2.4e9 Hz ->
+// "2G4Hz"; empty for values that are not positive and finite.
+std::string markedValue(double value, const char *unit);
+
+// "2.4 GHz"
+std::string frequencyText(double frequency);
+
 void printNoise(std::ostream &os, const Instance &instance, const std::vector<Element> &elements,
                 double frequency);
 

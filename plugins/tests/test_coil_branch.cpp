@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "branch.h"
-#include "ladder.h"
+#include "inductorbranch.h"
+#include "capacitorladder.h"
 #include "mna.h"
 #include "plugin_fixture.h"
 #include "units.h"
@@ -111,7 +111,7 @@ TEST(BranchModel, ReferenceRowElementByElement)
         want.push_back({K::Entry, k, k, -1, 1.0});
     expectElements(got, want);
 
-    plugin::BranchState s{};
+    plugin::InductorBranchState s{};
     std::memcpy(&s, inst.state(), sizeof s);
     EXPECT_EQ(s.width, 15);
     EXPECT_GT(s.rowRef, 0);
@@ -312,7 +312,7 @@ TEST(BranchModel, NoiseWithoutModel)
     // a width that does not belong to the row's table is not trusted
     Instance inst = instance("coil01", "LQW18AN_00", "10 nH");
     build(inst);
-    plugin::BranchState s{};
+    plugin::InductorBranchState s{};
     std::memcpy(&s, inst.state(), sizeof s);
     s.width = 9;
     std::memcpy(inst.state(), &s, sizeof s);

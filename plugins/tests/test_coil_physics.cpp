@@ -157,12 +157,12 @@ std::vector<SweepPoint> ngspiceImpedance(const std::string &dir, const std::stri
     return out;
 }
 
-std::string spiceOf(Instance &inst, double f)
+std::string spiceOf(Instance &inst, double f, const std::string &name)
 {
     RecordingNetlist net;
     EXPECT_TRUE(inst.build(f, net));
     std::ostringstream os;
-    writeSpice(os, inst, net.elements(), f);
+    writeSpice(os, inst, net.elements(), name, {"built at one frequency"});
     return os.str();
 }
 
@@ -181,7 +181,7 @@ TEST(CoilSpice, BranchModelAgreesWithNgspice)
     // not depend on frequency, so one netlist serves the whole sweep.
     Instance inst(loadPlugin("coil01"));
     inst.set("L", "100 nH");
-    const auto spice = ngspiceImpedance(dir.path, spiceOf(inst, 1e9), "LQW18_coil",
+    const auto spice = ngspiceImpedance(dir.path, spiceOf(inst, 1e9, "LQW18_coil"), "LQW18_coil",
                                         ".ac dec 10 1e6 1e10");
     ASSERT_EQ(spice.size(), 41u);
     std::vector<double> fs;
@@ -208,7 +208,7 @@ TEST(CoilSpice, WidebandModelAgreesWithNgspice)
         SCOPED_TRACE(f);
         char ac[64];
         std::snprintf(ac, sizeof ac, ".ac lin 1 %.17g %.17g", f, f);
-        const auto spice = ngspiceImpedance(dir.path, spiceOf(inst, f), "coil08", ac);
+        const auto spice = ngspiceImpedance(dir.path, spiceOf(inst, f, "coil08"), "coil08", ac);
         ASSERT_EQ(spice.size(), 1u);
         std::vector<SweepPoint> host;
         std::string error;

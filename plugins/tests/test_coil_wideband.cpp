@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin_fixture.h"
-#include "wideband.h"
+#include "inductorwideband.h"
 
 #define MU "\xc2\xb5" // UTF-8 micro sign
 
@@ -84,7 +85,7 @@ TEST(WidebandModel, ReferenceRowElementByElement)
     EXPECT_EQ(c.l, 3.4e-9);
     EXPECT_EQ(c.rf, 4.35e-6 * 1e4); // Rs * sqrt(100 MHz)
 
-    plugin::WidebandState s{};
+    plugin::InductorWidebandState s{};
     std::memcpy(&s, inst.state(), sizeof s);
     EXPECT_EQ(s.r2, 12.0);
     EXPECT_EQ(s.r1, 0.1);
@@ -251,6 +252,44 @@ TEST(WidebandModel, NoiseWithoutModel)
     EXPECT_TRUE(build(failed).empty());
     EXPECT_TRUE(noise(failed).empty());
     EXPECT_EQ(failed.errors().size(), 1u);
+}
+
+// A temperature that is no number, or lies below absolute zero, would give
+// NaN or negative noise powers: the error slot gets a message and nothing is
+// entered. Absolute zero itself and cold devices are valid.
+TEST(WidebandModel, UnusableTemperatureIsAnError)
+{
+    struct Case {
+        const char *temp;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"warm", false}, {"", false}, {"nan", false}, {"inf", false}, {"-273.2", false},
+        {"-1e300", false}, {"-273.15", true}, {"-40", true}, {"125", true},
+    };
+    for (const char *stem : {"coil06", "coil07", "coil08"}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(stem) + " Temp=" + k.temp);
+            Instance inst = instance(stem, stem[5] == '7' ? "10 nH" : "100 nH");
+            inst.set("Temp", k.temp);
+            ASSERT_EQ(build(inst, 1e8).size(), 5u);
+            const auto n = noise(inst, 1e8);
+            if (k.valid) {
+                EXPECT_TRUE(inst.errors().empty());
+                ASSERT_EQ(n.size(), 3u);
+                for (const Element &e : n)
+                    EXPECT_GE(e.value, 0.0);
+                continue;
+            }
+            EXPECT_TRUE(n.empty());
+            ASSERT_EQ(inst.errors().size(), 1u);
+            char want[256];
+            std::snprintf(want, sizeof want, plugin::kBadTemperature, k.temp);
+            EXPECT_EQ(inst.errors()[0], want);
+            EXPECT_NE(inst.errors()[0].find("Temp = \"" + std::string(k.temp) + "\""),
+                      std::string::npos);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,36 @@ std::vector<Row> sweepRows(const std::string &text)
         rows.push_back({f, {re, im}});
     }
     return rows;
+}
+
+// A two-port Touchstone file of comphost: the comment line, the option line
+// and per frequency S11, S21, S12, S22.
+struct Touchstone {
+    std::string comment, options;
+    struct Point {
+        double f;
+        std::complex<double> s11, s21, s12, s22;
+    };
+    std::vector<Point> points;
+};
+
+Touchstone readTouchstone(const std::string &path)
+{
+    Touchstone t;
+    std::istringstream in(slurp(path));
+    std::getline(in, t.comment);
+    std::getline(in, t.options);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        double f, v[8];
+        l >> f;
+        for (double &x : v)
+            l >> x;
+        EXPECT_TRUE(bool(l)) << line;
+        t.points.push_back({f, {v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}});
+    }
+    return t;
 }
 
 TEST(ComphostCli, InfoPrintsTheRecord)
@@ -142,30 +174,18 @@ TEST(ComphostCli, SweepTouchstoneAndNoise)
     const CliRun w = run(dir, "mlcc08 'C=1.0 nF' --sweep 1e6 1e9 7 --touchstone '" + ts + "'");
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(w.out, "");
-    std::istringstream in(slurp(ts));
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line[0], '!');
-    std::getline(in, line);
-    EXPECT_EQ(line, "# Hz S RI R 50");
-    std::size_t i = 0;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        double f, v[8];
-        l >> f;
-        for (double &x : v)
-            l >> x;
-        ASSERT_TRUE(bool(l)) << line;
-        ASSERT_LT(i, rows.size());
-        const std::complex<double> s11(v[0], v[1]), s21(v[2], v[3]), s12(v[4], v[5]), s22(v[6], v[7]);
+    const Touchstone t = readTouchstone(ts);
+    EXPECT_EQ(t.comment[0], '!');
+    EXPECT_EQ(t.options, "# Hz S RI R 50");
+    ASSERT_EQ(t.points.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Touchstone::Point &p = t.points[i];
         const std::complex<double> want21 = 100.0 / (rows[i].z + 100.0);
-        EXPECT_NEAR(std::abs(s21 - want21), 0.0, 1e-9);
-        EXPECT_EQ(s12, s21);
-        EXPECT_EQ(s22, s11);
-        EXPECT_NEAR(std::abs(s11 + s21 - 1.0), 0.0, 1e-9);
-        ++i;
+        EXPECT_NEAR(std::abs(p.s21 - want21), 0.0, 1e-9);
+        EXPECT_EQ(p.s12, p.s21);
+        EXPECT_EQ(p.s22, p.s11);
+        EXPECT_NEAR(std::abs(p.s11 + p.s21 - 1.0), 0.0, 1e-9);
     }
-    EXPECT_EQ(i, rows.size());
 
     const CliRun n = run(dir, "mlcc03 'C=0.1 pF' --noise");
     ASSERT_EQ(n.status, 0) << n.err;
@@ -182,7 +202,7 @@ TEST(ComphostCli, FrequencyReachesTheModel)
         GTEST_SKIP() << "coil06 is not built";
     TempDir dir;
     auto seriesR = [&](const char *freq) {
-        const CliRun r = run(dir, std::string("coil06 --netlist --freq ") + freq);
+        const CliRun r = run(dir, std::string("coil06 --netlist --single-frequency --freq ") + freq);
         EXPECT_EQ(r.status, 0) << r.err;
         // the inductor's series resistance is the resistor after its "L" line
         const auto l = r.out.find("\nL1 ");
@@ -196,47 +216,301 @@ TEST(ComphostCli, FrequencyReachesTheModel)
     EXPECT_NEAR(seriesR("4e8") / seriesR("1e8"), 2.0, 1e-9);
 }
 
-// --netlist, run in ngspice, gives the impedance that comphost computes.
-TEST(ComphostCli, NetlistAgreesWithNgspice)
+std::string subcircuitOf(const std::string &netlist)
 {
-    if (std::system("command -v ngspice >/dev/null 2>&1") != 0)
+    const auto at = netlist.find("\n.SUBCKT ");
+    if (at == std::string::npos)
+        return "";
+    std::istringstream in(netlist.substr(at + 9));
+    std::string name;
+    in >> name;
+    return name;
+}
+
+struct Spice {
+    std::string log;
+    std::vector<std::vector<Row>> impedance; // per part, v(p<i>) for 1 A into it
+};
+
+// One ngspice deck holding every netlist, each part driven on its own node.
+Spice runDeck(const TempDir &dir, const std::vector<std::string> &netlists, const std::string &ac)
+{
+    std::ostringstream deck;
+    deck << "* several parts in one deck\n";
+    for (std::size_t i = 0; i < netlists.size(); ++i) {
+        const std::string file = dir.file("part" + std::to_string(i) + ".cir");
+        std::ofstream(file) << netlists[i];
+        deck << ".include " << file << "\n";
+    }
+    for (std::size_t i = 0; i < netlists.size(); ++i)
+        deck << "X" << i << " p" << i << " 0 " << subcircuitOf(netlists[i]) << "\nI" << i << " 0 p" << i
+             << " DC 0 AC 1\n";
+    deck << ".control\nset numdgt=15\nset wr_singlescale\n" << ac << "\n";
+    for (std::size_t i = 0; i < netlists.size(); ++i)
+        deck << "wrdata " << dir.file("spice" + std::to_string(i) + ".txt") << " v(p" << i << ")\n";
+    deck << "quit\n.endc\n.end\n";
+    std::ofstream(dir.file("deck.cir")) << deck.str();
+    const std::string cmd = "cd '" + dir.file("") + "' && ngspice -b '" + dir.file("deck.cir") + "' >'" +
+                            dir.file("ngspice.log") + "' 2>&1";
+    Spice out;
+    const int rc = std::system(cmd.c_str());
+    out.log = slurp(dir.file("ngspice.log"));
+    EXPECT_EQ(rc, 0) << out.log;
+    for (std::size_t i = 0; i < netlists.size(); ++i) {
+        std::istringstream in(slurp(dir.file("spice" + std::to_string(i) + ".txt")));
+        std::vector<Row> rows;
+        double f, re, im;
+        while (in >> f >> re >> im)
+            rows.push_back({f, {re, im}});
+        out.impedance.push_back(rows);
+    }
+    return out;
+}
+
+bool haveNgspice()
+{
+    return std::system("command -v ngspice >/dev/null 2>&1") == 0;
+}
+
+// Two values of one series and parts of two series that share a series name
+// ("GRM155_cap" is both mlcc01 and mlcc08), all in one deck: every part keeps
+// its own subcircuit and gives the impedance that comphost computes.
+TEST(ComphostCli, NetlistsShareOneDeckAndAgreeWithNgspice)
+{
+    if (!haveNgspice())
+        GTEST_SKIP() << "ngspice is not installed (Debian package ngspice); cross-check skipped";
+    TempDir dir;
+    const std::vector<std::string> parts = {
+        "mlcc08 'C=33 pF'",            // two values of one series ...
+        "mlcc08 'C=100 pF'",
+        "mlcc01 max=25V 'C=1 nF'",     // ... and a series of the same name, with inductive sections
+        "mlcc11 'C=33 pF'",
+        "mlcc07 max=6.3V 'C=100 nF'",
+        "coil01 'L=100 nH'",           // a branch with a series capacitance
+    };
+    std::vector<std::string> netlists;
+    for (const std::string &p : parts) {
+        const CliRun net = run(dir, p + " --netlist");
+        ASSERT_EQ(net.status, 0) << p << ": " << net.err;
+        for (const std::string &earlier : netlists)
+            EXPECT_NE(subcircuitOf(net.out), subcircuitOf(earlier)) << p;
+        netlists.push_back(net.out);
+    }
+    const Spice spice = runDeck(dir, netlists, "ac dec 4 1e5 1e10");
+    EXPECT_EQ(spice.log.find("redefinition"), std::string::npos) << spice.log;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i]);
+        const CliRun sw = run(dir, parts[i] + " --sweep 1e5 1e10 21");
+        ASSERT_EQ(sw.status, 0) << sw.err;
+        const auto ours = sweepRows(sw.out);
+        const auto &theirs = spice.impedance[i];
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            EXPECT_NEAR(theirs[k].f / ours[k].f, 1.0, 1e-9);
+            EXPECT_LT(std::abs(theirs[k].z - ours[k].z) / std::abs(ours[k].z), 1e-6)
+                << "f = " << ours[k].f << " spice " << theirs[k].z << " comphost " << ours[k].z;
+        }
+    }
+}
+
+// The wideband inductors' default netlist is an R-L ladder fitted from 1 MHz
+// to 10 GHz. In ngspice it stays within 2 % of the model's |Z| and Q from
+// the frequency its header names up to 10 GHz, that frequency lies low in
+// the band, and below it the deviation stays within what the header says.
+TEST(ComphostCli, BroadbandLadderAgreesWithTheSweepInNgspice)
+{
+    if (!haveNgspice())
         GTEST_SKIP() << "ngspice is not installed (Debian package ngspice); cross-check skipped";
     TempDir dir;
     struct Part {
-        const char *args, *subckt;
-    } parts[] = {
-        {"mlcc01 max=25V 'C=1 nF'", "GRM155_cap"}, // inductive sections with series entries
-        {"mlcc11 'C=33 pF'", "GRM188_cap"},
-        {"mlcc07 max=6.3V 'C=100 nF'", "GRM011_cap"},
+        const char *args;
+        double closeBy; // the 2 % range starts at or below this frequency
     };
+    const std::vector<Part> parts = {
+        {"coil06 'L=3.3 nH'", 100e6}, {"coil06 'L=100 nH'", 50e6}, {"coil06 'L=1.2 \xc2\xb5H'", 30e6},
+        {"coil07 'L=3 nH'", 300e6},   {"coil07 'L=100 nH'", 20e6}, {"coil08 'L=10 nH'", 400e6},
+        {"coil08 'L=1 \xc2\xb5H'", 20e6}, {"coil08 'L=8.2 \xc2\xb5H'", 10e6},
+        {"coil08 'L=50 nH' mode=interpolate", 100e6},
+    };
+    std::vector<std::string> netlists;
+    std::vector<double> from, worstZ, worstQ;
     for (const Part &p : parts) {
         SCOPED_TRACE(p.args);
         const CliRun net = run(dir, std::string(p.args) + " --netlist");
         ASSERT_EQ(net.status, 0) << net.err;
-        std::ofstream(dir.file("sub.cir")) << net.out;
-        std::ofstream(dir.file("run.cir"))
-            << "* cross-check\n.include " << dir.file("sub.cir") << "\nX1 p1 0 " << p.subckt
-            << "\nI1 0 p1 DC 0 AC 1\n.control\nset numdgt=15\nac dec 4 1e5 1e10\nwrdata "
-            << dir.file("spice.txt") << " v(p1)\nquit\n.endc\n.end\n";
-        const std::string cmd = "cd '" + dir.file("") + "' && ngspice -b '" + dir.file("run.cir") +
-                                "' >'" + dir.file("ngspice.log") + "' 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir.file("ngspice.log"));
-
-        const CliRun sw = run(dir, std::string(p.args) + " --sweep 1e5 1e10 21");
+        EXPECT_NE(net.out.find("\n* band: 1 MHz to 10 GHz;"), std::string::npos) << net.out;
+        const auto at = net.out.find("largest deviation from the plug-in's model: |Z| ");
+        ASSERT_NE(at, std::string::npos) << net.out;
+        double z = 0, q = 0, f = 0;
+        char unit[8] = "";
+        ASSERT_EQ(std::sscanf(net.out.c_str() + at,
+                              "largest deviation from the plug-in's model: |Z| %lf %%, "
+                              "Q %lf %%; within 2 %% from %lf %7s up",
+                              &z, &q, &f, unit),
+                  4)
+            << net.out;
+        const std::string u = unit;
+        f *= u == "GHz" ? 1e9 : u == "MHz" ? 1e6 : u == "kHz" ? 1e3 : 1.0;
+        EXPECT_LE(f, p.closeBy);
+        from.push_back(f);
+        worstZ.push_back(z / 100);
+        worstQ.push_back(q / 100);
+        // A passive ladder: every element positive, so transient runs stay stable.
+        std::istringstream lines(net.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '*' || line[0] == '.')
+                continue;
+            std::istringstream l(line);
+            std::string name, a, b;
+            double value = -1;
+            l >> name >> a >> b >> value;
+            EXPECT_GT(value, 0.0) << line;
+        }
+        netlists.push_back(net.out);
+    }
+    const Spice spice = runDeck(dir, netlists, "ac dec 20 1e6 1e10");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i].args);
+        const CliRun sw = run(dir, std::string(parts[i].args) + " --sweep 1e6 1e10 81");
         ASSERT_EQ(sw.status, 0) << sw.err;
         const auto ours = sweepRows(sw.out);
-        std::istringstream in(slurp(dir.file("spice.txt")));
-        std::vector<Row> spice;
-        double f, re, im;
-        while (in >> f >> re >> im)
-            spice.push_back({f, {re, im}});
-        ASSERT_EQ(spice.size(), ours.size());
-        for (std::size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_NEAR(spice[i].f / ours[i].f, 1.0, 1e-9);
-            EXPECT_LT(std::abs(spice[i].z - ours[i].z) / std::abs(ours[i].z), 1e-6)
-                << "f = " << ours[i].f << " spice " << spice[i].z << " comphost " << ours[i].z;
+        const auto &theirs = spice.impedance[i];
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            const std::complex<double> a = theirs[k].z, b = ours[k].z;
+            const double dz = std::fabs(std::abs(a) / std::abs(b) - 1.0);
+            const double qb = b.imag() / b.real();
+            const double dq = std::fabs(a.imag() / a.real() - qb) / std::max(std::fabs(qb), 1.0);
+            const bool inRange = ours[k].f >= from[i] * (1 - 1e-9);
+            EXPECT_LE(dz, inRange ? 0.02 : worstZ[i] + 1e-3) << "|Z| at " << ours[k].f;
+            EXPECT_LE(dq, inRange ? 0.02 : worstQ[i] + 1e-3) << "Q at " << ours[k].f;
         }
     }
+}
+
+// The netlist is meant for people too: the part, its value, the band and the
+// command in the header; no lines for unused element slots; a name per
+// plug-in and value that does not depend on how the value is spelled.
+TEST(ComphostCli, NetlistHeaderAndNames)
+{
+    TempDir dir;
+    const CliRun r = run(dir, "mlcc01 max=25V 'C=1 nF' --netlist");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(".SUBCKT")),
+              "* GRM155_cap: Murata MLCC (GRM 155, size 0402, 6.3V/10V/16V/25V, high dielectric constant)\n"
+              "* part: GRM155_cap C=1 nF max=25V mode=error Package=SMD0402\n"
+              "* band: any frequency; the plug-in's circuit does not depend on it\n"
+              "* made by: comphost mlcc01 max=25V 'C=1 nF' --netlist\n");
+    EXPECT_EQ(r.out.find("unused"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\n* ", r.out.find(".SUBCKT")), std::string::npos) << "no comments among the elements";
+
+    struct Case {
+        const char *args, *name;
+    } cases[] = {
+        {"mlcc01 'C=100 nF'", "mlcc01_GRM155_cap_100nF_16V_SMD0402"},
+        {"mlcc01 C=0.1uF", "mlcc01_GRM155_cap_100nF_16V_SMD0402"},
+        {"mlcc01 'C=1 \xb5" "F' max=6.3V", "mlcc01_GRM155_cap_1uF_6p3V_SMD0402"},
+        {"mlcc08 'C=1 nF'", "mlcc08_GRM155_cap_1nF_SMD0402"},
+        {"mlcc02 max=25V 'C=10 nF'", "mlcc02_GRM033_cap_10nF_25V_SMD0201"},
+        {"mlcc03 'C=10 pF'", "mlcc03_GRM033_cap_10pF_SMD0201"},
+        {"mlcc03 'C=2.2 pF'", "mlcc03_GRM033_cap_2p2F_SMD0201"},
+        {"mlcc06 'C=100 pF'", "mlcc06_GRM022_cap_100pF_SMD01005"},
+        {"mlcc09 max=10V 'C=100 pF'", "mlcc09_GRM022_cap_100pF_10V_SMD01005"},
+        {"mlcc07 max=10V 'C=100 pF'", "mlcc07_GRM011_cap_100pF_10V_SMD008004"},
+        {"mlcc10 'C=100 pF'", "mlcc10_GRM011_cap_100pF_SMD008004"},
+        {"mlcc05 'C=0.15 pF' Package='my pad'", "mlcc05_GJM155_cap_150fF_my_pad"},
+        {"coil01 type=LQW18AN_80 'L=4.7 nH'", "coil01_LQW18_coil_4n7H_LQW18AN_80_SMD0603"},
+        {"coil06 'L=100 nH'", "coil06_100nH_SMD1206"},
+        {"coil06 'L=100 nH' --band 1e7 3e9", "coil06_100nH_SMD1206_10MHz_to_3GHz"},
+        {"coil06 'L=100 nH' --single-frequency --freq 2.4e9", "coil06_100nH_SMD1206_at_2G4Hz"},
+        {"mlcc03 'C=10 pF' --single-frequency --freq 2.4e9", "mlcc03_GRM033_cap_10pF_SMD0201"},
+    };
+    for (const Case &c : cases) {
+        const CliRun n = run(dir, std::string(c.args) + " --netlist");
+        ASSERT_EQ(n.status, 0) << c.args << ": " << n.err;
+        EXPECT_EQ(subcircuitOf(n.out), c.name) << c.args;
+        EXPECT_NE(n.out.find("\n.ENDS " + std::string(c.name) + "\n"), std::string::npos) << c.args;
+    }
+    // a line break in a value stays inside the comment
+    const CliRun evil = run(dir, "mlcc01 'Package=x\n.include /etc/passwd' --netlist");
+    ASSERT_EQ(evil.status, 0) << evil.err;
+    EXPECT_EQ(evil.out.find("\n.include"), std::string::npos) << evil.out;
+    EXPECT_NE(evil.out.find("Package=x?.include /etc/passwd"), std::string::npos) << evil.out;
+    EXPECT_EQ(subcircuitOf(evil.out), "mlcc01_GRM155_cap_100nF_16V_x_include_etc_passwd");
+    EXPECT_EQ(run(dir, "coil06 --netlist --band 1e9 1e8").status, 2);
+    EXPECT_EQ(run(dir, "coil06 --netlist --band 1e8 1e9 --single-frequency").status, 2);
+    EXPECT_EQ(run(dir, "coil06 --sweep 1e8 1e9 3 --band 1e8 1e9").status, 2);
+}
+
+// The shunt fixture: the part from the through line to ground.
+TEST(ComphostCli, ShuntTouchstone)
+{
+    TempDir dir;
+    const CliRun table = run(dir, "mlcc08 'C=1.0 nF' --sweep 1e6 1e9 7");
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto rows = sweepRows(table.out);
+    const std::string ts = dir.file("shunt.s2p");
+    const CliRun w = run(dir, "mlcc08 'C=1.0 nF' --sweep 1e6 1e9 7 --shunt --touchstone '" + ts + "'");
+    ASSERT_EQ(w.status, 0) << w.err;
+    const Touchstone t = readTouchstone(ts);
+    EXPECT_NE(t.comment.find("shunt"), std::string::npos) << t.comment;
+    EXPECT_EQ(t.options, "# Hz S RI R 50");
+    ASSERT_EQ(t.points.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Touchstone::Point &p = t.points[i];
+        const std::complex<double> z = rows[i].z;
+        EXPECT_LT(std::abs(p.s21 - 2.0 * z / (2.0 * z + 50.0)), 1e-9);
+        EXPECT_LT(std::abs(p.s11 + 50.0 / (2.0 * z + 50.0)), 1e-9);
+        EXPECT_EQ(p.s12, p.s21);
+        EXPECT_EQ(p.s22, p.s11);
+    }
+    // far below its resonance a 1 nF shunt barely loads the line; the series one blocks it
+    auto s21dB = [&](const std::string &args) {
+        const CliRun r = run(dir, "mlcc08 'C=1.0 nF' --sweep 1e6 1e6 1 " + args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out.substr(r.out.rfind("\n", r.out.size() - 2) + 1));
+        double f, mag, ph, re, im, db = 0;
+        in >> f >> mag >> ph >> re >> im >> db;
+        return std::make_pair(db, r.out);
+    };
+    const auto shunt = s21dB("--shunt"), series = s21dB("");
+    EXPECT_NE(shunt.second.find("(shunt to ground, 50 Ohm)"), std::string::npos);
+    EXPECT_GT(shunt.first, -0.5);
+    EXPECT_LT(series.first, -3.0);
+    EXPECT_EQ(run(dir, "mlcc08 --netlist --shunt").status, 2);
+}
+
+// A bare plug-in name is found beside the program (also when the program is
+// found through PATH), then in COMPHOST_PLUGIN_PATH; never in the working
+// folder, where any file could stand in for a plug-in.
+TEST(ComphostCli, FindsPluginsBesideTheProgramAndOnTheSearchPath)
+{
+    TempDir dir;
+    auto sh = [&](const std::string &cmd) {
+        const std::string full = "cd '" + dir.file("") + "' && " + cmd + " >'" + dir.file("out") + "' 2>'" +
+                                 dir.file("err") + "'";
+        const int rc = std::system(full.c_str());
+        return CliRun{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir.file("out")), slurp(dir.file("err"))};
+    };
+    const std::string pluginDir = PLUGIN_DIR;
+    CliRun r = sh("env PATH='" + pluginDir + ":/usr/bin:/bin' comphost mlcc01 --info");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("name: GRM155_cap\n", 0), 0u) << r.out;
+
+    // a copy of the program with no plug-ins beside it, and a fake one in the working folder
+    ASSERT_EQ(std::system(("mkdir '" + dir.file("bin") + "' && cp '" + std::string(COMPHOST_BIN) + "' '" +
+                           dir.file("bin/comphost") + "'").c_str()),
+              0);
+    std::ofstream(dir.file("mlcc01.so")) << "not a library\n";
+    r = sh("env -u COMPHOST_PLUGIN_PATH bin/comphost mlcc01 --info");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("COMPHOST_PLUGIN_PATH"), std::string::npos) << r.err;
+    r = sh("env COMPHOST_PLUGIN_PATH='/nonexistent::" + pluginDir + "' bin/comphost mlcc01 --info");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("name: GRM155_cap\n", 0), 0u) << r.out;
+    r = sh("bin/comphost ./mlcc01.so --info"); // a path names the file itself
+    EXPECT_EQ(r.status, 2);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "broadband.h"
+#include "ladderfit.h"
 #include "loader.h"
 #include "mna.h"
 #include "output.h"
+#include "plugin_fixture.h"
 #include "units.h"
 
 using namespace comphost;
@@ -85,13 +88,90 @@ TEST(HostSolver, ReportsUnconnectedAndForeignNodes)
 
 TEST(HostSolver, SeriesThroughSParameters)
 {
-    const SeriesS zero = seriesThrough(0.0, 50.0);
+    const FixtureS zero = seriesThrough(0.0, 50.0);
     EXPECT_EQ(zero.s21, Complex(1.0));
     EXPECT_EQ(zero.s11, Complex(0.0));
-    const SeriesS r = seriesThrough(100.0, 50.0); // 100 Ohm series: S21 = 0.5
+    const FixtureS r = seriesThrough(100.0, 50.0); // 100 Ohm series: S21 = 0.5
     EXPECT_NEAR(std::abs(r.s21 - 0.5), 0.0, 1e-15);
-    const SeriesS c = seriesThrough(Complex(3, -40), 50.0);
+    const FixtureS c = seriesThrough(Complex(3, -40), 50.0);
     EXPECT_NEAR(std::abs(c.s11 + c.s21 - 1.0), 0.0, 1e-15);
+}
+
+TEST(HostSolver, ShuntToGroundSParameters)
+{
+    const FixtureS open = shuntToGround(1e300, 50.0); // no load on the line
+    EXPECT_NEAR(std::abs(open.s21 - 1.0), 0.0, 1e-12);
+    const FixtureS r = shuntToGround(25.0, 50.0); // 25 Ohm || 50 Ohm load: S21 = 0.5
+    EXPECT_NEAR(std::abs(r.s21 - 0.5), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(r.s11 + 0.5), 0.0, 1e-15);
+    const FixtureS c = shuntToGround(Complex(3, -40), 50.0);
+    EXPECT_NEAR(std::abs(c.s21 - c.s11 - 1.0), 0.0, 1e-15);
+}
+
+// x >= 0 with the optimality conditions: zero gradient where x > 0, a
+// gradient pointing into the constraint where x = 0.
+TEST(HostLadderFit, NonNegativeLeastSquares)
+{
+    // Unconstrained the solution of this system is (2, -1, 0.5).
+    const std::vector<double> a = {1, 1, 0, 0, 1, 1, 1, 0, 1, 1, 2, 1};
+    const std::vector<double> b = {1, -0.5, 2.5, 0.5};
+    const std::vector<double> x = nonNegativeLeastSquares(a, 4, 3, b);
+    ASSERT_EQ(x.size(), 3u);
+    std::vector<double> g(3, 0.0);
+    for (int i = 0; i < 4; ++i) {
+        double r = b[std::size_t(i)];
+        for (int j = 0; j < 3; ++j)
+            r -= a[std::size_t(i * 3 + j)] * x[std::size_t(j)];
+        for (int j = 0; j < 3; ++j)
+            g[std::size_t(j)] += a[std::size_t(i * 3 + j)] * r;
+    }
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_GE(x[std::size_t(j)], 0.0);
+        if (x[std::size_t(j)] > 0)
+            EXPECT_NEAR(g[std::size_t(j)], 0.0, 1e-12) << j;
+        else
+            EXPECT_LE(g[std::size_t(j)], 1e-12) << j;
+    }
+    EXPECT_EQ(x[1], 0.0);
+}
+
+// The ladder for a wideband inductor, checked with the host's own solver:
+// passive, close to the model over the upper band and within its stated
+// deviation below; a frequency-independent part gets no ladder.
+TEST(HostLadderFit, BroadbandCircuitOfAWidebandInductor)
+{
+    Instance inst(testing_plugins::loadPlugin("coil06"));
+    inst.set("L", "100 nH");
+    BroadbandCircuit c;
+    std::string error;
+    ASSERT_TRUE(broadbandCircuit(inst, kBandStart, kBandStop, c, error)) << error;
+    ASSERT_EQ(c.ladders.size(), 1u);
+    const SeriesLadder &l = c.ladders.begin()->second;
+    EXPECT_GT(l.l0, 0.0);
+    EXPECT_GE(l.r0, 0.0);
+    EXPECT_GE(l.sections.size(), 3u);
+    for (const auto &s : l.sections) {
+        EXPECT_GT(s.r, 0.0);
+        EXPECT_GT(s.l, 0.0);
+    }
+    EXPECT_LE(c.closeFrom, 50e6);
+    EXPECT_LT(c.worstMagnitude, 0.15);
+    EXPECT_LT(c.worstQ, 0.05);
+    RecordingNetlist net;
+    for (double f : logFrequencies(kBandStart, kBandStop, 37)) {
+        ASSERT_TRUE(inst.build(f, net));
+        const PortImpedance exact = portImpedance(net.elements(), inst.plugin().nodeCount(), inst.nodeBase(), f);
+        const PortImpedance fitted = ladderPortImpedance(c, inst.plugin().nodeCount(), inst.nodeBase(), f);
+        ASSERT_TRUE(exact.ok && fitted.ok);
+        const double limitZ = f >= c.closeFrom ? kClose : c.worstMagnitude;
+        const double limitQ = f >= c.closeFrom ? kClose : c.worstQ;
+        EXPECT_LE(magnitudeDeviation(fitted.z, exact.z), limitZ + 1e-12) << f;
+        EXPECT_LE(qDeviation(fitted.z, exact.z), limitQ + 1e-12) << f;
+    }
+
+    Instance fixed(testing_plugins::loadPlugin("mlcc01"));
+    ASSERT_TRUE(broadbandCircuit(fixed, kBandStart, kBandStop, c, error)) << error;
+    EXPECT_TRUE(c.ladders.empty());
 }
 
 TEST(HostSweep, LogarithmicFrequencies)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ladder.h"
+#include "capacitorladder.h"
 #include "plugin_fixture.h"
 #include "units.h"
 

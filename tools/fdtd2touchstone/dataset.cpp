@@ -1,8 +1,10 @@
 #include "dataset.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,11 +111,38 @@ std::string parseDataset(const std::vector<unsigned char>& b, Dataset& out)
 
 std::string readDataset(const std::string& path, Dataset& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "cannot open '" + path + "'";
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return "cannot read '" + path + "'";
+    // Only a regular file of bounded size: a folder or a device such as
+    // /dev/zero would otherwise be read until the memory runs out.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot open '" + path + "': " + std::strerror(errno);
+    struct stat info;
+    std::string err;
+    if (fstat(fd, &info) != 0)
+        err = "cannot read '" + path + "': " + std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        err = "a folder, not a dataset file";
+    else if (!S_ISREG(info.st_mode))
+        err = "not a regular file";
+    else if ((uint64_t)info.st_size > kMaxDatasetBytes)
+        err = "larger than " + std::to_string(kMaxDatasetBytes >> 20) + " MiB, too large for a dataset";
+    std::vector<unsigned char> bytes;
+    if (err.empty()) {
+        bytes.resize((std::size_t)info.st_size);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = "cannot read '" + path + "'" + (n < 0 ? std::string(": ") + std::strerror(errno) : "");
+                break;
+            }
+            done += (std::size_t)n;
+        }
+    }
+    ::close(fd);
+    if (!err.empty())
+        return err;
     return parseDataset(bytes, out);
 }

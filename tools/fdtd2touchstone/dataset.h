@@ -21,4 +21,8 @@ struct Dataset {
 // Both return an empty text on success, else the reason why the bytes are not
 // a dataset; `out` is only filled on success.
 std::string parseDataset(const std::vector<unsigned char>& bytes, Dataset& out);
+// Refuses what is not a regular file or is larger than kMaxDatasetBytes.
 std::string readDataset(const std::string& path, Dataset& out);
+
+// Far above any result fdtdsim writes (a 361 x 181 pattern is under 3 MiB).
+constexpr uint64_t kMaxDatasetBytes = uint64_t(256) << 20;

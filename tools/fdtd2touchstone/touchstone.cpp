@@ -5,10 +5,11 @@
 
 namespace {
 
-std::string portName(std::size_t port)
+// The writer puts the character 48 + j into the second place and 48 + k
+// into the third.
+std::string entryName(std::size_t row, std::size_t column)
 {
-    // The writer puts the character 48 + i into the second place.
-    return std::string{'S', char(48 + port), '1'};
+    return std::string{'S', char(48 + row), char(48 + column)};
 }
 
 std::string number(double v)
@@ -16,6 +17,92 @@ std::string number(double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.12g", v);
     return buf;
+}
+
+bool sameImpedances(const std::vector<double>& z)
+{
+    for (double v : z)
+        if (v != z[0])
+            return false;
+    return true;
+}
+
+// The matrix as written: renormalised to port 1 when the ports differ.
+SMatrix written(const SParameters& sp, std::size_t k)
+{
+    if (sp.impedance.empty() || sameImpedances(sp.impedance))
+        return sp.matrix[k];
+    const std::vector<double> to(sp.impedance.size(), touchstoneReference(sp));
+    return renormalise(sp.matrix[k], sp.impedance, to);
+}
+
+// Column-major names and values: S11 S21 ... SP1, S12 ... of the matrix, or
+// the port-1 column alone.
+struct Columns {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::complex<double>>> values; // [column][frequency]
+};
+
+Columns columnsOf(const SParameters& sp)
+{
+    Columns c;
+    if (sp.matrix.empty()) {
+        for (std::size_t i = 0; i < sp.s.size(); ++i) {
+            c.names.push_back(entryName(i + 1, 1));
+            c.values.push_back(sp.s[i]);
+        }
+        return c;
+    }
+    const std::size_t P = sp.s.size();
+    for (std::size_t col = 0; col < P; ++col)
+        for (std::size_t row = 0; row < P; ++row) {
+            c.names.push_back(entryName(row + 1, col + 1));
+            c.values.emplace_back();
+        }
+    for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
+        const SMatrix m = written(sp, k);
+        for (std::size_t col = 0; col < P; ++col)
+            for (std::size_t row = 0; row < P; ++row) {
+                const std::complex<double> nan(NAN, NAN);
+                c.values[col * P + row].push_back(m.empty() ? nan : m[row][col]);
+            }
+    }
+    return c;
+}
+
+// Solves for the inverse of m by Gauss-Jordan elimination with partial
+// pivoting; false when m is singular.
+bool invert(SMatrix m, SMatrix& inverse)
+{
+    const std::size_t n = m.size();
+    inverse.assign(n, std::vector<std::complex<double>>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i)
+        inverse[i][i] = 1.0;
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r)
+            if (std::abs(m[r][col]) > std::abs(m[pivot][col]))
+                pivot = r;
+        if (!(std::abs(m[pivot][col]) > 1e-300))
+            return false;
+        std::swap(m[col], m[pivot]);
+        std::swap(inverse[col], inverse[pivot]);
+        const std::complex<double> p = m[col][col];
+        for (std::size_t c = 0; c < n; ++c) {
+            m[col][c] /= p;
+            inverse[col][c] /= p;
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == col)
+                continue;
+            const std::complex<double> f = m[r][col];
+            for (std::size_t c = 0; c < n; ++c) {
+                m[r][c] -= f * m[col][c];
+                inverse[r][c] -= f * inverse[col][c];
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -29,7 +116,7 @@ std::string extractSParameters(const Dataset& d, SParameters& out)
     for (const auto& v : f->values)
         sp.frequency.push_back(v.real());
     for (std::size_t port = 1; port + 48 < 256; ++port) {
-        const DatasetVariable* s = d.find(portName(port));
+        const DatasetVariable* s = d.find(entryName(port, 1));
         if (!s)
             break;
         if (s->real || s->values.size() != sp.frequency.size())
@@ -38,36 +125,156 @@ std::string extractSParameters(const Dataset& d, SParameters& out)
     }
     if (sp.s.empty())
         return "dataset has no S-parameters";
+
+    const std::size_t P = sp.s.size();
+    const std::size_t F = sp.frequency.size();
+    if (const DatasetVariable* z = d.find("port_impedance")) {
+        if (!z->real || z->values.size() != P)
+            return "variable port_impedance does not match the port count";
+        for (const auto& v : z->values) {
+            if (!(v.real() > 0.0) || !std::isfinite(v.real()))
+                return "variable port_impedance holds a resistance that is not positive";
+            sp.impedance.push_back(v.real());
+        }
+    }
+
+    // The other columns, if the run excited every port.
+    std::vector<const DatasetVariable*> entries(P * P, nullptr);
+    for (std::size_t col = 0; col < P && sp.missing.empty(); ++col)
+        for (std::size_t row = 0; row < P; ++row) {
+            const std::string name = entryName(row + 1, col + 1);
+            const DatasetVariable* s = d.find(name);
+            if (!s) {
+                sp.missing = name;
+                break;
+            }
+            if (s->real || s->values.size() != F)
+                return "variable " + name + " does not match the frequency list";
+            entries[col * P + row] = s;
+        }
+    // One port alone is its own complete column; only a run that stored the
+    // port impedances tells more than today's one-port file.
+    if (sp.missing.empty() && (P > 1 || !sp.impedance.empty())) {
+        sp.matrix.assign(F, SMatrix(P, std::vector<std::complex<double>>(P)));
+        for (std::size_t k = 0; k < F; ++k)
+            for (std::size_t col = 0; col < P; ++col)
+                for (std::size_t row = 0; row < P; ++row)
+                    sp.matrix[k][row][col] = entries[col * P + row]->values[k];
+    }
     out = std::move(sp);
     return {};
 }
 
+double touchstoneReference(const SParameters& sp)
+{
+    return sp.impedance.empty() ? 50.0 : sp.impedance[0];
+}
+
+std::string touchstoneNote(const SParameters& sp)
+{
+    if (sp.matrix.empty()) {
+        if (sp.s.size() < 2)
+            return {};
+        return "NOTE: the dataset holds only the column of port 1 (" + sp.missing +
+               " is missing); writing S11 ... S" + std::to_string(sp.s.size()) +
+               "1 as before, not a complete .s" + std::to_string(sp.s.size()) +
+               "p. Run fdtdsim with -a to excite every port.";
+    }
+    if (sp.impedance.empty())
+        return "NOTE: the dataset stores no port impedances; the reference is taken as 50 ohms.";
+    if (sameImpedances(sp.impedance))
+        return {};
+    std::string list;
+    for (double z : sp.impedance)
+        list += (list.empty() ? "" : ", ") + number(z);
+    return "NOTE: the ports have different impedances (" + list +
+           " ohms); the S-matrix is renormalised to port 1's " + number(touchstoneReference(sp)) + " ohms.";
+}
+
+SMatrix renormalise(const SMatrix& s, const std::vector<double>& from, const std::vector<double>& to)
+{
+    const std::size_t n = s.size();
+    std::vector<double> g(n), dd(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        g[i] = (to[i] - from[i]) / (to[i] + from[i]);
+        dd[i] = (from[i] + to[i]) / (2.0 * std::sqrt(from[i] * to[i]));
+    }
+    SMatrix m(n, std::vector<std::complex<double>>(n));
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            m[r][c] = (r == c ? 1.0 : 0.0) - g[r] * s[r][c];
+    SMatrix inverse;
+    if (!invert(m, inverse))
+        return {};
+    SMatrix out(n, std::vector<std::complex<double>>(n, 0.0));
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c) {
+            std::complex<double> sum = 0.0;
+            for (std::size_t k = 0; k < n; ++k)
+                sum += (s[r][k] - (r == k ? g[r] : 0.0)) * inverse[k][c];
+            out[r][c] = dd[r] * sum / dd[c];
+        }
+    return out;
+}
+
 void writeTouchstone(std::ostream& os, const SParameters& sp)
 {
-    os << "! S-parameters computed by fdtdsim, port 1 excited\n";
-    os << "! columns: frequency";
-    for (std::size_t i = 0; i < sp.s.size(); ++i)
-        os << ", " << portName(i + 1) << " (re, im)";
-    os << "\n# Hz S RI R 50\n";
+    if (sp.matrix.empty()) {
+        os << "! S-parameters computed by fdtdsim, port 1 excited\n";
+        os << "! columns: frequency";
+        for (std::size_t i = 0; i < sp.s.size(); ++i)
+            os << ", " << entryName(i + 1, 1) << " (re, im)";
+        os << "\n# Hz S RI R 50\n";
+        for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
+            os << number(sp.frequency[k]);
+            for (const auto& col : sp.s)
+                os << ' ' << number(col[k].real()) << ' ' << number(col[k].imag());
+            os << '\n';
+        }
+        return;
+    }
+
+    const std::size_t P = sp.s.size();
+    os << "! " << P << "-port S-parameters computed by fdtdsim, every port excited in turn\n";
+    if (!sp.impedance.empty() && !sameImpedances(sp.impedance))
+        os << "! renormalised from the port impedances to port 1's reference\n";
+    os << "# Hz S RI R " << number(touchstoneReference(sp)) << '\n';
+    const auto pair = [&](const std::complex<double>& v) {
+        os << ' ' << number(v.real()) << ' ' << number(v.imag());
+    };
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
+        SMatrix m = written(sp, k);
+        if (m.empty())
+            m.assign(P, std::vector<std::complex<double>>(P, std::complex<double>(NAN, NAN)));
         os << number(sp.frequency[k]);
-        for (const auto& col : sp.s)
-            os << ' ' << number(col[k].real()) << ' ' << number(col[k].imag());
-        os << '\n';
+        if (P == 2) {
+            // Two-port files keep the column order S11 S21 S12 S22 on one line.
+            pair(m[0][0]), pair(m[1][0]), pair(m[0][1]), pair(m[1][1]);
+            os << '\n';
+            continue;
+        }
+        // Otherwise row by row, each row on its own lines, four values a line.
+        for (std::size_t row = 0; row < P; ++row) {
+            for (std::size_t col = 0; col < P; ++col) {
+                if (col > 0 && col % 4 == 0)
+                    os << '\n';
+                pair(m[row][col]);
+            }
+            os << '\n';
+        }
     }
 }
 
 void writeCsv(std::ostream& os, const SParameters& sp)
 {
+    const Columns c = columnsOf(sp);
     os << "frequency_Hz";
-    for (std::size_t i = 0; i < sp.s.size(); ++i) {
-        const std::string n = portName(i + 1);
+    for (const std::string& n : c.names)
         os << ',' << n << "_re," << n << "_im," << n << "_dB," << n << "_deg";
-    }
     os << '\n';
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
         os << number(sp.frequency[k]);
-        for (const auto& col : sp.s) {
+        for (const auto& col : c.values) {
             const std::complex<double> v = col[k];
             os << ',' << number(v.real()) << ',' << number(v.imag()) << ','
                << number(20.0 * std::log10(std::abs(v))) << ','

@@ -10,9 +10,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "linetypes.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -564,11 +568,8 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
-    struct Entry {
-        const char *name;
-        std::function<void(Picture &)> draw;
-    };
-    const Entry entries[] = {
+    // The drawings by line type name; which pictures exist comes from the line type registry.
+    const std::map<std::string, std::function<void(Picture &)>> drawings = {
         {"microstrip", microstrip},
         {"stripline", [](Picture &p) { stripline(p, {{1.9, 3.1}}, {"W"}); }},
         {"coplanar", [](Picture &p) { coplanar(p, false); }},
@@ -583,13 +584,22 @@ int main(int argc, char *argv[])
         {"coupled-coplanar-backside", [](Picture &p) { coupledCoplanar(p, true); }},
     };
     bool ok = true;
-    for (const Entry &e : entries) {
+    for (const LineType &type : lineTypes()) {
+        if (type.name == std::string("arbitrary")) {
+            ok = save(arbitraryIcon(), folder, type.name) && ok;
+            continue;
+        }
+        const auto drawing = drawings.find(type.name);
+        if (drawing == drawings.end()) {
+            std::fprintf(stderr, "linepictures: no drawing for the line type \"%s\"\n", type.name);
+            ok = false;
+            continue;
+        }
         Picture picture;
-        e.draw(picture);
+        drawing->second(picture);
         QImage image = blank();
         picture.render(image);
-        ok = save(image, folder, e.name) && ok;
+        ok = save(image, folder, type.name) && ok;
     }
-    ok = save(arbitraryIcon(), folder, "arbitrary") && ok;
     return ok ? 0 : 1;
 }

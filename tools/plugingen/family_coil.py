@@ -201,13 +201,13 @@ BRANCH_CALLS = '''
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcModel(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcModel(member, component, nodes, properties, state, netlist);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::branchCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorBranchCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -218,13 +218,13 @@ WIDEBAND_CALLS = '''
 void calcModel(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double frequency)
 {
-    plugin::widebandCalcModel(member, component, nodes, properties, state, netlist, frequency);
+    plugin::inductorWidebandCalcModel(member, component, nodes, properties, state, netlist, frequency);
 }
 
 void calcNoise(void *component, const int32_t *nodes, const PropertyValue *properties, void *state,
                HostNetlist *netlist, double)
 {
-    plugin::widebandCalcNoise(member, component, nodes, properties, state, netlist);
+    plugin::inductorWidebandCalcNoise(member, component, nodes, properties, state, netlist);
 }
 
 } // namespace
@@ -299,7 +299,7 @@ def value_lists(member):
 
 def branch_unit(m):
     lists = value_lists(m)
-    out = [PREAMBLE.format(series=m['name'], header='branch')]
+    out = [PREAMBLE.format(series=m['name'], header='inductorbranch')]
     table_vars = []
     for (type_name, rows, width), (list_type, values) in zip(m['tables'], lists):
         assert type_name == list_type
@@ -311,7 +311,7 @@ def branch_unit(m):
         var = 'table' + type_name.replace('_', '')
         out.append(float_table(var, lits, width))
         table_vars.append((var, rows, width))
-    out.append('\nconst plugin::BranchTable tables[] = {')
+    out.append('\nconst plugin::InductorBranchTable tables[] = {')
     for var, rows, width in table_vars:
         out.append('    {&%s[0][0][0], %d, %d},' % (var, rows, width))
     out.append('};')
@@ -325,7 +325,7 @@ def branch_unit(m):
         msg = message_format(HEAD_MURATA, 1, '1.0', ', %1.1f')
         tolerance = '4e-6'
     out.append('''
-const plugin::BranchMember member = {
+const plugin::InductorBranchMember member = {
     tables, %d, %s, %d, %d, %d, %d, %s,
     %s};
 ''' % (len(table_vars), 'chooseTable' if variant else 'nullptr', 1 if variant else -1,
@@ -339,7 +339,7 @@ const plugin::BranchMember member = {
                  MODE_MURATA, package_entry(m['package'])]
         symbols = [inductor_symbol(b'.ID -20 5 L ' + property_definition(
             1, b'L', default, b'inductance', values)) for _, values in lists]
-        state = 'sizeof(plugin::BranchState)'
+        state = 'sizeof(plugin::InductorBranchState)'
     else:
         props = [(b'L', default, 1, b'inductance{' + lists[0][1] + b'}'),
                  MODE_MURATA, package_entry(m['package'])]
@@ -381,7 +381,7 @@ def wideband_unit(m):
     assert len(texts) == m['rows'], m['file']
     keys = [key_value(t.decode('utf-8')) for t in texts]
     assert keys == sorted(keys) and len(set(keys)) == len(keys)
-    out = [PREAMBLE.format(series=m['series'], header='wideband')]
+    out = [PREAMBLE.format(series=m['series'], header='inductorwideband')]
     lits, _ = wideband_rows(m, texts)
     out.append('const double table[%d][%d] = {' % (m['rows'], m['columns']))
     for row in lits:
@@ -389,7 +389,7 @@ def wideband_unit(m):
     out.append('};')
     head = HEAD_OTHER + ', %1.1f' * (m['head_rows'] - 1)
     out.append('''
-const plugin::WidebandMember member = {
+const plugin::InductorWidebandMember member = {
     &table[0][0], %d, %d,
     %s};
 ''' % (m['rows'], m['columns'], message_format(head, m['head_rows'], '1e9', ', %1.0f')))
@@ -400,7 +400,7 @@ const plugin::WidebandMember member = {
     out.append(WIDEBAND_CALLS)
     symbols = [inductor_symbol('.ID -20 14 L ', coilcraft_order=True)]
     out.append(record(m['file'], m['description'], 2, 3, 'properties', 4,
-                      'sizeof(plugin::WidebandState)', -1, symbols))
+                      'sizeof(plugin::InductorWidebandState)', -1, symbols))
     return '\n'.join(out)
 
 

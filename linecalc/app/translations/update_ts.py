@@ -7,8 +7,9 @@ lupdate alone would file the line models' texts under their class names, but the
 models translate through TransmissionLine::tr, i.e. in the context "QObject".
 This script runs lupdate into a scratch file and moves every context of a class
 without Q_OBJECT (lupdate names them in its warnings) into "QObject", merging
-duplicates. Existing translations are kept; texts no longer in the sources are
-dropped (and listed), new ones are added as unfinished.
+duplicates. Existing translations are kept in their order; texts no longer in the sources
+are dropped (and listed), new ones are added as unfinished after them. A run
+over an up-to-date file leaves it byte for byte as it was.
 """
 import os
 import re
@@ -51,7 +52,7 @@ def extract(lupdate):
 
 
 def existing(path):
-    """(context, source) -> (translation text, finished)."""
+    """(context, source) -> (translation text, finished), in file order."""
     if not os.path.exists(path):
         return {}
     known = {}
@@ -65,7 +66,17 @@ def existing(path):
     return known
 
 
+def ordered(found, known):
+    """The texts to write: those already in the file in the file's order, then
+    the new ones in source order, so that a run over an up-to-date file
+    changes nothing."""
+    current = set(found)
+    kept = [key for key in known if key in current]
+    return kept + [key for key in found if key not in known]
+
+
 def write(path, language, found, known):
+    found = ordered(found, known)
     contexts = sorted({c for c, _ in found}, key=lambda c: (c == BASE_CONTEXT, c))
     out = ['<?xml version="1.0" encoding="utf-8"?>', "<!DOCTYPE TS>",
            '<TS version="2.1" language="%s">' % language]

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the cross-section definition fuzz target with clang (libFuzzer + ASan
+# + UBSan) in its own build folder and runs it from the seeds beside this
+# script and the window's examples. Usage: bench/bem/run_fuzz.sh [seconds] [jobs]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-300}
+jobs=${2:-1}
+build="$root/build-fuzz-crosssection"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DSUITE_SANITIZE=ON \
+    -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build "$build" --target fuzz_definition
+corpus="$build/fuzz-corpus"
+mkdir -p "$corpus" "$build/fuzz-findings"
+cp "$here"/fuzz-seeds/*.txt "$corpus"/
+# Each example of the window's examples file becomes one seed.
+awk -v dir="$corpus" 'BEGIN { n = 0 } /^%/ && prev == "" { n++ } { if (n) print > (dir "/example" n ".txt"); prev = $0 }' \
+    "$root/linecalc/crosssection/transmissionlines.txt"
+cd "$build/fuzz-findings"
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+"$build/bench/bem/fuzz_definition" "$corpus" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+    -close_fd_mask=3 -max_len=3000

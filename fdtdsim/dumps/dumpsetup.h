@@ -1,0 +1,46 @@
+#pragma once
+// Input lines that ask for field dumps and port time signals, and their
+// set-up: checked against the grid while parsing, against the disk and the
+// memory before the run.
+//
+//   Dump Q every N x1,y1,z1 x2,y2,z2 FILE      time domain, every N steps
+//   Dump Q at f1,f2,... x1,y1,z1 x2,y2,z2 FILE frequency domain (Hz)
+//   Signals FILE                               port voltages and current
+//
+// Q is E, H or J (surface current density on a plane); the corners are
+// snapped to the nearest mesh nodes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fielddump.h"
+
+class FdtdEngine;
+class Simulation;
+
+struct DumpRequest {
+    DumpQuantity quantity = DumpQuantity::Electric;
+    uint32_t every = 0; // 0: frequency domain
+    std::vector<double> frequencies;
+    double first[3] = {0, 0, 0};
+    double second[3] = {0, 0, 0};
+    std::string path;
+};
+
+// The text after "Dump ": the position after the line, or null with the
+// exit status in `code` after an "ERROR:" message.
+char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& code);
+// The text after "Signals ".
+char* parseSignalsLine(char* p, std::string& path, int& code);
+
+// Node index range of a request along each axis.
+void dumpRange(const FdtdEngine& engine, const DumpRequest& r, unsigned lo[3], unsigned hi[3]);
+
+// Free bytes on the file system of the folder of `path`, and the memory
+// the system can still give (0 when unknown).
+uint64_t freeDiskBytes(const std::string& path);
+uint64_t freeMemoryBytes();
+
+// After the engine set-up and the step limit: creates the files and the
+// probes of every request. 0 or a negative exit status after "ERROR:".
+int addOutputs(Simulation& sim);

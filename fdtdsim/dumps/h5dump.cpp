@@ -1,0 +1,542 @@
+#include "h5dump.h"
+
+#include <hdf5.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The library's own error stack would print to stderr on every failed call;
+// our messages say what went wrong instead.
+void silenceHdf5()
+{
+    static const bool done = [] {
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+std::string indexName(std::size_t k)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%06zu", k);
+    return b;
+}
+
+// Variable-length UTF-8, so that h5py hands them out as text.
+bool putStringAttribute(hid_t object, const char* name, const std::string& value)
+{
+    const hid_t type = H5Tcopy(H5T_C_S1);
+    H5Tset_size(type, H5T_VARIABLE);
+    H5Tset_cset(type, H5T_CSET_UTF8);
+    const hid_t space = H5Screate(H5S_SCALAR);
+    const hid_t attr = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+    const char* text = value.c_str();
+    const bool ok = attr >= 0 && H5Awrite(attr, type, &text) >= 0;
+    if (attr >= 0)
+        H5Aclose(attr);
+    H5Sclose(space);
+    H5Tclose(type);
+    return ok;
+}
+
+bool putNumberAttribute(hid_t object, const char* name, hid_t memType, hid_t fileType, const void* values,
+                        hsize_t count)
+{
+    const hid_t space = count == 1 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
+    const hid_t attr = H5Acreate2(object, name, fileType, space, H5P_DEFAULT, H5P_DEFAULT);
+    const bool ok = attr >= 0 && H5Awrite(attr, memType, values) >= 0;
+    if (attr >= 0)
+        H5Aclose(attr);
+    H5Sclose(space);
+    return ok;
+}
+
+// Creates and fills one dataset (and its group, "/Q" of "/Q/000000");
+// returns its id (to add attributes) or -1. No creation times are stored,
+// so the same fields give the same file bytes.
+hid_t putDataset(hid_t file, const std::string& name, hid_t memType, hid_t fileType, const std::vector<hsize_t>& dims,
+                 const void* data)
+{
+    const std::size_t slash = name.find_last_of('/');
+    if (slash > 0 && slash != std::string::npos) {
+        const std::string group = name.substr(0, slash);
+        if (H5Lexists(file, group.c_str(), H5P_DEFAULT) <= 0) {
+            const hid_t gcpl = H5Pcreate(H5P_GROUP_CREATE);
+            H5Pset_obj_track_times(gcpl, 0);
+            const hid_t g = H5Gcreate2(file, group.c_str(), H5P_DEFAULT, gcpl, H5P_DEFAULT);
+            H5Pclose(gcpl);
+            if (g < 0)
+                return -1;
+            H5Gclose(g);
+        }
+    }
+    const hid_t space = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_obj_track_times(dcpl, 0);
+    const hid_t set = H5Dcreate2(file, name.c_str(), fileType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    if (set < 0)
+        return -1;
+    if (H5Dwrite(set, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+        H5Dclose(set);
+        return -1;
+    }
+    return set;
+}
+
+bool putSimple(hid_t file, const std::string& name, hid_t memType, hid_t fileType, const std::vector<hsize_t>& dims,
+               const void* data, const char* units)
+{
+    const hid_t set = putDataset(file, name, memType, fileType, dims, data);
+    if (set < 0)
+        return false;
+    const bool ok = !units || putStringAttribute(set, "units", units);
+    H5Dclose(set);
+    return ok;
+}
+
+std::string xmlEscape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string number(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes a closed file to the disk before it is renamed into place.
+bool syncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeTextAtomically(const std::string& path, const std::string& text, std::string& err)
+{
+    std::string temp = folderOf(path) + "/." + baseName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        err = "cannot create a file beside '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += std::size_t(n);
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        err = "cannot write '" + path + "': " + std::strerror(errno);
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+std::string DumpLayout::units() const
+{
+    const std::string base = quantity == "E" ? "V/m" : "A/m";
+    return frequencyDomain ? base + "*s" : base;
+}
+
+H5DumpFile::~H5DumpFile()
+{
+    discard();
+}
+
+std::string H5DumpFile::create(const std::string& path, const DumpLayout& l)
+{
+    silenceHdf5();
+    discard();
+    layout = l;
+    finalPath = path;
+    steps.clear();
+    times.clear();
+    frequencies.clear();
+    tempPath = folderOf(path) + "/." + baseName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(tempPath.data());
+    if (fd < 0) {
+        const std::string err = "cannot create '" + path + "': " + std::strerror(errno);
+        tempPath.clear();
+        return err;
+    }
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    file = H5Fcreate(tempPath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (file < 0) {
+        ::unlink(tempPath.c_str());
+        tempPath.clear();
+        return "cannot create the HDF5 file '" + path + "'";
+    }
+
+    bool ok = putStringAttribute(file, "quantity", l.quantity) &&
+              putStringAttribute(file, "domain", l.frequencyDomain ? "frequency" : "time") &&
+              putStringAttribute(file, "units", l.units());
+    const int32_t normal = l.normal;
+    ok = ok && putNumberAttribute(file, "normal", H5T_NATIVE_INT32, H5T_STD_I32LE, &normal, 1);
+    const uint32_t origin[3] = {l.origin[0], l.origin[1], l.origin[2]};
+    ok = ok && putNumberAttribute(file, "origin_index", H5T_NATIVE_UINT32, H5T_STD_U32LE, origin, 3);
+    const char* axisNames[3] = {"/x", "/y", "/z"};
+    for (int k = 0; k < 3 && ok; ++k)
+        ok = putSimple(file, axisNames[k], H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, {hsize_t(l.coords[k].size())},
+                       l.coords[k].data(), "m");
+    const std::vector<hsize_t> dims = {l.coords[2].size(), l.coords[1].size(), l.coords[0].size()};
+    std::vector<uint8_t> metal = l.metal;
+    metal.resize(l.nodes(), 0);
+    ok = ok && putSimple(file, "/metal", H5T_NATIVE_UINT8, H5T_STD_U8LE, dims, metal.data(), nullptr);
+    if (!ok) {
+        discard();
+        return "cannot write the HDF5 file '" + path + "'";
+    }
+    return {};
+}
+
+std::string H5DumpFile::writeSample(uint32_t step, double time, const float* values)
+{
+    if (file < 0)
+        return "dump file '" + finalPath + "' is not open";
+    const std::vector<hsize_t> dims = {layout.coords[2].size(), layout.coords[1].size(), layout.coords[0].size(), 3};
+    const hid_t set = putDataset(file, "/" + layout.quantity + "/" + indexName(steps.size()), H5T_NATIVE_FLOAT,
+                                 H5T_IEEE_F32LE, dims, values);
+    bool ok = set >= 0;
+    if (ok) {
+        ok = putNumberAttribute(set, "step", H5T_NATIVE_UINT32, H5T_STD_U32LE, &step, 1) &&
+             putNumberAttribute(set, "time", H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &time, 1);
+        H5Dclose(set);
+    }
+    if (!ok)
+        return "cannot write a sample into '" + finalPath + "' (disk full?)";
+    steps.push_back(step);
+    times.push_back(time);
+    return {};
+}
+
+std::string H5DumpFile::writeFrequency(double frequency, const std::complex<float>* values)
+{
+    if (file < 0)
+        return "dump file '" + finalPath + "' is not open";
+    const std::size_t nodes = layout.nodes();
+    std::vector<float> re(3 * nodes), im(3 * nodes), abs(nodes);
+    for (std::size_t i = 0; i < nodes; ++i) {
+        double sum = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            const std::complex<float> v = values[3 * i + c];
+            re[3 * i + c] = v.real();
+            im[3 * i + c] = v.imag();
+            sum += double(v.real()) * v.real() + double(v.imag()) * v.imag();
+        }
+        abs[i] = float(std::sqrt(sum));
+    }
+    const std::string k = indexName(frequencies.size());
+    const std::vector<hsize_t> dims = {layout.coords[2].size(), layout.coords[1].size(), layout.coords[0].size(), 3};
+    const std::vector<hsize_t> scalarDims(dims.begin(), dims.end() - 1);
+    const std::string q = "/" + layout.quantity;
+    const struct {
+        std::string name;
+        const float* data;
+        const std::vector<hsize_t>* dims;
+    } parts[3] = {{q + "_re/" + k, re.data(), &dims}, {q + "_im/" + k, im.data(), &dims},
+                  {q + "_abs/" + k, abs.data(), &scalarDims}};
+    for (const auto& part : parts) {
+        const hid_t set = putDataset(file, part.name, H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, *part.dims, part.data);
+        bool ok = set >= 0;
+        if (ok) {
+            ok = putNumberAttribute(set, "frequency", H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, &frequency, 1);
+            H5Dclose(set);
+        }
+        if (!ok)
+            return "cannot write a frequency into '" + finalPath + "' (disk full?)";
+    }
+    frequencies.push_back(frequency);
+    return {};
+}
+
+std::string H5DumpFile::close()
+{
+    if (file < 0)
+        return "dump file '" + finalPath + "' is not open";
+    bool ok;
+    if (layout.frequencyDomain) {
+        ok = putSimple(file, "/frequencies", H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, {hsize_t(frequencies.size())},
+                       frequencies.data(), "Hz");
+    } else {
+        ok = putSimple(file, "/steps", H5T_NATIVE_UINT32, H5T_STD_U32LE, {hsize_t(steps.size())}, steps.data(),
+                       nullptr) &&
+             putSimple(file, "/times", H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, {hsize_t(times.size())}, times.data(), "s");
+    }
+    ok = H5Fclose(file) >= 0 && ok;
+    file = -1;
+    ok = ok && syncFile(tempPath);
+    if (!ok || std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        const std::string err = "cannot write '" + finalPath + "'" + (ok ? std::string(": ") + std::strerror(errno) : "");
+        ::unlink(tempPath.c_str());
+        tempPath.clear();
+        return err;
+    }
+    tempPath.clear();
+    std::string err;
+    const std::string xmf = xdmfPathFor(finalPath);
+    writeTextAtomically(xmf, xdmfText(layout, baseName(finalPath), layout.frequencyDomain ? frequencies : times), err);
+    return err;
+}
+
+void H5DumpFile::discard()
+{
+    if (file >= 0)
+        H5Fclose(file);
+    file = -1;
+    if (!tempPath.empty())
+        ::unlink(tempPath.c_str());
+    tempPath.clear();
+}
+
+std::string xdmfPathFor(const std::string& h5Path)
+{
+    const std::size_t slash = h5Path.find_last_of('/');
+    const std::size_t dot = h5Path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && h5Path.substr(dot) == ".h5")
+        return h5Path.substr(0, dot) + ".xmf";
+    return h5Path + ".xmf";
+}
+
+std::string xdmfText(const DumpLayout& l, const std::string& h5Name, const std::vector<double>& labels)
+{
+    const std::string file = xmlEscape(h5Name);
+    const std::size_t nx = l.coords[0].size(), ny = l.coords[1].size(), nz = l.coords[2].size();
+    const std::string dims = std::to_string(nz) + " " + std::to_string(ny) + " " + std::to_string(nx);
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\" ?>\n"
+         "<!DOCTYPE Xdmf SYSTEM \"Xdmf.dtd\" []>\n"
+         "<Xdmf Version=\"2.0\">\n <Domain>\n"
+      << "  <Grid Name=\"" << l.quantity << "\" GridType=\"Collection\" CollectionType=\"Temporal\">\n";
+    const char* axes[3] = {"x", "y", "z"};
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const std::string index = indexName(k);
+        s << "   <Grid Name=\"" << l.quantity << " " << index << "\" GridType=\"Uniform\">\n"
+          << "    <Time Value=\"" << number(labels[k]) << "\"/>\n"
+          << "    <Topology TopologyType=\"3DRectMesh\" Dimensions=\"" << dims << "\"/>\n"
+          << "    <Geometry GeometryType=\"VXVYVZ\">\n";
+        for (int a = 0; a < 3; ++a)
+            s << "     <DataItem Dimensions=\"" << l.coords[a].size()
+              << "\" NumberType=\"Float\" Precision=\"8\" Format=\"HDF\">" << file << ":/" << axes[a]
+              << "</DataItem>\n";
+        s << "    </Geometry>\n";
+        auto attribute = [&](const std::string& name, const std::string& set, bool vector) {
+            s << "    <Attribute Name=\"" << name << "\" AttributeType=\"" << (vector ? "Vector" : "Scalar")
+              << "\" Center=\"Node\">\n"
+              << "     <DataItem Dimensions=\"" << dims << (vector ? " 3" : "")
+              << "\" NumberType=\"Float\" Precision=\"4\" Format=\"HDF\">" << file << ":" << set << "</DataItem>\n"
+              << "    </Attribute>\n";
+        };
+        if (l.frequencyDomain) {
+            attribute(l.quantity + "_re", "/" + l.quantity + "_re/" + index, true);
+            attribute(l.quantity + "_im", "/" + l.quantity + "_im/" + index, true);
+            attribute(l.quantity + "_abs", "/" + l.quantity + "_abs/" + index, false);
+        } else {
+            attribute(l.quantity, "/" + l.quantity + "/" + index, true);
+        }
+        s << "    <Attribute Name=\"metal\" AttributeType=\"Scalar\" Center=\"Node\">\n"
+          << "     <DataItem Dimensions=\"" << dims << "\" NumberType=\"UChar\" Precision=\"1\" Format=\"HDF\">"
+          << file << ":/metal</DataItem>\n"
+          << "    </Attribute>\n"
+          << "   </Grid>\n";
+    }
+    s << "  </Grid>\n </Domain>\n</Xdmf>\n";
+    return s.str();
+}
+
+namespace {
+
+struct Reader {
+    hid_t file = -1;
+    ~Reader()
+    {
+        if (file >= 0)
+            H5Fclose(file);
+    }
+};
+
+bool readStringAttribute(hid_t object, const char* name, std::string& out)
+{
+    if (H5Aexists(object, name) <= 0)
+        return false;
+    const hid_t attr = H5Aopen(object, name, H5P_DEFAULT);
+    if (attr < 0)
+        return false;
+    const hid_t stored = H5Aget_type(attr);
+    bool ok = H5Tget_class(stored) == H5T_STRING && H5Tis_variable_str(stored) > 0;
+    if (ok) {
+        const hid_t type = H5Tcopy(H5T_C_S1);
+        H5Tset_size(type, H5T_VARIABLE);
+        H5Tset_cset(type, H5Tget_cset(stored));
+        char* text = nullptr;
+        ok = H5Aread(attr, type, &text) >= 0 && text;
+        if (ok)
+            out = text;
+        if (text)
+            H5free_memory(text);
+        H5Tclose(type);
+    }
+    H5Tclose(stored);
+    H5Aclose(attr);
+    return ok;
+}
+
+// Reads a whole dataset of `expected` elements (0: any 1-D length).
+template <class T>
+bool readArray(hid_t file, const std::string& name, hid_t memType, std::vector<T>& out, std::size_t expected)
+{
+    if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
+        return false;
+    const hid_t set = H5Dopen2(file, name.c_str(), H5P_DEFAULT);
+    if (set < 0)
+        return false;
+    const hid_t space = H5Dget_space(set);
+    const hssize_t count = H5Sget_simple_extent_npoints(space);
+    bool ok = count >= 0 && (expected == 0 || std::size_t(count) == expected);
+    if (ok) {
+        out.resize(std::size_t(count));
+        ok = count == 0 || H5Dread(set, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) >= 0;
+    }
+    H5Sclose(space);
+    H5Dclose(set);
+    return ok;
+}
+
+std::string openDump(const std::string& path, Reader& r)
+{
+    silenceHdf5();
+    if (H5Fis_hdf5(path.c_str()) <= 0)
+        return "'" + path + "' is not an HDF5 file";
+    r.file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (r.file < 0)
+        return "cannot open '" + path + "'";
+    return {};
+}
+
+} // namespace
+
+std::string readDumpFrequencies(const std::string& path, std::vector<double>& frequencies)
+{
+    Reader r;
+    std::string err = openDump(path, r);
+    if (!err.empty())
+        return err;
+    std::string domain;
+    if (!readStringAttribute(r.file, "domain", domain) || domain != "frequency")
+        return "'" + path + "' is not a frequency-domain field dump";
+    if (!readArray(r.file, "/frequencies", H5T_NATIVE_DOUBLE, frequencies, 0))
+        return "'" + path + "' has no frequency list";
+    return {};
+}
+
+std::string readDumpPlane(const std::string& path, double frequency, DumpPlane& out)
+{
+    std::vector<double> frequencies;
+    std::string err = readDumpFrequencies(path, frequencies);
+    if (!err.empty())
+        return err;
+    if (frequencies.empty())
+        return "'" + path + "' holds no frequency";
+    Reader r;
+    if (!(err = openDump(path, r)).empty())
+        return err;
+    DumpPlane p;
+    if (!readStringAttribute(r.file, "quantity", p.quantity) || !readStringAttribute(r.file, "units", p.units))
+        return "'" + path + "' does not name its quantity and units";
+    std::vector<double> coords[3];
+    const char* axisNames[3] = {"/x", "/y", "/z"};
+    for (int a = 0; a < 3; ++a)
+        if (!readArray(r.file, axisNames[a], H5T_NATIVE_DOUBLE, coords[a], 0) || coords[a].empty())
+            return "'" + path + "' lacks the coordinates " + std::string(axisNames[a] + 1);
+    int flat = -1, flats = 0;
+    for (int a = 0; a < 3; ++a)
+        if (coords[a].size() == 1)
+            flat = a, ++flats;
+    if (flats != 1)
+        return "'" + path + "' is not a plane (it must be one node thick on exactly one axis)";
+    std::size_t k = 0;
+    if (frequency >= 0.0)
+        for (std::size_t i = 1; i < frequencies.size(); ++i)
+            if (std::fabs(frequencies[i] - frequency) < std::fabs(frequencies[k] - frequency))
+                k = i;
+    p.frequency = frequencies[k];
+    p.axisU = (flat + 1) % 3;
+    p.axisV = (flat + 2) % 3;
+    // Keep the picture right-handed in the usual way: x before y before z.
+    if (p.axisU > p.axisV)
+        std::swap(p.axisU, p.axisV);
+    p.u = coords[p.axisU];
+    p.v = coords[p.axisV];
+    const std::size_t nodes = coords[0].size() * coords[1].size() * coords[2].size();
+    std::vector<float> abs;
+    std::vector<uint8_t> metal;
+    if (!readArray(r.file, "/" + p.quantity + "_abs/" + indexName(k), H5T_NATIVE_FLOAT, abs, nodes))
+        return "'" + path + "' lacks the magnitude at " + number(p.frequency) + " Hz";
+    if (!readArray(r.file, "/metal", H5T_NATIVE_UINT8, metal, nodes))
+        metal.assign(nodes, 0);
+    // Stored x fastest, then y, then z; reorder to u fastest, then v.
+    p.magnitude.resize(nodes);
+    p.metal.resize(nodes);
+    const std::size_t stride[3] = {1, coords[0].size(), coords[0].size() * coords[1].size()};
+    for (std::size_t j = 0; j < p.v.size(); ++j)
+        for (std::size_t i = 0; i < p.u.size(); ++i) {
+            const std::size_t from = i * stride[p.axisU] + j * stride[p.axisV];
+            p.magnitude[j * p.u.size() + i] = abs[from];
+            p.metal[j * p.u.size() + i] = metal[from];
+        }
+    out = std::move(p);
+    return {};
+}

@@ -1,0 +1,173 @@
+// The grid of the engine: node lists, cell sizes, index searches, the
+// factor and field blocks; and the probe lists and the field energy.
+#include "engine.h"
+
+#include "kernels.h"
+#include "probes.h"
+
+FdtdEngine::FdtdEngine(unsigned threads) : threads(threads) {}
+
+FdtdEngine::~FdtdEngine() = default;
+
+bool FdtdEngine::setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z)
+{
+    lines[0] = std::move(x);
+    lines[1] = std::move(y);
+    lines[2] = std::move(z);
+    for (unsigned k = 0; k < 3; ++k)
+        n[k] = (uint32_t)lines[k].size();
+    groups = (n[0] + 3) / 4;
+    std::size_t v = 0, floats = 0;
+    const bool fits = !__builtin_mul_overflow((std::size_t)groups, (std::size_t)n[1], &v) &&
+                      !__builtin_mul_overflow(v, (std::size_t)n[2], &v) &&
+                      !__builtin_mul_overflow(v, (std::size_t)3, &v) &&
+                      !__builtin_mul_overflow(v, (std::size_t)16, &floats);
+    if (!fits || !coefficients.allocate(floats)) {
+        Ca = Da = Cb = Db = nullptr;
+        return false;
+    }
+    // Block order C, L, G, R; each V vectors of 4 floats.
+    Ca = coefficients.get();
+    Da = Ca + 4 * v;
+    Cb = Ca + 8 * v;
+    Db = Ca + 12 * v;
+    return true;
+}
+
+unsigned FdtdEngine::nearestNode(unsigned axis, double v) const
+{
+    const std::vector<double>& l = lines[axis];
+    const uint32_t count = n[axis];
+    if (count <= 1)
+        return 0;
+    for (uint32_t i = 0; i + 1 < count; ++i)
+        if ((l[i] + l[i + 1]) / 2 >= v)
+            return i;
+    return count - 1;
+}
+
+unsigned FdtdEngine::cellOf(unsigned axis, double v) const
+{
+    const std::vector<double>& l = lines[axis];
+    const uint32_t count = n[axis];
+    if (count <= 1)
+        return 0;
+    for (uint32_t i = 1; i < count; ++i)
+        if (l[i] >= v)
+            return i - 1;
+    return count - 1;
+}
+
+double FdtdEngine::primaryLength(unsigned axis, int i) const
+{
+    const std::vector<double>& l = lines[axis];
+    const int last = (int)n[axis] - 1;
+    if (i >= last)
+        return l[last] - l[last - 1];
+    return l[i + 1] - l[i];
+}
+
+double FdtdEngine::dualWidth(unsigned axis, int i) const
+{
+    const std::vector<double>& l = lines[axis];
+    const int last = (int)n[axis] - 1;
+    if (i <= 0)
+        return l[1] - l[0];
+    if (i >= last)
+        return l[last] - l[last - 1];
+    return (l[i + 1] - l[i - 1]) / 2;
+}
+
+double FdtdEngine::signedStep(unsigned axis, int i) const
+{
+    const std::vector<double>& l = lines[axis];
+    const int last = (int)n[axis] - 1;
+    if (i < 0)
+        return l[0] - l[1];
+    if (i >= last)
+        return l[last - 1] - l[last];
+    return l[i + 1] - l[i];
+}
+
+uint32_t FdtdEngine::cellCount() const
+{
+    return n[0] * n[1] * n[2];
+}
+
+bool FdtdEngine::allocateFields()
+{
+    const std::size_t floats = positions() * 12;
+    if (!fields.allocate(2 * floats)) {
+        E = H = nullptr;
+        return false;
+    }
+    E = fields.get();
+    H = E + floats;
+    return true;
+}
+
+bool FdtdEngine::useUncompressedTables()
+{
+    const std::size_t P = positions();
+    if (!indexA.allocate(P) || !indexB.allocate(P))
+        return false;
+    for (std::size_t q = 0; q < P; ++q)
+        indexA[q] = indexB[q] = (uint32_t)(3 * q);
+    return true;
+}
+
+void FdtdEngine::sampleProbes()
+{
+    for (const auto& p : probes)
+        p->sample();
+}
+
+void FdtdEngine::finishProbes()
+{
+    for (const auto& p : probes)
+        p->finish();
+}
+
+double FdtdEngine::timeOf(bool half) const
+{
+    return (double(step) + 0.5 * (half ? 1 : 0)) * dt;
+}
+
+namespace {
+
+KernelGrid gridOf(const FdtdEngine& e)
+{
+    KernelGrid g;
+    g.E = e.E;
+    g.H = e.H;
+    g.Ca = e.Ca;
+    g.Cb = e.Cb;
+    g.Da = e.Da;
+    g.Db = e.Db;
+    g.indexA = e.indexA.get();
+    g.indexB = e.indexB.get();
+    g.nx = e.n[0];
+    g.ny = e.n[1];
+    g.nz = e.n[2];
+    g.groups = e.groups;
+    return g;
+}
+
+} // namespace
+
+void FdtdEngine::updateE(const Slab& slab)
+{
+    kernelUpdateE(gridOf(*this), slab.begin, slab.end);
+}
+
+void FdtdEngine::updateH(const Slab& slab)
+{
+    kernelUpdateH(gridOf(*this), slab.begin, slab.end);
+}
+
+double FdtdEngine::fieldEnergy() const
+{
+    std::vector<double> perPlane(n[2], 0.0);
+    kernelPlaneEnergies(gridOf(*this), 0, n[2], perPlane.data());
+    return sumPlaneEnergies(perPlane);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Soft source: while the pulse runs, its sample of the current step times
+// each edge's weight is added to the excited E edges.
+#include <cstdint>
+#include <vector>
+
+#include "stephook.h"
+
+class SoftSource : public StepHook {
+public:
+    // indices are float indices into E (component along the port axis);
+    // planeFloats is the number of floats of one z plane of E.
+    SoftSource(std::vector<float> signal, std::vector<uint32_t> indices, std::vector<float> weights,
+               std::size_t planeFloats);
+
+    // Runs after the boundaries, so the sum lands on the finished E.
+    void afterE(FdtdEngine& e, const Slab& slab) override;
+
+    std::vector<float> signal;    // one sample per step; its size is the pulse length
+    std::vector<uint32_t> indices;
+    std::vector<float> weights;
+    std::vector<uint32_t> planes; // z plane of each edge
+};

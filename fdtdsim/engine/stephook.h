@@ -1,0 +1,43 @@
+#pragma once
+// Step hooks: how boundaries and sources take part in a time step.
+//
+// Every thread of the step loop owns one slab, a contiguous range of z
+// planes. In each time step a thread calls, on its own slab only:
+//
+//     beforeE  ->  E update  ->  afterE   | barrier |
+//     beforeH  ->  H update  ->  afterH   | barrier |
+//
+// for every hook in the engine's list, in list order (boundaries first,
+// then sources). A hook touches field values of its slab's planes only;
+// then no locks are needed and the result does not depend on the thread
+// count. Values of other planes may be read only in the phase after the
+// next barrier. Each slab holds at least two planes, so a face normal to z
+// and its neighbour plane always belong to one thread.
+//
+// A new boundary kind is one class derived from StepHook in its own files,
+// a value in FaceCode (facecode.h), and one line in the set-up where the
+// face codes are turned into hooks (kHookKinds in setup/boundaries.cpp). The Mur
+// faces (mur.h) and the soft source (softsource.h) are the examples to
+// follow. A hook that needs the factors of its faces changed (Mur sets
+// Ca = -k, Cb = 0 on its planes) does that in the set-up, before the
+// tables are compressed. Probes are not hooks: they observe between
+// batches (Probe::sample), on the calling thread.
+#include <cstdint>
+
+class FdtdEngine;
+
+struct Slab {
+    unsigned thread = 0;   // 0 is the calling thread
+    uint32_t begin = 0;    // first z plane
+    uint32_t end = 0;      // one past the last z plane
+    bool contains(uint32_t z) const { return z >= begin && z < end; }
+};
+
+class StepHook {
+public:
+    virtual ~StepHook() = default;
+    virtual void beforeE(FdtdEngine&, const Slab&) {}
+    virtual void afterE(FdtdEngine&, const Slab&) {}
+    virtual void beforeH(FdtdEngine&, const Slab&) {}
+    virtual void afterH(FdtdEngine&, const Slab&) {}
+};

@@ -1,0 +1,3 @@
+#include "verbose.h"
+
+int verbose = -1;

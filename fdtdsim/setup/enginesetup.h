@@ -1,0 +1,47 @@
+#pragma once
+// Turns the parsed geometry into a prepared engine: circuit values, time
+// step, walls, update factors, boundary hooks, the soft source, compressed
+// factor tables and the field memory.
+#include <vector>
+
+class Excitation;
+class FdtdEngine;
+class Geometry;
+class GeoObject;
+class MatMaterial;
+class MurBoundary;
+
+// Reads the three mesh lines into the engine and allocates its factor
+// block; returns the position after the last coordinate or null. An axis
+// with fewer than 3 nodes or coordinates that do not ascend strictly sets
+// *refusal.
+char* parseMesh(FdtdEngine& engine, char* text, int* refusal = nullptr);
+
+class EngineSetup {
+public:
+    EngineSetup(FdtdEngine& engine, Geometry& geometry) : e(engine), geometry(geometry) {}
+
+    // The whole set-up after parsing, in order. Returns 0 or a negative exit
+    // status after printing an "ERROR:" message. The excitation (null: none)
+    // stays with the caller; the engine gets its soft source.
+    int prepare(Excitation* excitation);
+
+    // Candidate shapes near node (x, y, z); -1 on an axis means the whole axis.
+    std::vector<GeoObject*> shapesNear(int x, int y, int z, int kindMask) const;
+    MatMaterial* materialAt(const double p[3], const std::vector<GeoObject*>& candidates) const;
+    void assignDielectrics();
+    void assignMetals();
+    void computeTimeStep();
+    void applyWalls();
+    void computeFactors();
+    // One hook per boundary kind asked for by the face codes; false when
+    // its memory cannot be had.
+    bool addBoundaries();
+    // Mur factors of the face nodes; sets Ca = -k, Cb = 0 for the tangential
+    // components of the boundary plane.
+    void fillMurFactors(MurBoundary& m);
+    bool compress();
+
+    FdtdEngine& e;
+    Geometry& geometry;
+};

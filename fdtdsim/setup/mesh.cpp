@@ -1,0 +1,263 @@
+// Mesh lines of the input, and the two material passes that turn the
+// geometry into per-edge circuit values C, G, L, R.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "enginesetup.h"
+
+#include "engine.h"
+#include "exitcodes.h"
+#include "geometry.h"
+#include "materials.h"
+
+namespace {
+
+// Skips the one separator after a number, but never steps over the end of
+// the text.
+char* skipSeparator(char* p)
+{
+    return *p ? p + 1 : p;
+}
+
+const char axisName[3] = {'x', 'y', 'z'};
+
+} // namespace
+
+char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
+{
+    char* p = text;
+    std::vector<double> lines[3];
+    uint32_t n[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        if (*p == 0 || std::strncmp(p + 1, "Mesh ", 5) != 0)
+            return nullptr;
+        p += 6;
+        std::size_t count = 1;
+        for (const char* q = p; *q && *q != '\n'; ++q)
+            if (*q == ',')
+                ++count;
+        if (count > 0xffffffffu)
+            return nullptr;
+        lines[k].resize(count);
+        n[k] = (uint32_t)count;
+        for (std::size_t i = 0; i < count; ++i) {
+            char* end;
+            lines[k][i] = std::strtod(p, &end);
+            if (end == p)
+                return nullptr;
+            p = skipSeparator(end);
+        }
+    }
+    // Syntax first, then the sanity of each axis: the time step needs
+    // interior nodes and every cell size must be positive.
+    for (unsigned k = 0; k < 3; ++k) {
+        if (n[k] < 3) {
+            std::fprintf(stderr, "ERROR: The %c mesh has %u nodes; at least 3 are needed.\n",
+                         axisName[k], n[k]);
+            if (refusal)
+                *refusal = kBadMeshAxis;
+            return nullptr;
+        }
+        for (uint32_t i = 0; i < n[k]; ++i) {
+            if (!std::isfinite(lines[k][i])) {
+                std::fprintf(stderr, "ERROR: The %c mesh coordinate of node %u is not a finite number.\n",
+                             axisName[k], i);
+                if (refusal)
+                    *refusal = kBadMeshAxis;
+                return nullptr;
+            }
+            if (i > 0 && !(lines[k][i] > lines[k][i - 1])) {
+                std::fprintf(stderr,
+                             "ERROR: The %c mesh coordinates do not ascend strictly (node %u).\n",
+                             axisName[k], i);
+                if (refusal)
+                    *refusal = kBadMeshAxis;
+                return nullptr;
+            }
+        }
+    }
+    if (verbose >= 1)
+        std::printf("Mesh %g...%g, %g...%g,  %g...%g\n", lines[0][0], lines[0][n[0] - 1], lines[1][0],
+                    lines[1][n[1] - 1], lines[2][0], lines[2][n[2] - 1]);
+
+    const uint32_t groups = (n[0] + 3) / 4;
+    if (verbose >= 0) {
+        uint32_t v32 = groups * n[1] * n[2] * 3u; // the report uses 32-bit arithmetic
+        std::printf("Domain size: %d x %d x %d cells, %d MBytes\n", (int)n[0], (int)n[1], (int)n[2],
+                    (int)((6u * v32) >> 16));
+    }
+    if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
+        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
+        return nullptr;
+    }
+    return p;
+}
+
+std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMask) const
+{
+    const int idx[3] = {x, y, z};
+    double q[6];
+    for (unsigned k = 0; k < 3; ++k) {
+        const int last = (int)e.n[k] - 1;
+        if (idx[k] == -1) {
+            q[2 * k] = e.lines[k][0];
+            q[2 * k + 1] = e.lines[k][last];
+        } else {
+            q[2 * k] = e.lines[k][idx[k] > 0 ? idx[k] - 1 : 0];
+            q[2 * k + 1] = e.lines[k][idx[k] + 1 < last ? idx[k] + 1 : last];
+        }
+    }
+    std::vector<GeoObject*> found;
+    for (MatMaterial* m : geometry.materials) {
+        if (!(m->kind & kindMask))
+            continue;
+        for (GeoObject* s : m->shapes)
+            if (s->overlaps(q) > 0)
+                found.push_back(s);
+    }
+    return found;
+}
+
+MatMaterial* EngineSetup::materialAt(const double p[3], const std::vector<GeoObject*>& candidates) const
+{
+    for (GeoObject* s : candidates) {
+        if (s->isInside(p)) {
+            s->used = true;
+            return s->material;
+        }
+    }
+    return nullptr;
+}
+
+void EngineSetup::assignDielectrics()
+{
+    const double bgEps = e.bgEpsR * kEps0;
+    const double bgMu = e.bgMuR * kMu0;
+    for (uint32_t z = 0; z < e.n[2]; ++z) {
+        for (uint32_t y = 0; y < e.n[1]; ++y) {
+            const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 1);
+            for (uint32_t x = 0; x < e.n[0]; ++x) {
+                const int p[3] = {(int)x, (int)y, (int)z};
+                const double X[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
+                for (unsigned c = 0; c < 3; ++c) {
+                    const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
+                    double eps = bgEps, sigma = e.bgSigma, mu = bgMu, sigmaM = e.bgSigmaM;
+                    if (!near.empty()) {
+                        // Electric part: quarter points around the edge middle,
+                        // weighted by the area of their quadrant.
+                        double epsSum = 0, sigmaSum = 0, wSum = 0;
+                        auto quarter = [&](double da, double db, double w) {
+                            double pt[3];
+                            pt[c] = X[c] + e.signedStep(c, p[c]) / 2;
+                            pt[a] = X[a] + da;
+                            pt[b] = X[b] + db;
+                            const MatDielectric* m = static_cast<MatDielectric*>(materialAt(pt, near));
+                            epsSum += (m ? m->epsR : e.bgEpsR) * w;
+                            sigmaSum += (m ? m->sigma : e.bgSigma) * w;
+                            wSum += w;
+                        };
+                        quarter(e.signedStep(a, p[a]) / 4, e.signedStep(b, p[b]) / 4,
+                                e.primaryLength(b, p[b]) * e.primaryLength(a, p[a]));
+                        if (p[a] > 0)
+                            quarter(-e.signedStep(a, p[a] - 1) / 4, e.signedStep(b, p[b]) / 4,
+                                    e.primaryLength(b, p[b]) * e.primaryLength(a, p[a] - 1));
+                        if (p[b] > 0)
+                            quarter(e.signedStep(a, p[a]) / 4, -e.signedStep(b, p[b] - 1) / 4,
+                                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a]));
+                        if (p[a] > 0 && p[b] > 0)
+                            quarter(-e.signedStep(a, p[a] - 1) / 4, -e.signedStep(b, p[b] - 1) / 4,
+                                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a] - 1));
+                        eps = kEps0 * epsSum / wSum;
+                        sigma = sigmaSum / wSum;
+
+                        // Magnetic part: harmonic mean over the two halves of
+                        // the dual edge through the face centre.
+                        double lenSum = 0, muSum = 0, sigmaMSum = 0;
+                        bool anyLoss = false;
+                        auto half = [&](double dc, double len) {
+                            double pt[3];
+                            pt[c] = X[c] + dc;
+                            pt[a] = X[a] + e.signedStep(a, p[a]) / 2;
+                            pt[b] = X[b] + e.signedStep(b, p[b]) / 2;
+                            const MatDielectric* m = static_cast<MatDielectric*>(materialAt(pt, near));
+                            const double muR = m ? m->muR : e.bgMuR;
+                            const double sm = m ? m->sigmaM : e.bgSigmaM;
+                            lenSum += len;
+                            muSum += len / muR;
+                            if (sm != 0) {
+                                sigmaMSum += len / sm;
+                                anyLoss = true;
+                            }
+                        };
+                        if (p[c] > 0)
+                            half(-e.signedStep(c, p[c] - 1) / 4, e.primaryLength(c, p[c] - 1));
+                        half(e.signedStep(c, p[c]) / 4, e.primaryLength(c, p[c]));
+                        mu = kMu0 * lenSum / muSum;
+                        sigmaM = anyLoss ? lenSum / sigmaMSum : 0.0;
+                    }
+                    const double areaE = e.dualWidth(a, p[a]) * e.dualWidth(b, p[b]) / e.primaryLength(c, p[c]);
+                    const double areaH = e.primaryLength(a, p[a]) * e.primaryLength(b, p[b]) / e.dualWidth(c, p[c]);
+                    const std::size_t i = e.index(x, y, z, c);
+                    e.Ca[i] = (float)(eps * areaE);
+                    e.Cb[i] = (float)(sigma * areaE);
+                    e.Da[i] = (float)(mu * areaH);
+                    e.Db[i] = (float)(sigmaM * areaH);
+                }
+            }
+        }
+    }
+}
+
+void EngineSetup::assignMetals()
+{
+    for (uint32_t z = 0; z < e.n[2]; ++z) {
+        for (uint32_t y = 0; y < e.n[1]; ++y) {
+            const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 2);
+            if (near.empty())
+                continue;
+            for (uint32_t x = 0; x < e.n[0]; ++x) {
+                const int p[3] = {(int)x, (int)y, (int)z};
+                for (unsigned c = 0; c < 3; ++c) {
+                    double pt[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
+                    const double* l = e.lines[c].data();
+                    const int pc = p[c];
+                    pt[c] = pc + 1 < (int)e.n[c] ? l[pc] + (l[pc + 1] - l[pc]) / 2
+                                               : l[pc] + (l[pc] - l[pc - 1]) / 2;
+                    GeoObject* hit = nullptr;
+                    for (GeoObject* s : near) {
+                        if (s->isInside(pt)) {
+                            s->used = true;
+                            hit = s;
+                            break;
+                        }
+                    }
+                    if (!hit)
+                        continue;
+                    const std::size_t i = e.index(x, y, z, c);
+                    if (e.sheetResistance > 0) {
+                        double bb[6];
+                        hit->getBox(bb);
+                        int flat = -1, flatCount = 0;
+                        for (int k = 0; k < 3; ++k) {
+                            if (bb[2 * k] == bb[2 * k + 1]) {
+                                flat = k;
+                                ++flatCount;
+                            }
+                        }
+                        if (flatCount == 1) {
+                            unsigned t = (c + 1) % 3;
+                            if ((int)t == flat)
+                                t = (c + 2) % 3;
+                            e.Cb[i] = (float)(e.dualWidth(t, p[t]) / (e.sheetResistance * e.primaryLength(c, pc)));
+                            continue;
+                        }
+                    }
+                    e.Ca[i] = 0.0f;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+// Mur absorbing faces from their face codes: geometry, factors, and the
+// boundary-plane update factors that leave -k * E0(old) for the correction.
+#include "murfaces.h"
+
+#include <cmath>
+
+#include "engine.h"
+#include "enginesetup.h"
+#include "materials.h"
+#include "mur.h"
+
+namespace {
+
+constexpr double kC0 = 299792458.0;
+
+} // namespace
+
+std::unique_ptr<StepHook> buildMurFaces(EngineSetup& setup, const std::vector<unsigned>& faces)
+{
+    auto mur = std::make_unique<MurFaces>();
+    for (unsigned face : faces) {
+        mur->face[face] = std::make_unique<MurBoundary>(setup.e, face);
+        if (!mur->face[face]->ok())
+            return nullptr;
+        setup.fillMurFactors(*mur->face[face]);
+    }
+    return mur;
+}
+
+void EngineSetup::fillMurFactors(MurBoundary& m)
+{
+    const double d = e.primaryLength(m.axis, (int)m.plane);
+    const double along = m.plane == 0 ? e.lines[m.axis][m.plane] + d / 2 : e.lines[m.axis][m.plane] - d / 2;
+    const double w0 = kC0 * e.dt / std::sqrt(e.bgMuR * e.bgEpsR);
+    const double k0 = (w0 - d) / (w0 + d);
+    for (unsigned j = 0; j < m.outerCount; ++j) {
+        int near[3];
+        near[m.axis] = (int)m.plane;
+        near[m.outerAxis] = (int)j;
+        near[m.innerAxis] = -1;
+        const std::vector<GeoObject*> candidates = shapesNear(near[0], near[1], near[2], 1);
+        for (unsigned i = 0; i < m.innerCount; ++i) {
+            double pt[3];
+            pt[m.axis] = along;
+            pt[m.outerAxis] = e.lines[m.outerAxis][j];
+            pt[m.innerAxis] = e.lines[m.innerAxis][i];
+            double k = k0;
+            if (const MatDielectric* mat = static_cast<const MatDielectric*>(materialAt(pt, candidates))) {
+                const double w = kC0 * e.dt / std::sqrt(mat->muR * mat->epsR);
+                k = (w - d) / (w + d);
+            }
+            m.factor[m.nodeIndex(j, i)] = (float)k;
+            unsigned node[3];
+            node[m.axis] = m.plane;
+            node[m.outerAxis] = j;
+            node[m.innerAxis] = i;
+            for (unsigned comp : {m.outerAxis, m.innerAxis}) {
+                const std::size_t at = e.index(node[0], node[1], node[2], comp);
+                e.Ca[at] = (float)-k;
+                e.Cb[at] = 0.0f;
+            }
+        }
+        // Lanes past the last node repeat the value before them, so vector
+        // code over whole rows sees sensible factors.
+        if (m.innerAxis == 0)
+            for (unsigned i = m.innerCount; i < m.rowLength; ++i) {
+                const std::size_t at = m.nodeIndex(j, i);
+                m.factor[at] = m.factor[at - 1];
+            }
+    }
+}

@@ -1,0 +1,140 @@
+// Simulation::run: batches of time steps, progress, the stop criterion, the
+// far field and the result file.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "runcontrol.h"
+#include "simulation.h"
+
+uint32_t batchLength(uint32_t nyquistSteps, uint32_t samplesPerNyquist)
+{
+    // A batch of 0 steps would never advance the loop.
+    if (samplesPerNyquist == 0)
+        return 1;
+    const uint32_t b = nyquistSteps / samplesPerNyquist;
+    return b == 0 ? 1 : b;
+}
+
+long long millisecondClock()
+{
+    // Wall time: the processor time of the C library would run faster with
+    // every busy-waiting worker.
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool nextProgressToken(uint32_t s, uint32_t length, double ratio, double energyLimit, uint32_t& lastPrinted)
+{
+    // Kept in double: a ratio of 0 gives an infinite value, a ratio of 0/0 none.
+    const double p = s < length ? double(s * 22u / length + 3u)
+                                : std::trunc(std::log(ratio) / std::log(energyLimit) * 100.0);
+    if (!(p > double(lastPrinted)))
+        return false;
+    lastPrinted = p > 99.0 ? 99u : uint32_t(p);
+    return true;
+}
+
+namespace {
+
+bool abortRequested()
+{
+    std::FILE* f = std::fopen("ABORT", "r");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+bool Simulation::run()
+{
+    const Excitation* ex = excitation.get();
+    if (!ex || ex->length == 0xffffffffu) {
+        // Without a source nothing happens; stepping up to the step limit
+        // would only burn time. The set-up has already warned.
+        return true;
+    }
+    const uint32_t length = ex->length;
+    const bool quiet = verbose < 0;
+
+    uint32_t lastProgress = 0;
+    if (quiet) {
+        std::fputs("\t01", stdout);
+        std::fflush(stdout);
+        lastProgress = 2;
+    } else {
+        std::fputs("Running FDTD simulation...\n", stdout);
+    }
+
+    const long long t0 = millisecondClock();
+    long long lastReport = t0;
+    const double megaCells = double(engine->cellCount()) * 1e-6;
+
+    engine->sampleProbes();
+
+    double maxEnergy = 0.0;
+    double ratio = 1.0;
+    uint32_t lastStep = 0;
+    const uint32_t batch = batchLength(ex->nyquistSteps, samplesPerNyquist);
+
+    do {
+        const uint32_t s = engine->step;
+        if (s >= maxSteps) {
+            std::fputs("WARNING: Maximum time reached before energy decayed.\n", stderr);
+            break;
+        }
+        // The decay is tested after every batch once the pulse is over: by
+        // step count alone, never by the clock, so a run ends at the same
+        // step on any machine and at any thread count. The energy comes from
+        // the slabs of the batch's last step, at about a third of the cost
+        // of one step.
+        const double energy = engine->runStepsWithEnergy(batch);
+        if (s <= length) {
+            if (energy > maxEnergy)
+                maxEnergy = energy;
+        } else {
+            ratio = energy / maxEnergy;
+        }
+        const long long now = millisecondClock();
+        if (double(now - lastReport) >= 1000.0) {
+            if (!quiet) {
+                const double speed = double(uint32_t(s - lastStep)) * megaCells / double(now - lastReport) * 1000.0;
+                std::printf("Timestep %d: %1.1f MC/s, %1.1f dB\n", int(s), speed, std::fabs(10.0 * std::log10(ratio)));
+                lastStep = s;
+            } else {
+                if (nextProgressToken(s, length, ratio, energyLimit, lastProgress)) {
+                    std::printf("\t%02d", int(lastProgress));
+                    std::fflush(stdout);
+                }
+            }
+            lastReport = now;
+        }
+        if (abortRequested()) {
+            std::fputs("WARNING: User termination before energy decayed.\n", stderr);
+            std::fflush(stderr);
+            break;
+        }
+    } while (ratio > energyLimit);
+
+    long long t1 = millisecondClock();
+    if (!quiet)
+        std::printf("Performed %d iterations in %1.1f sec\n", int(engine->step), double(t1 - t0) * 0.001);
+
+    if (radiation) {
+        if (quiet) {
+            std::fputs("\tM0\tM4\t03", stdout);
+            std::fflush(stdout);
+        }
+        engine->finishProbes();
+        if (!quiet)
+            std::printf("Time for calculating radiation: %1.1f sec\n", double(millisecondClock() - t1) * 0.001);
+    }
+
+    if (!results.writeResults(radiation.get())) {
+        std::fputs("ERROR: Can't save results into file.\n", stderr);
+        return false;
+    }
+    return true;
+}

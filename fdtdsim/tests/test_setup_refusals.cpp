@@ -1,0 +1,238 @@
+// Inputs that would run to a meaningless or lost result are refused before
+// the run, each with an "ERROR:" line that names the spot and its own status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "driver.h"
+#include "exitcodes.h"
+#include "inputfile.h"
+#include "setup_support.h"
+
+namespace {
+
+std::string testPath(const std::string& name)
+{
+    return testing::TempDir() + "fdtdrefusal_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_" + name;
+}
+
+std::string writeFile(const std::string& name, const std::string& text)
+{
+    const std::string path = testPath(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A port in a small absorbing box; the run ends after two signal lengths.
+std::string portFile(const std::string& output, const std::string& freq = "Freq 2 1e9 3e9 11")
+{
+    const std::string m = uniformMesh(6, 1e-3);
+    return "Sim 2 1e-5 4 " + output + "\n" + freq + "\nBoundary 2 2 2 2 2 2\nxMesh " + m + "\nyMesh " + m +
+           "\nzMesh " + m + "\nElectric 1 6 50 x 2e-3,2e-3,2e-3 2e-3,2e-3,3e-3\n";
+}
+
+// The set-up prints this token; a refusal before the run never gets there.
+bool ran(const MainRun& r)
+{
+    return r.out.find("threads... ") != std::string::npos;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+#define kPortLine "Electric 1 6 50 x 5e-4,1e-3,0 5e-4,1e-3,4e-4\n"
+
+TEST(Refusals, NonPhysicalValuesNameTheirLine)
+{
+    const std::string base = exampleFile(); // line 7 Dielectric, line 13 the port
+    struct Case {
+        const char* from;
+        const char* to;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"Dielectric 4.4 0.02", "Dielectric 0.5 0.02", kBadPermittivity,
+         "ERROR: Line 7: the relative permittivity 0.5 is below 1 or not finite.\n"},
+        {"Dielectric 4.4 0.02", "Dielectric -4.4 0.02", kBadPermittivity, nullptr},
+        {"Dielectric 4.4 0.02", "Dielectric inf 0.02", kBadPermittivity, nullptr},
+        {"Dielectric 4.4 0.02", "Dielectric nan 0.02", kBadPermittivity, nullptr},
+        {"Dielectric 4.4 0.02", "Dielectric 4.4 -0.02", kBadLossTangent,
+         "ERROR: Line 7: the loss tangent -0.02 is negative or not finite.\n"},
+        {"Dielectric 4.4 0.02", "Dielectric 4.4 nan", kBadLossTangent, nullptr},
+        {"Dielectric 4.4 0.02", "Dielectric 4.4 inf", kBadLossTangent, nullptr},
+        {"Electric 1 6 50", "Electric 1 6 0", kBadResistance,
+         "ERROR: Line 13: the resistance 0 of a port must be positive and finite.\n"},
+        {"Electric 1 6 50", "Electric 1 6 -50", kBadResistance, nullptr},
+        {"Electric 1 6 50", "Electric 1 6 nan", kBadResistance, nullptr},
+        {"Electric 1 6 50", "Electric 1 6 inf", kBadResistance, nullptr},
+        {kPortLine, kPortLine "Electric 0 6 -1 x 0,0,0 0,0,4e-4\n", kBadResistance,
+         "ERROR: Line 14: the resistance -1 must be finite and not negative.\n"},
+        {kPortLine, kPortLine "Electric 0 6 inf x 0,0,0 0,0,4e-4\n", kBadResistance, nullptr},
+        {"Freq 2 1e9 3e9", "Freq 2 0 3e9", kBadFrequency,
+         "ERROR: Line 2: the frequency 0 Hz is not finite and positive.\n"},
+        {"Freq 2 1e9 3e9", "Freq 2 -1e9 3e9", kBadFrequency, nullptr},
+        {"Freq 2 1e9 3e9", "Freq 2 1e9 inf", kBadFrequency, nullptr},
+        {"Freq 2 1e9 3e9", "Freq 2 nan 3e9", kBadFrequency, nullptr},
+        {"Sim 20 1e-5", "Sim 20 nan", kBadEnergyLimit, "ERROR: Line 1: the energy limit nan is not finite.\n"},
+        {"Sim 20 1e-5", "Sim 20 -inf", kBadEnergyLimit, nullptr},
+        {"Electric 1 6 ", "Electric 1 4294967296 ", kBadDirection,
+         "ERROR: Line 13: the Electric direction code 4294967296 is not 0, 1, 2, 4, 5 or 6.\n"},
+        {"Electric 1 6 ", "Electric 1 4294967300 ", kBadDirection, nullptr}, // 4 modulo 2^32
+        {"Electric 1 6 ", "Electric 1 18446744073709551617 ", kBadDirection, nullptr},
+        {"Electric 1 6 ", "Electric 1 7 ", kBadDirection, nullptr},
+        {"Electric 1 6 ", "Electric 1 8 ", kBadDirection, nullptr},
+        {"Electric 1 6 ", "Electric 1 -2 ", kBadDirection, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string text = replaced(base, c.from, c.to);
+        testing::internal::CaptureStderr();
+        Parsed p = parseText(text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.code, c.code) << c.to;
+        if (c.message)
+            EXPECT_EQ(err, c.message) << c.to;
+        else
+            EXPECT_EQ(err.rfind("ERROR: Line ", 0), 0u) << c.to << ": " << err;
+    }
+}
+
+TEST(Refusals, LimitValuesStillParse)
+{
+    // The smallest accepted values and a lumped short.
+    std::string text = replaced(exampleFile(), "Dielectric 4.4 0.02", "Dielectric 1 0");
+    text += "Electric 0 6 0 x 5e-4,1e-3,0 5e-4,1e-3,4e-4\nElectric 2 4 1e-3 x 1e-3,1e-3,0 1e-3,1e-3,4e-4\n";
+    text = replaced(text, "Sim 20 1e-5", "Sim 20 -1");
+    testing::internal::CaptureStderr();
+    Parsed p = parseText(text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(p.code, 0);
+}
+
+TEST(Refusals, FileEndingInsideANumber)
+{
+    std::string whole = exampleFile();
+    whole.pop_back(); // the final line feed
+    for (const char* tail : {"4e-4", "4e", "4"}) {
+        const std::string text = whole.substr(0, whole.size() - 4) + tail;
+        testing::internal::CaptureStderr();
+        Parsed p = parseText(text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.code, kCutNumber) << tail;
+        EXPECT_EQ(err, "ERROR: Line 13: the file ends inside a number; a complete file ends with a line feed.\n")
+            << tail;
+    }
+    // A cut that breaks the syntax keeps its classic code.
+    EXPECT_EQ(parseText("Sim 20").code, -3);
+    EXPECT_EQ(parseText(whole.substr(0, whole.size() - 4) + "4e-").code, -101);
+    // A mesh line at the end of the text runs into the end as well.
+    const std::string m = uniformMesh(5, 1e-3);
+    EXPECT_EQ(parseText(fileHead(m, m, m).substr(0, fileHead(m, m, m).size() - 1)).code, kCutNumber);
+}
+
+TEST(Refusals, NulByteIsRefusedWithItsLine)
+{
+    std::string text = portFile(testPath("out.dat"));
+    text.insert(text.find("Electric"), std::string(1, '\0'));
+    MainRun r = runMain({writeFile("nul.fdtd", text)});
+    EXPECT_EQ(r.status, kNulByte);
+    EXPECT_EQ(r.err, "ERROR: the input file holds a NUL byte at line 7.\n");
+    EXPECT_FALSE(ran(r));
+    // The pure function, also for a NUL on the first line and none at all.
+    EXPECT_EQ(nulByteLine("ab\0c", 4), 1u);
+    EXPECT_EQ(nulByteLine("a\nb\n\n\0", 6), 4u);
+    EXPECT_EQ(nulByteLine("a\nb\n", 4), 0u);
+}
+
+TEST(Refusals, InputWithoutPortOneIsRefusedBeforeTheRun)
+{
+    const std::string out = testPath("out.dat");
+    std::string text = replaced(portFile(out), "Electric 1 6 50", "Electric 0 6 50");
+    MainRun r = runMain({writeFile("noport.fdtd", text)});
+    EXPECT_EQ(r.status, kNoPortOne);
+    EXPECT_NE(r.err.find("ERROR: The input has no port 1"), std::string::npos) << r.err;
+    EXPECT_FALSE(ran(r));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(Refusals, OutputThatNamesTheInputIsRefused)
+{
+    const std::string input = testPath("in.fdtd");
+    const std::string folder = std::filesystem::path(input).parent_path().string();
+    const std::string name = std::filesystem::path(input).filename().string();
+    const std::string link = testPath("link.fdtd");
+    // Other spellings of the same file: a relative path with "./", and a hard link.
+    const std::string aliases[] = {input, folder + "/./" + name, link};
+    for (const std::string& output : aliases) {
+        const std::string text = portFile(output);
+        writeFile("in.fdtd", text);
+        std::remove(link.c_str());
+        ASSERT_EQ(::link(input.c_str(), link.c_str()), 0);
+        MainRun r = runMain({input});
+        EXPECT_EQ(r.status, kOutputIsInput) << output;
+        EXPECT_EQ(r.err, "ERROR: The output file '" + output + "' on the Sim line is the input file.\n");
+        EXPECT_FALSE(ran(r));
+        EXPECT_EQ(readFile(input), text) << "the input must stay as it was";
+    }
+}
+
+TEST(Refusals, OutputThatCannotBeCreatedIsFoundBeforeTheRun)
+{
+    const std::string folder = testPath("folder");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string output;
+        const char* reason;
+    } cases[] = {
+        {testPath("missing") + "/out.dat", "does not exist"},
+        {folder, "is a folder"},
+        {folder + "/", "names a folder"},
+        {"", "no file name given"},
+    };
+    for (const Case& c : cases) {
+        MainRun r = runMain({writeFile("in.fdtd", portFile(c.output))});
+        EXPECT_EQ(r.status, kOutputNotCreatable) << c.output;
+        EXPECT_EQ(r.err.rfind("ERROR: Cannot create the output file '" + c.output + "' before the run: ", 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(ran(r)) << c.output;
+    }
+}
+
+TEST(Refusals, NonFiniteResultsAreWrittenAndEndWithAStatus)
+{
+    // A band far beyond the grid: the run finishes, its S-parameters are NaN.
+    const std::string out = testPath("nan.dat");
+    MainRun r = runMain({writeFile("nan.fdtd", portFile(out, "Freq 2 1e9 1e300 11"))});
+    EXPECT_EQ(r.status, kNonFiniteResults) << r.err;
+    EXPECT_NE(r.err.find("WARNING: 10 of the 11 S-parameter values are not finite"), std::string::npos) << r.err;
+    const std::string bytes = readFile(out);
+    ASSERT_EQ(bytes.size(), 56u + 11 * 16 + 11 * 8) << "the file is written with the NaNs";
+    double s11;
+    std::memcpy(&s11, bytes.data() + 56 + 16, 8);
+    EXPECT_TRUE(std::isnan(s11));
+
+    MainRun good = runMain({writeFile("good.fdtd", portFile(testPath("good.dat")))});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.err.find("not finite"), std::string::npos) << good.err;
+}
+
+} // namespace

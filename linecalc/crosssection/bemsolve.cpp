@@ -1,0 +1,96 @@
+// The solve of the arbitrary line: both systems factored once, the excitations
+// solved, and the sums turned into line parameters. No rows are touched here.
+#include <algorithm>
+#include <cmath>
+
+#include "arbitraryline.h"
+#include "bemsolver.h"
+
+bem::Result ArbitraryLine::solveSystem(int threads)
+{
+    bem::Result r;
+    r.differential = isDifferential;
+    const int n = unknownCount;
+    if (n <= 0) {
+        // Keep the mesher's message when it refused the mesh.
+        r.error = calculationError.isEmpty() ? tr("The cross section has no dielectric block to mesh.")
+                                             : calculationError;
+        return r;
+    }
+    if (!assembleSystem(threads)) {
+        r.error = tr("Not enough memory for the %1 boundary elements (%2 MB needed).")
+                      .arg(n)
+                      .arg(16.0 * n * (n + 2.0) / 1048576.0, 0, 'f', 0);
+        return r;
+    }
+    struct Release {
+        std::unique_ptr<double[]> &buffer;
+        ~Release() { buffer.reset(); }
+    } release{systemBuffer};
+
+    auto singular = [&](int row) {
+        r.error = tr("The boundary element system cannot be solved (zero pivot at element %1 of %2).\n"
+                     "Check the definition for degenerate polygons.")
+                      .arg(row + 1)
+                      .arg(n);
+        return r;
+    };
+
+    double *A = matrixA(), *B = matrixB();
+    double d0, p0, d1, p1;
+    int bad = bem::factorLU(A, n, threads);
+    if (bad >= 0)
+        return singular(bad);
+    bem::solveLU(A, rightHandSide(0), n);
+    double border = borderPotential(rightHandSide(0));
+    double s0 = energySums(rightHandSide(0), false, d0, p0);
+
+    bad = bem::factorLU(B, n, threads);
+    if (bad >= 0)
+        return singular(bad);
+    bem::solveLU(B, rightHandSide(1), n);
+    border = std::max(border, borderPotential(rightHandSide(1)));
+    double c1 = energySums(rightHandSide(1), false, d1, p1);
+
+    double s2 = 0, c3 = 0, d3 = 0, p3 = 0;
+    if (isDifferential) {
+        double d2, p2;
+        bem::solveLU(A, rightHandSide(2), n);
+        border = std::max(border, borderPotential(rightHandSide(2)));
+        s2 = energySums(rightHandSide(2), true, d2, p2);
+        bem::solveLU(B, rightHandSide(3), n);
+        border = std::max(border, borderPotential(rightHandSide(3)));
+        c3 = energySums(rightHandSide(3), true, d3, p3);
+    }
+    if (!hasGround) {
+        c1 *= 0.25;
+        s0 *= 0.25;
+    }
+    // Without charge on the conductors there is no line (for example a signal
+    // conductor that touches no dielectric block).
+    if (!(s0 > 0 && c1 > 0 && std::isfinite(s0) && std::isfinite(c1))
+        || (isDifferential && !(s2 > 0 && c3 > 0 && std::isfinite(s2) && std::isfinite(c3)))) {
+        r.error = tr("The conductors carry no charge: every conductor must touch a dielectric block.");
+        return r;
+    }
+
+    constexpr double c0eps0 = 0.0026544187292520845, eps0 = 8.854187817e-12;
+    r.border = border;
+    r.capacitance = c1;
+    r.epsEff = c1 / s0;
+    r.z0 = 1.0 / (c0eps0 * std::sqrt(s0 * c1));
+    r.lossFactorD = r.z0 * d1 * phys::pi * eps0;
+    r.lossFactorC = p1 * 0.5 / unitFactor;
+    if (isDifferential) {
+        r.zOdd = 2 * r.z0;
+        r.epsEffOdd = r.epsEff;
+        r.lossFactorC = p1 / unitFactor;
+        r.capacitance = c3;
+        r.epsEffEven = c3 / s2;
+        r.zEven = 2.0 / (c0eps0 * std::sqrt(c3 * s2));
+        r.lossFactorDEven = r.zEven * d3 * phys::pi * eps0 * 0.5;
+        r.lossFactorCEven = p3 / unitFactor;
+    }
+    r.ok = true;
+    return r;
+}

@@ -1,0 +1,44 @@
+// Check of a closed-form line model against the boundary element solver: the
+// model's current geometry as a cross-section definition, solved quasi-statically.
+#pragma once
+
+#include <QString>
+
+class TransmissionLine;
+
+namespace fieldcheck {
+
+struct Check {
+    QString error;      // empty on success; otherwise why there is no check
+    QString definition; // the cross section that was solved, in the definition language
+    bool coupled = false;
+    // Field solution and closed form: single line in [0]; coupled lines even [0], odd [1].
+    double z[2] = {0, 0}, epsEff[2] = {0, 0};
+    double closedZ[2] = {0, 0}, closedEpsEff[2] = {0, 0};
+    double border = 0;         // largest potential on the open border of the domain
+    bool borderWarning = false; // still above the window's warning level after widening
+    int unknowns = 0;
+
+    // Difference of the field solution to the closed form, in percent.
+    double zDifference(int mode) const { return 100.0 * (closedZ[mode] / z[mode] - 1.0); }
+    double epsDifference(int mode) const { return 100.0 * (closedEpsEff[mode] / epsEff[mode] - 1.0); }
+};
+
+// Whether the model's cross section can be written as a definition.
+bool supports(const TransmissionLine &model);
+
+// The definition of the model's current cross section (after its calculate()), with
+// the domain widened by `widen` (1 = the normal domain); empty with error set for a
+// type or a geometry that cannot be represented.
+QString definitionFor(const TransmissionLine &model, double widen, QString *error);
+
+// Builds, solves and compares. The model's results are those of its last calculation;
+// the closed form is taken without dispersion (the solver is quasi-static), and the
+// model is analysed again as it was afterwards. A domain whose border potential is above
+// the warning level is widened (up to twice) before the result is given.
+Check run(TransmissionLine &model);
+
+// Border potential above which the result may be inaccurate (the window's warning level).
+constexpr double borderWarningLevel = 0.18;
+
+} // namespace fieldcheck

@@ -1,0 +1,157 @@
+// The sweep plot and the field-check result window.
+#include <QApplication>
+#include <QChart>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fieldcheck.h"
+#include "fieldcheckdialog.h"
+#include "headlessrowview.h"
+#include "linetypes.h"
+#include "plotview.h"
+#include "transmissionline.h"
+
+class TstPlotView : public QObject
+{
+    Q_OBJECT
+
+    // A line type by its command-line name (a missing type fails the test).
+    static const LineType &type(const char *name)
+    {
+        for (const LineType &t : lineTypes())
+            if (QString(t.name) == name)
+                return t;
+        qFatal("line type %s missing", name);
+    }
+
+    static QList<QLineSeries *> lineSeries(QChart *chart)
+    {
+        QList<QLineSeries *> out;
+        for (QAbstractSeries *s : chart->series())
+            if (auto *l = qobject_cast<QLineSeries *>(s))
+                out << l;
+        return out;
+    }
+
+private slots:
+    // One click: effective permittivity and impedance of a microstrip over frequency,
+    // rising with frequency (dispersion), and the window's rows untouched.
+    void dispersionOfMicrostrip()
+    {
+        HeadlessRowView window;
+        auto model = type("microstrip").create(&window);
+        model->setupGui();
+        window.setParameterText(10, "0.5");
+        model->calculate();
+        const QString z0Before = window.rf[0].text;
+
+        PlotView plot(type("microstrip"), window);
+        plot.slotDispersion();
+        const QList<QLineSeries *> series = lineSeries(plot.chart());
+        QCOMPARE(series.size(), 2);
+        QCOMPARE(series[0]->count(), 101);
+        QVERIFY(series[0]->name().contains("effective"));
+        QVERIFY(series[1]->name().contains("Impedance"));
+        // εeff rises through the sweep; the x values are in the row's unit (GHz), 0.1 to 10.
+        QVERIFY(series[0]->at(100).y() > series[0]->at(0).y() * 1.02);
+        QCOMPARE(series[0]->at(0).x(), 0.1);
+        QCOMPARE(series[0]->at(100).x(), 10.0);
+        // The sweep ran on the plot's own copy of the rows, with the window's width.
+        QCOMPARE(window.rf[0].text, z0Before);
+        QCOMPARE(window.parameters[0].text, QString("1"));
+        const linesweep::Point &mid = plot.data()[50];
+        QVERIFY(std::fabs(mid.frequency - 1e9) < 1);
+        QVERIFY(std::fabs(mid.z[0] - window.rf[0].text.toDouble()) < 1e-3);
+    }
+
+    // A dimension of a coupled line: both modes, and the CSV and PNG exports.
+    void coupledSweepAndExports()
+    {
+        HeadlessRowView window;
+        auto model = type("coupled-stripline").create(&window);
+        model->setupGui();
+        model->calculate();
+        PlotView plot(type("coupled-stripline"), window);
+        QVERIFY(plot.sweptRow()->findText("S") >= 0);
+        plot.setSweep(11, 0.1, 1, 10, false);
+        plot.setQuantities(PlotView::Impedance, PlotView::TotalLoss);
+        plot.slotPlot();
+        const QList<QLineSeries *> series = lineSeries(plot.chart());
+        QCOMPARE(series.size(), 4); // even and odd of both quantities
+        QVERIFY(series[0]->at(9).y() < series[0]->at(0).y()); // Zeven falls as the gap opens
+        QVERIFY(series[1]->at(9).y() > series[1]->at(0).y()); // Zodd rises
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("sweep.csv"), png = dir.filePath("plot.png");
+        QVERIFY(plot.exportCsv(csv));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 11);
+        QVERIFY(lines[0].startsWith("S [m],Zeven [Ohm],Zodd [Ohm]"));
+        QCOMPARE(lines[1].split(',')[0].toDouble(), 1e-4);
+        QVERIFY(plot.exportPng(png));
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 480);
+        // A folder that does not exist: refused, with the reason.
+        QVERIFY(!plot.exportCsv(dir.filePath("no/such/folder/x.csv")));
+        QVERIFY(plot.lastError().contains("no/such/folder"));
+    }
+
+    void unusableRangeIsRefused()
+    {
+        HeadlessRowView window;
+        auto model = type("microstrip").create(&window);
+        model->setupGui();
+        model->calculate();
+        PlotView plot(type("microstrip"), window);
+        plot.setSweep(0, 0, 10, 11, true); // a logarithmic sweep from 0
+        plot.slotPlot();
+        QVERIFY(plot.data().empty());
+        QVERIFY(lineSeries(plot.chart()).isEmpty());
+    }
+
+    // The field-check window shows both results per mode and hands the definition on.
+    void fieldCheckDialog()
+    {
+        HeadlessRowView window;
+        auto model = type("coupled-microstrip").create(&window);
+        model->setupGui();
+        model->calculate();
+        const fieldcheck::Check check = fieldcheck::run(*model);
+        QVERIFY(check.error.isEmpty());
+        FieldCheckDialog dialog(check);
+        const QString text = dialog.resultText();
+        QVERIFY(text.contains("Z<sub>odd</sub>"));
+        QVERIFY(text.contains(QString::number(check.z[1], 'g', 6)));
+        QVERIFY(text.contains(QString::number(check.closedZ[1], 'g', 6)));
+        QVERIFY(text.contains(QString::number(check.epsDifference(1), 'f', 2) + " %"));
+        QSignalSpy opened(&dialog, &FieldCheckDialog::openDefinition);
+        QVERIFY(dialog.openButton()->isEnabled());
+        dialog.openButton()->click();
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened[0][0].toString(), check.definition);
+
+        fieldcheck::Check failed;
+        failed.error = "the geometry has a zero dimension";
+        FieldCheckDialog refused(failed);
+        QVERIFY(!refused.openButton()->isEnabled());
+        QVERIFY(refused.resultText().contains("zero dimension"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstPlotView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_plotview.moc"

@@ -1,0 +1,221 @@
+// Complete S-matrices: the extra dataset columns, the .sNp layouts and the
+// renormalisation to a common reference resistance.
+#include "touchstone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+using C = std::complex<double>;
+
+// Dataset bytes from named complex columns over a frequency list, with an
+// optional port_impedance entry.
+std::vector<unsigned char> datasetOf(const std::vector<std::pair<std::string, std::vector<C>>>& columns,
+                                     const std::vector<double>& impedance, const std::vector<double>& frequency)
+{
+    std::vector<unsigned char> head, values;
+    auto u32 = [](std::vector<unsigned char>& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back((v >> (8 * i)) & 0xff);
+    };
+    auto f64 = [](std::vector<unsigned char>& b, double d) {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back((v >> (8 * i)) & 0xff);
+    };
+    auto text = [](std::vector<unsigned char>& b, const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+    };
+    for (const auto& [name, v] : columns) {
+        u32(head, 3), u32(head, uint32_t(v.size())), text(head, name), text(head, "frequency");
+        for (const C& c : v)
+            f64(values, c.real()), f64(values, c.imag());
+    }
+    if (!impedance.empty()) {
+        u32(head, 5), u32(head, uint32_t(impedance.size())), text(head, "port_impedance");
+        for (double z : impedance)
+            f64(values, z);
+    }
+    u32(head, 5), u32(head, uint32_t(frequency.size())), text(head, "frequency");
+    for (double f : frequency)
+        f64(values, f);
+    std::vector<unsigned char> b = {'Z', 'a', 'r', 'n', 'D', 'a', 't', 'a'};
+    u32(b, 0x03020000u);
+    u32(b, uint32_t(head.size()));
+    b.insert(b.end(), head.begin(), head.end());
+    b.insert(b.end(), values.begin(), values.end());
+    return b;
+}
+
+SParameters extract(const std::vector<unsigned char>& bytes)
+{
+    Dataset d;
+    EXPECT_EQ(parseDataset(bytes, d), "");
+    SParameters sp;
+    EXPECT_EQ(extractSParameters(d, sp), "");
+    return sp;
+}
+
+// S-matrix of an impedance matrix for real reference resistances r, through
+// the normalised Z: S = (z - 1)(z + 1)^-1 (2 x 2 only).
+SMatrix fromImpedance(const SMatrix& z, const std::vector<double>& r)
+{
+    C n[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            n[i][j] = z[i][j] / std::sqrt(r[i] * r[j]);
+    const C a = n[0][0] - 1.0, b = n[0][1], c = n[1][0], d = n[1][1] - 1.0;
+    const C e = n[0][0] + 1.0, f = n[0][1], g = n[1][0], h = n[1][1] + 1.0;
+    const C det = e * h - f * g;
+    const C inv[2][2] = {{h / det, -f / det}, {-g / det, e / det}};
+    return {{a * inv[0][0] + b * inv[1][0], a * inv[0][1] + b * inv[1][1]},
+            {c * inv[0][0] + d * inv[1][0], c * inv[0][1] + d * inv[1][1]}};
+}
+
+TEST(TouchstoneMatrix, CompleteTwoPortDatasetGivesAnS2p)
+{
+    const auto bytes = datasetOf({{"S11", {C(0.1, 0.2)}},
+                                  {"S21", {C(0.7, -0.3)}},
+                                  {"S12", {C(0.69, -0.31)}},
+                                  {"S22", {C(0.15, 0.05)}}},
+                                 {50, 50}, {2e9});
+    const SParameters sp = extract(bytes);
+    ASSERT_EQ(sp.matrix.size(), 1u);
+    EXPECT_EQ(sp.matrix[0][0][1], C(0.69, -0.31)); // row 1, column 2: S12
+    EXPECT_EQ(sp.matrix[0][1][0], C(0.7, -0.3));
+    EXPECT_EQ(touchstoneNote(sp), "");
+    std::ostringstream os;
+    writeTouchstone(os, sp);
+    // Two-port order on one line: S11 S21 S12 S22.
+    EXPECT_NE(os.str().find("# Hz S RI R 50\n2000000000 0.1 0.2 0.7 -0.3 0.69 -0.31 0.15 0.05\n"),
+              std::string::npos)
+        << os.str();
+    std::ostringstream csv;
+    writeCsv(csv, sp);
+    EXPECT_EQ(csv.str().substr(0, csv.str().find('\n')),
+              "frequency_Hz,S11_re,S11_im,S11_dB,S11_deg,S21_re,S21_im,S21_dB,S21_deg,"
+              "S12_re,S12_im,S12_dB,S12_deg,S22_re,S22_im,S22_dB,S22_deg");
+}
+
+TEST(TouchstoneMatrix, IncompleteDatasetKeepsThePortOneColumn)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<C>>> columns;
+        const char* missing;
+    } cases[] = {
+        {"port 1 only", {{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}}, "S12"},
+        {"second column cut short", {{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}, {"S12", {C(0.9, 0)}}}, "S22"},
+    };
+    for (const Case& c : cases) {
+        const SParameters sp = extract(datasetOf(c.columns, {}, {1e9}));
+        EXPECT_TRUE(sp.matrix.empty()) << c.what;
+        const std::string note = touchstoneNote(sp);
+        EXPECT_NE(note.find(c.missing), std::string::npos) << c.what << ": " << note;
+        EXPECT_NE(note.find("only the column of port 1"), std::string::npos) << note;
+        std::ostringstream os;
+        writeTouchstone(os, sp);
+        EXPECT_NE(os.str().find("# Hz S RI R 50\n1000000000 0.1 0 0.9 0\n"), std::string::npos) << os.str();
+    }
+    // A one-port dataset is complete as it is: nothing to say.
+    EXPECT_EQ(touchstoneNote(extract(datasetOf({{"S11", {C(0.1, 0)}}}, {}, {1e9}))), "");
+}
+
+TEST(TouchstoneMatrix, ManyPortsAreWrittenRowByRowFourValuesALine)
+{
+    for (std::size_t P : {3u, 5u}) {
+        std::vector<std::pair<std::string, std::vector<C>>> columns;
+        for (std::size_t col = 1; col <= P; ++col)
+            for (std::size_t row = 1; row <= P; ++row)
+                columns.push_back({std::string{'S', char('0' + row), char('0' + col)}, {C(double(row), double(col))}});
+        const SParameters sp = extract(datasetOf(columns, std::vector<double>(P, 75.0), {1e9}));
+        ASSERT_EQ(sp.matrix.size(), 1u);
+        std::ostringstream os;
+        writeTouchstone(os, sp);
+        std::string expected = "# Hz S RI R 75\n1000000000";
+        for (std::size_t row = 1; row <= P; ++row) {
+            for (std::size_t col = 1; col <= P; ++col) {
+                if (col == 5)
+                    expected += '\n';
+                expected += " " + std::to_string(row) + " " + std::to_string(col);
+            }
+            expected += '\n';
+        }
+        EXPECT_NE(os.str().find(expected), std::string::npos) << P << ":\n" << os.str() << "\nwanted\n" << expected;
+    }
+}
+
+TEST(TouchstoneMatrix, RenormalisationMatchesTheImpedanceMatrix)
+{
+    // A T network of resistors and a reactance: its Z-matrix gives the
+    // S-matrix for any pair of reference resistances.
+    const SMatrix z = {{C(30, 12), C(20, -5)}, {C(20, -5), C(45, 3)}};
+    struct Case {
+        std::vector<double> from, to;
+    } cases[] = {{{50, 75}, {50, 50}}, {{50, 50}, {75, 75}}, {{25, 100}, {60, 40}}, {{50, 50}, {50, 50}}};
+    for (const Case& c : cases) {
+        const SMatrix s = renormalise(fromImpedance(z, c.from), c.from, c.to);
+        const SMatrix expected = fromImpedance(z, c.to);
+        ASSERT_EQ(s.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                EXPECT_LT(std::abs(s[i][j] - expected[i][j]), 1e-12)
+                    << c.from[0] << "," << c.from[1] << " -> " << c.to[0] << "," << c.to[1] << " S" << i + 1 << j + 1;
+    }
+    // I - G S singular: G = -1/3 with S = -3.
+    EXPECT_TRUE(renormalise({{C(-3, 0)}}, {50}, {25}).empty());
+}
+
+TEST(TouchstoneMatrix, DifferentPortImpedancesAreRenormalisedToPortOne)
+{
+    const SMatrix z = {{C(30, 12), C(20, -5)}, {C(20, -5), C(45, 3)}};
+    const SMatrix s = fromImpedance(z, {50, 75});
+    const auto bytes = datasetOf(
+        {{"S11", {s[0][0]}}, {"S21", {s[1][0]}}, {"S12", {s[0][1]}}, {"S22", {s[1][1]}}}, {50, 75}, {1e9});
+    const SParameters sp = extract(bytes);
+    EXPECT_EQ(touchstoneReference(sp), 50.0);
+    const std::string note = touchstoneNote(sp);
+    EXPECT_NE(note.find("50, 75"), std::string::npos) << note;
+    EXPECT_NE(note.find("renormalised"), std::string::npos) << note;
+
+    std::ostringstream os;
+    writeTouchstone(os, sp);
+    std::istringstream in(os.str());
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '!' || line[0] == '#'))
+        ;
+    std::istringstream row(line);
+    double f, v[8];
+    row >> f;
+    for (double& x : v)
+        row >> x;
+    ASSERT_TRUE(row) << line;
+    const SMatrix expected = fromImpedance(z, {50, 50});
+    const C written[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+    const C wanted[4] = {expected[0][0], expected[1][0], expected[0][1], expected[1][1]};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(std::abs(written[i] - wanted[i]), 1e-10) << i;
+}
+
+TEST(TouchstoneMatrix, RefusesUnusablePortImpedances)
+{
+    const std::vector<std::pair<std::string, std::vector<C>>> columns = {
+        {"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}, {"S12", {C(0.9, 0)}}, {"S22", {C(0.1, 0)}}};
+    struct Case {
+        const char* what;
+        std::vector<double> z;
+    } cases[] = {{"one value for two ports", {50}}, {"zero", {50, 0}}, {"negative", {-50, 50}}};
+    for (const Case& c : cases) {
+        Dataset d;
+        ASSERT_EQ(parseDataset(datasetOf(columns, c.z, {1e9}), d), "");
+        SParameters sp;
+        EXPECT_NE(extractSParameters(d, sp).find("port_impedance"), std::string::npos) << c.what;
+    }
+}
+
+} // namespace
