@@ -166,12 +166,22 @@ int main(int argc, char **argv)
 
     // The default microstrip on a fine mesh, as the solver was (one thread, own kernels) and as it is.
     const QString fine = "mesh 20 0.001\n" + ArbitraryLine::defaultDefinition();
-    const Solved before = timedSolve(fine, 0);
-    const Solved one = timedSolve(fine, 1);
-    const Solved many = timedSolve(fine, threads);
+    // Best of three runs each, as for the factorization (a loaded machine makes single runs noisy).
+    auto best = [&](int t) {
+        Solved b = timedSolve(fine, t);
+        for (int r = 0; r < 2; ++r) {
+            const Solved s = timedSolve(fine, t);
+            if (s.secs < b.secs)
+                b = s;
+        }
+        return b;
+    };
+    const Solved before = best(0);
+    const Solved one = best(1);
+    const Solved many = best(threads);
     std::printf("\nfine mesh (mesh 20 0.001): N = %d, Z0 = %.9g ohm, eps_eff = %.9g\n", many.unknowns, many.z0,
                 many.epsEff);
-    std::printf("solve before (1 thread, own kernels): %.2f s\n", before.secs);
+    std::printf("solve before (1 thread, own kernels): %.2f s (best of 3)\n", before.secs);
     std::printf("solve now at 1 thread: %.2f s (%.2fx), at %d threads: %.2f s (%.2fx faster than before)\n",
                 one.secs, before.secs / one.secs, threads, many.secs, before.secs / many.secs);
     std::printf("largest relative difference of Z0 and eps_eff to before: %.1e\n",

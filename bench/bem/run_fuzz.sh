@@ -2,12 +2,13 @@
 # Builds the cross-section definition fuzz target with clang (libFuzzer + ASan
 # + UBSan) in its own build folder and runs it from the seeds beside this
 # script and the window's examples. Usage: bench/bem/run_fuzz.sh [seconds] [jobs]
+# (FUZZ_BUILD=DIR picks another build folder.)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
 jobs=${2:-1}
-build="$root/build-fuzz-crosssection"
+build=${FUZZ_BUILD:-"$root/build-fuzz-crosssection"}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DSUITE_SANITIZE=ON \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" --target fuzz_definition

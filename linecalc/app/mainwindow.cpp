@@ -28,9 +28,13 @@
 
 #include "arbitraryline.h"
 #include "clipboard.h"
+#include "fieldcheck.h"
+#include "fieldcheckdialog.h"
 #include "graphicwidget.h"
 #include "linetypes.h"
+#include "microstrip.h"
 #include "numbervalidator.h"
+#include "plotview.h"
 #include "quantitybox.h"
 #include "settings.h"
 #include "transmissionline.h"
@@ -331,6 +335,21 @@ QLayout *MainWindow::createClipboardButtons()
     layout->addWidget(circuitButton);
     connect(componentButton, &QPushButton::clicked, this, &MainWindow::slotTranslineToClipboard);
     connect(circuitButton, &QPushButton::clicked, this, &MainWindow::slotCircuitToClipboard);
+
+    fieldCheckButton = new QPushButton(tr("Check with Field Solver"), this);
+    fieldCheckButton->setObjectName("fieldCheck");
+    plotButton = new QPushButton(tr("Sweep and Plot..."), this);
+    plotButton->setObjectName("plot");
+    dispersionButton = new QPushButton(QString::fromUtf8("\u03b5") + tr("eff(f), Z0(f)"), this);
+    dispersionButton->setObjectName("dispersion");
+    dispersionButton->setToolTip(tr("Dispersion: effective permittivity and impedance over frequency"));
+    for (QPushButton *b : {fieldCheckButton, plotButton, dispersionButton}) {
+        b->setAutoDefault(false);
+        layout->addWidget(b);
+    }
+    connect(fieldCheckButton, &QPushButton::clicked, this, &MainWindow::fieldCheck);
+    connect(plotButton, &QPushButton::clicked, this, &MainWindow::plot);
+    connect(dispersionButton, &QPushButton::clicked, this, &MainWindow::dispersion);
     return layout;
 }
 
@@ -838,8 +857,64 @@ void MainWindow::slotTypeChanged(int index)
         rf[r].value->setReadOnly(result);
         rf[r].value->setToolTip(result ? tr("Computed by \"Calculate\"; this line type has no synthesis.") : QString());
     }
+    updateAnalysisButtons();
     calculateCurrent();
     ready = true;
+}
+
+void MainWindow::updateAnalysisButtons()
+{
+    TransmissionLine *model = currentModel();
+    if (!model || !fieldCheckButton)
+        return;
+    fieldCheckButton->setVisible(fieldcheck::supports(*model));
+    // A sweep reruns the closed form; the arbitrary line would need a solve per point.
+    plotButton->setVisible(model != arbitraryLine());
+    dispersionButton->setVisible(dynamic_cast<Microstrip *>(model) != nullptr);
+}
+
+void MainWindow::fieldCheck()
+{
+    TransmissionLine *model = currentModel();
+    if (!model || !fieldcheck::supports(*model))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ready = false;
+    const fieldcheck::Check check = fieldcheck::run(*model);
+    ready = true;
+    QApplication::restoreOverrideCursor();
+    FieldCheckDialog dialog(check, this);
+    connect(&dialog, &FieldCheckDialog::openDefinition, this, &MainWindow::openAsArbitrary);
+    dialog.exec();
+}
+
+void MainWindow::openAsArbitrary(const QString &definition)
+{
+    const int index = int(models.size()) - 1; // the arbitrary line is the last type
+    if (index < 0 || models[size_t(index)].get() != arbitraryLine())
+        return;
+    typeList->setCurrentRow(index);
+    definitionEditor->setPlainText(definition);
+    slotPaintDefinition();
+}
+
+PlotView *MainWindow::openPlot()
+{
+    const int index = typeList->currentRow();
+    if (index < 0 || index >= int(lineTypes().size()) || currentModel() == arbitraryLine())
+        return nullptr;
+    auto *plot = new PlotView(lineTypes()[size_t(index)], *view, this);
+    plot->setAttribute(Qt::WA_DeleteOnClose);
+    plot->show();
+    return plot;
+}
+
+void MainWindow::plot() { openPlot(); }
+
+void MainWindow::dispersion()
+{
+    if (PlotView *plot = openPlot())
+        plot->slotDispersion();
 }
 
 void MainWindow::slotChoiceToggled(bool)

@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class ArbitraryLine;
 class GraphicWidget;
+class PlotView;
 class QuantityBox;
 class TransmissionLine;
 struct Settings;
@@ -117,6 +118,19 @@ private:
     void parseDefinitionText(bool drawOnly, QString *error);
 
     void copyToClipboard(bool withCircuit);
+    // The arbitrary type with this definition in its editor, drawn.
+    void openAsArbitrary(const QString &definition);
+    // The closed form of the current line against the field solver, in a result window.
+    // (Button handlers outside the slot list, which stays as the window's interface has it.)
+    void fieldCheck();
+    // A sweep of frequency or a dimension in a plot window; dispersion() starts it
+    // with the effective permittivity and impedance over frequency.
+    void plot();
+    void dispersion();
+    // Field check, plot and dispersion buttons for the types that have them.
+    void updateAnalysisButtons();
+    // A plot window over a copy of the current rows (none for the arbitrary line).
+    PlotView *openPlot();
     QString examplesFile() const;
     // Example names in file order, and the text of one example (null if not found).
     QStringList exampleNames() const;
@@ -146,4 +160,5 @@ private:
     QuantityBox *materials[4] = {};
     QPushButton *paintButton = nullptr, *calculateButton = nullptr;
     QPushButton *componentButton = nullptr, *circuitButton = nullptr;
+    QPushButton *fieldCheckButton = nullptr, *plotButton = nullptr, *dispersionButton = nullptr;
 };

@@ -192,20 +192,20 @@ void PlotView::slotPlot()
     const int row = rowBox->currentData().toInt();
     bool okFrom = false, okTo = false;
     const double from = fromEdit->text().toDouble(&okFrom), to = toEdit->text().toDouble(&okTo);
-    linesweep::Spec spec;
-    spec.row = row;
-    spec.from = from * unitFactor(view, row);
-    spec.to = to * unitFactor(view, row);
-    spec.count = countBox->value();
-    spec.logarithmic = logBox->isChecked();
-    if (!okFrom || !okTo || linesweep::points(spec).empty()) {
+    linesweep::Range range;
+    range.row = row;
+    range.from = from * unitFactor(view, row);
+    range.to = to * unitFactor(view, row);
+    range.count = countBox->value();
+    range.logarithmic = logBox->isChecked();
+    if (!okFrom || !okTo || linesweep::points(range).empty()) {
         messageLabel->setText(tr("The sweep range cannot be used (a logarithmic sweep needs two ends of the same sign, neither zero)."));
         return;
     }
     messageLabel->clear();
     // The row's own text is restored afterwards, so that later sweeps start from it.
     const QString keep = view.parameterText(row);
-    points = linesweep::run(*model, view, spec);
+    points = linesweep::run(*model, view, range);
     view.setParameterText(row, keep);
     model->calculate();
     sweptRowIndex = row;
@@ -214,7 +214,7 @@ void PlotView::slotPlot()
     for (QAbstractAxis *axis : chartObject->axes())
         chartObject->removeAxis(axis);
     QAbstractAxis *x;
-    if (spec.logarithmic) {
+    if (range.logarithmic) {
         auto *axis = new QLogValueAxis;
         axis->setLabelFormat("%g");
         axis->setMinorTickCount(8);
@@ -269,6 +269,7 @@ void PlotView::addSeries(Quantity q, bool rightAxis)
     if (lo <= hi) {
         const double pad = hi > lo ? 0.05 * (hi - lo) : std::max(1e-12, 0.05 * std::fabs(hi));
         y->setRange(lo - pad, hi + pad);
+        y->applyNiceNumbers();
     }
 }
 
@@ -281,15 +282,8 @@ bool PlotView::exportCsv(const QString &path)
     const QString unit = rows::hasUnit(sweptRowIndex)
                              ? (rows::unitKind(sweptRowIndex) == quantities::FrequencyUnit ? " [Hz]" : " [m]")
                              : QString();
-    QString text = plain(rowBox->currentText()) + unit + "," + linesweep::columnNames(points.front().coupled).join(',') + "\n";
-    for (const linesweep::Point &p : points) {
-        QStringList cells{QString::number(p.value, 'g', 12)};
-        for (const double x : linesweep::columnValues(p))
-            cells << QString::number(x, 'g', 9);
-        text += cells.join(',') + "\n";
-    }
     QSaveFile file(path);
-    const QByteArray data = text.toUtf8();
+    const QByteArray data = linesweep::csv(points, plain(rowBox->currentText()) + unit).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         error = tr("Cannot write %1 (%2); an old file of that name is kept.").arg(path, file.errorString());
         return false;

@@ -436,6 +436,13 @@ int runFieldCheck(Session &s, bool json)
         int mode;
         bool impedance;
     };
+    struct Values {
+        double field, closed, difference;
+    };
+    auto valuesOf = [&c](const Row &r) {
+        return r.impedance ? Values{c.z[r.mode], c.closedZ[r.mode], c.zDifference(r.mode)}
+                           : Values{c.epsEff[r.mode], c.closedEpsEff[r.mode], c.epsDifference(r.mode)};
+    };
     std::vector<Row> rowsShown;
     if (c.coupled)
         rowsShown = {{"Z_even", "zEven", 0, true},
@@ -448,12 +455,10 @@ int runFieldCheck(Session &s, bool json)
         Entries e = {{"type", jsonString(s.type)}, {"unknowns", QString::number(c.unknowns)},
                      {"border", jsonNumber(c.border)}, {"borderWarning", c.borderWarning ? "true" : "false"}};
         for (const Row &r : rowsShown) {
-            const double field = r.impedance ? c.z[r.mode] : c.epsEff[r.mode];
-            const double closed = r.impedance ? c.closedZ[r.mode] : c.closedEpsEff[r.mode];
-            const double diff = r.impedance ? c.zDifference(r.mode) : c.epsDifference(r.mode);
-            e.emplace_back(r.key, jsonObject({{"field", jsonNumber(field)},
-                                              {"closedForm", jsonNumber(closed)},
-                                              {"differencePercent", jsonNumber(diff)}},
+            const Values v = valuesOf(r);
+            e.emplace_back(r.key, jsonObject({{"field", jsonNumber(v.field)},
+                                              {"closedForm", jsonNumber(v.closed)},
+                                              {"differencePercent", jsonNumber(v.difference)}},
                                              "    "));
         }
         e.emplace_back("definition", jsonString(c.definition));
@@ -462,13 +467,11 @@ int runFieldCheck(Session &s, bool json)
     }
     write(stdout, QString("Field check (boundary elements, %1 unknowns, quasi-static):\n").arg(c.unknowns));
     for (const Row &r : rowsShown) {
-        const double field = r.impedance ? c.z[r.mode] : c.epsEff[r.mode];
-        const double closed = r.impedance ? c.closedZ[r.mode] : c.closedEpsEff[r.mode];
-        const double diff = r.impedance ? c.zDifference(r.mode) : c.epsDifference(r.mode);
+        const Values v = valuesOf(r);
         const QString unit = r.impedance ? ohm : QString();
         write(stdout, QString("%1: field %2%3, closed form %4%3, difference %5 %\n")
-                          .arg(r.name, QString::number(field, 'g', 6), unit, QString::number(closed, 'g', 6),
-                               QString::number(diff, 'f', 2)));
+                          .arg(r.name, QString::number(v.field, 'g', 6), unit, QString::number(v.closed, 'g', 6),
+                               QString::number(v.difference, 'f', 2)));
     }
     write(stdout, QString("Border potential: %1\n").arg(QString::number(c.border, 'g', 3)));
     if (c.borderWarning)
@@ -477,33 +480,33 @@ int runFieldCheck(Session &s, bool json)
 }
 
 // --sweep NAME=FROM:TO:N[:log]: FROM and TO as NAME=VALUE takes them, with or without unit.
-linesweep::Spec sweepSpec(Session &s, const QString &text)
+linesweep::Range sweepRange(Session &s, const QString &text)
 {
     const qsizetype eq = text.indexOf('=');
     const QStringList parts = eq > 0 ? text.mid(eq + 1).split(':') : QStringList();
     if (eq <= 0 || parts.size() < 3 || parts.size() > 4 || (parts.size() == 4 && parts[3] != "log"))
         fail(QString("--sweep needs NAME=FROM:TO:N or NAME=FROM:TO:N:log, not '%1'").arg(text));
     const QString name = text.left(eq);
-    linesweep::Spec spec;
-    spec.row = s.findRow(name);
-    if (spec.row < 0)
+    linesweep::Range range;
+    range.row = s.findRow(name);
+    if (range.row < 0)
         fail(QString("unknown parameter '%1' for %2 (parameters: %3)").arg(name, s.type, s.parameterNames()));
     auto siValue = [&](const QString &value) {
         s.setValue(name, value);
-        const QString t = s.view.parameterText(spec.row);
-        return rows::hasUnit(spec.row) ? toSI(t, rows::unitKind(spec.row), s.view.unitIndex(spec.row)) : readNumber(t);
+        const QString t = s.view.parameterText(range.row);
+        return rows::hasUnit(range.row) ? toSI(t, rows::unitKind(range.row), s.view.unitIndex(range.row)) : readNumber(t);
     };
-    spec.from = siValue(parts[0]);
-    spec.to = siValue(parts[1]);
+    range.from = siValue(parts[0]);
+    range.to = siValue(parts[1]);
     bool ok = false;
-    spec.count = parts[2].toInt(&ok);
+    range.count = parts[2].toInt(&ok);
     constexpr int maxPoints = 100000;
-    if (!ok || spec.count < 1 || spec.count > maxPoints)
+    if (!ok || range.count < 1 || range.count > maxPoints)
         fail(QString("the point count of --sweep must be 1 to %1, not '%2'").arg(maxPoints).arg(parts[2]));
-    spec.logarithmic = parts.size() == 4;
-    if (spec.logarithmic && !(spec.from * spec.to > 0))
+    range.logarithmic = parts.size() == 4;
+    if (range.logarithmic && !(range.from * range.to > 0))
         fail("a logarithmic sweep needs two ends of the same sign, neither zero");
-    return spec;
+    return range;
 }
 
 // Writes a result file whole or not at all: an old file of that name stays intact on failure.
@@ -519,18 +522,18 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 
 int runSweep(Session &s, const Options &o)
 {
-    linesweep::Spec spec;
+    linesweep::Range range;
     if (!o.sweep.isEmpty()) {
-        spec = sweepSpec(s, o.sweep);
+        range = sweepRange(s, o.sweep);
     } else {
         // Touchstone without a sweep: the one frequency of the rows.
-        spec.row = rows::frequency;
-        spec.from = spec.to = s.model->frequency;
-        spec.count = 1;
+        range.row = rows::frequency;
+        range.from = range.to = s.model->frequency;
+        range.count = 1;
     }
-    if (!o.touchstone.isEmpty() && spec.row != rows::frequency)
+    if (!o.touchstone.isEmpty() && range.row != rows::frequency)
         fail("--touchstone needs a sweep over the frequency f");
-    const std::vector<linesweep::Point> sweep = linesweep::run(*s.model, s.view, spec);
+    const std::vector<linesweep::Point> sweep = linesweep::run(*s.model, s.view, range);
 
     if (!o.touchstone.isEmpty()) {
         QString error;
@@ -546,28 +549,19 @@ int runSweep(Session &s, const Options &o)
             return 0;
     }
 
-    const bool coupled = s.model->isCoupled();
-    const QStringList columns = linesweep::columnNames(coupled);
-    const QString unit = rows::hasUnit(spec.row) ? (rows::unitKind(spec.row) == FrequencyUnit ? " [Hz]" : " [m]") : "";
-    const QString swept = s.rowName(spec.row);
-    if (!o.json)
-        write(stdout, swept + unit + "," + columns.join(',') + "\n");
+    const QString unit = rows::hasUnit(range.row) ? (rows::unitKind(range.row) == FrequencyUnit ? " [Hz]" : " [m]") : "";
+    const QString swept = s.rowName(range.row);
+    if (!o.json) {
+        write(stdout, linesweep::csv(sweep, swept + unit));
+        return 0;
+    }
+    const QStringList columns = linesweep::columnNames(s.model->isCoupled());
     for (const linesweep::Point &p : sweep) {
         const std::vector<double> v = linesweep::columnValues(p);
-        if (o.json) {
-            Entries e = {{swept, jsonNumber(p.value)}};
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                e.emplace_back(columns[i], jsonNumber(v[size_t(i)]));
-            QStringList items;
-            for (const auto &[k, x] : e)
-                items << jsonString(k) + ": " + x;
-            write(stdout, "{" + items.join(", ") + "}\n");
-        } else {
-            QStringList cells{QString::number(p.value, 'g', 12)};
-            for (const double x : v)
-                cells << QString::number(x, 'g', 9);
-            write(stdout, cells.join(',') + "\n");
-        }
+        QStringList items{jsonString(swept) + ": " + jsonNumber(p.value)};
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            items << jsonString(columns[i]) + ": " + jsonNumber(v[size_t(i)]);
+        write(stdout, "{" + items.join(", ") + "}\n");
     }
     return 0;
 }

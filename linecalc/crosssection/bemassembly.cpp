@@ -52,6 +52,8 @@ bool ArbitraryLine::assembleSystem(int threads)
     auto assembleRows = [&](int g0, int g1) {
         std::fill(A + size_t(g0) * n, A + size_t(g1) * n, 0.0);
         std::fill(B + size_t(g0) * n, B + size_t(g1) * n, 0.0);
+        std::vector<double> lnScratch;
+        std::vector<bem::ElementIntegrals> integrals;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             const CrossSectionPolygon &block = blocks[i];
             if (first[i] < 0)
@@ -61,13 +63,15 @@ bool ArbitraryLine::assembleSystem(int threads)
             const int rBegin = std::max(0, g0 - first[i]), rEnd = std::min(elements, g1 - first[i]);
             for (int r = rBegin; r < rEnd; ++r) {
                 const size_t row = size_t(first[i] + r) * n;
+                integrals.resize(size_t(elements));
+                bem::rowIntegrals(block, r, lnScratch, integrals.data());
                 for (int e = 0; e < block.edgeCount(); ++e) {
                     const int t = block.edgeType[e];
                     const int k0 = block.edgeFirstNode[e], cnt = block.elementCount(e);
                     for (int m = 0; m < cnt; ++m) {
                         const int k = k0 + m;
                         const int c = first[i] + k;
-                        const bem::ElementIntegrals gh = bem::elementIntegrals(block, r, k);
+                        const bem::ElementIntegrals &gh = integrals[size_t(k)];
                         if (t == -1) {
                             A[row + c] += gh.h;
                             B[row + c] += gh.h;

@@ -8,7 +8,7 @@
 
 namespace linesweep {
 
-std::vector<double> points(const Spec &s)
+std::vector<double> points(const Range &s)
 {
     std::vector<double> v;
     if (s.count < 1 || !std::isfinite(s.from) || !std::isfinite(s.to))
@@ -28,14 +28,14 @@ std::vector<double> points(const Spec &s)
     return v;
 }
 
-std::vector<Point> run(TransmissionLine &model, RowView &view, const Spec &spec)
+std::vector<Point> run(TransmissionLine &model, RowView &view, const Range &range)
 {
     std::vector<Point> out;
-    const bool unit = rows::hasUnit(spec.row);
+    const bool unit = rows::hasUnit(range.row);
     // SI value of one unit of the row's selector.
-    const double perUnit = unit ? quantities::toSI("1", rows::unitKind(spec.row), view.unitIndex(spec.row)) : 1.0;
-    for (const double value : points(spec)) {
-        view.setParameterText(spec.row, QString::number(value / perUnit, 'g', 17));
+    const double perUnit = unit ? quantities::toSI("1", rows::unitKind(range.row), view.unitIndex(range.row)) : 1.0;
+    for (const double value : points(range)) {
+        view.setParameterText(range.row, QString::number(value / perUnit, 'g', 17));
         model.calculate();
         Point p;
         p.value = value;
@@ -82,6 +82,19 @@ std::vector<double> columnValues(const Point &p)
     return {p.z[0],           p.z[1],           p.epsEff[0],      p.epsEff[1],
             dB(p.alphaC[0]), dB(p.alphaC[1]), dB(p.alphaD[0]), dB(p.alphaD[1]),
             dB(p.alphaC[0] + p.alphaD[0]), dB(p.alphaC[1] + p.alphaD[1]), p.angle[0], p.angle[1]};
+}
+
+QString csv(const std::vector<Point> &sweep, const QString &sweptHeader)
+{
+    const bool coupled = !sweep.empty() && sweep.front().coupled;
+    QString text = sweptHeader + "," + columnNames(coupled).join(',') + "\n";
+    for (const Point &p : sweep) {
+        QStringList cells{QString::number(p.value, 'g', 12)};
+        for (const double x : columnValues(p))
+            cells << QString::number(x, 'g', 9);
+        text += cells.join(',') + "\n";
+    }
+    return text;
 }
 
 std::array<Complex, 4> twoPort(double zc, double alpha, double length, double thetaDegrees, double zref)

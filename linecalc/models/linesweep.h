@@ -14,7 +14,7 @@ class TransmissionLine;
 
 namespace linesweep {
 
-struct Spec {
+struct Range {
     int row = -1;        // parameter row swept
     double from = 0, to = 0; // SI values
     int count = 0;       // number of points, at least 1
@@ -22,9 +22,9 @@ struct Spec {
 };
 
 // The swept values in SI units: evenly spaced, or geometrically for a logarithmic sweep.
-// Empty when the spec cannot be swept (count < 1, a non-finite end, or a log sweep
+// Empty when the range cannot be swept (count < 1, a non-finite end, or a log sweep
 // with ends of different sign or zero).
-std::vector<double> points(const Spec &spec);
+std::vector<double> points(const Range &range);
 
 // Results of one point, SI units; losses in Np/m, conductor loss with the roughness factor.
 struct Point {
@@ -37,12 +37,16 @@ struct Point {
 
 // Runs the model's calculation pass at every point, writing each value into the row
 // (in the row's current unit, at full precision); the row keeps its last value.
-std::vector<Point> run(TransmissionLine &model, RowView &view, const Spec &spec);
+std::vector<Point> run(TransmissionLine &model, RowView &view, const Range &range);
 
 // Result columns of a point: names with their units, and values in those units
 // (impedances in ohms, losses in dB/m, angles in degrees).
 QStringList columnNames(bool coupled);
 std::vector<double> columnValues(const Point &p);
+
+// CSV of a sweep: a header (the swept quantity, then the result columns) and one line
+// per point, the swept value in SI units.
+QString csv(const std::vector<Point> &sweep, const QString &sweptHeader);
 
 using Complex = std::complex<double>;
 

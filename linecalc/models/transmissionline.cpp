@@ -25,8 +25,8 @@ void TransmissionLine::values(ValueList &out) const
                                {"alphaCOdd", alphaCOdd * roughnessFactor()}, {"alphaDEven", alphaDEven},
                                {"alphaDOdd", alphaDOdd}, {"angleEven", angleEven}, {"angleOdd", angleOdd}});
     else
-        out.insert(out.end(), {{"z0", z0}, {"epsEff", epsEff}, {"alphaC", alphaC * roughnessFactor()}, {"alphaD", alphaD},
-                               {"angle", angle}});
+        out.insert(out.end(), {{"z0", z0}, {"epsEff", epsEff}, {"alphaC", alphaC * roughnessFactor()},
+                               {"alphaD", alphaD}, {"angle", angle}});
 }
 
 void TransmissionLine::setParameterRow(int row, const QString &name, const QString &toolTip,
@@ -332,18 +332,17 @@ void TransmissionLine::showResults()
 
     const double k = 20.0 / std::log(10.0) * length;
     const double K = roughnessFactor();
-    auto dB = [](double x) { return lossText(x); };
     if (isCoupled()) {
         view->setResultText(1, QString::number(epsEffEven, 'g', 6));
         view->setResultText(2, QString::number(epsEffOdd, 'g', 6));
-        view->setResultText(3, dB(alphaCEven * K * k));
-        view->setResultText(4, dB(alphaCOdd * K * k));
-        view->setResultText(5, dB(alphaDEven * k));
-        view->setResultText(6, dB(alphaDOdd * k));
+        view->setResultText(3, lossText(alphaCEven * K * k));
+        view->setResultText(4, lossText(alphaCOdd * K * k));
+        view->setResultText(5, lossText(alphaDEven * k));
+        view->setResultText(6, lossText(alphaDOdd * k));
     } else {
         view->setResultText(1, QString::number(epsEff, 'g', 6));
-        view->setResultText(2, dB(alphaC * K * k));
-        view->setResultText(3, dB(alphaD * k));
+        view->setResultText(2, lossText(alphaC * K * k));
+        view->setResultText(3, lossText(alphaD * k));
     }
     showExtraResults();
 }

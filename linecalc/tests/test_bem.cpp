@@ -2,6 +2,9 @@
 // and solutions of cross sections with closed-form impedances.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringList>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -194,6 +197,17 @@ TEST(ElementIntegrals, MatchQuadratureAndTheSelfTerms)
         for (int k = 0; k < 10; ++k)
             sum += bem::elementIntegrals(square, r, k).h;
         EXPECT_NEAR(sum, 0, 1e-12) << r;
+    }
+    // The row-wise form used by the assembly gives the same bits.
+    std::vector<double> scratch;
+    std::vector<bem::ElementIntegrals> row(10);
+    for (int r = 0; r < 10; ++r) {
+        bem::rowIntegrals(square, r, scratch, row.data());
+        for (int k = 0; k < 10; ++k) {
+            const bem::ElementIntegrals e = bem::elementIntegrals(square, r, k);
+            EXPECT_EQ(row[k].g, e.g) << r << " " << k;
+            EXPECT_EQ(row[k].h, e.h) << r << " " << k;
+        }
     }
 }
 
@@ -433,3 +447,41 @@ TEST_F(Solver, DifferentialPairEvenAndOddModes)
 }
 
 } // namespace
+
+// Every shipped example: the solve as it runs (OpenBLAS blocks where built with it, several
+// threads, assembly shared out) against one thread of the plain panel elimination.
+TEST(SolverExamples, ShippedExamplesAgreeWithPlainElimination)
+{
+    QFile file(QString(LINECALC_SOURCE_DIR) + "/crosssection/transmissionlines.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList examples = QString::fromUtf8(file.readAll()).split("\n\n").mid(1);
+    ASSERT_GE(examples.size(), 5);
+    for (const QString &text : examples) {
+        SCOPED_TRACE(text.section('\n', 0, 0).toStdString());
+        HeadlessRowView view;
+        ArbitraryLine line(&view);
+        line.setupGui();
+        line.calculate();
+        ASSERT_EQ(line.parseDefinition(text, false), QString());
+        line.buildMesh();
+        const bem::Result r = line.solveSystem(4);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+
+        const int n = line.unknownCount;
+        double d, p;
+        ASSERT_TRUE(line.assembleSystem(1));
+        ASSERT_EQ(bem::factorLUPlain(line.matrixA(), n, 1), -1);
+        bem::solveLU(line.matrixA(), line.rightHandSide(0), n);
+        double s0 = line.energySums(line.rightHandSide(0), false, d, p);
+        ASSERT_EQ(bem::factorLUPlain(line.matrixB(), n, 1), -1);
+        bem::solveLU(line.matrixB(), line.rightHandSide(1), n);
+        double c1 = line.energySums(line.rightHandSide(1), false, d, p);
+        if (!line.hasGround) {
+            s0 *= 0.25;
+            c1 *= 0.25;
+        }
+        EXPECT_LT(std::fabs(r.epsEff / (c1 / s0) - 1), 1e-10);
+        EXPECT_LT(std::fabs(r.z0 * std::sqrt(s0 * c1) * 0.0026544187292520845 - 1), 1e-10);
+        line.systemBuffer.reset();
+    }
+}

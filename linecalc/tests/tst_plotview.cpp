@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +17,7 @@
 #include "fieldcheckdialog.h"
 #include "headlessrowview.h"
 #include "linetypes.h"
+#include "mainwindow.h"
 #include "plotview.h"
 #include "transmissionline.h"
 
@@ -144,6 +148,55 @@ private slots:
         FieldCheckDialog refused(failed);
         QVERIFY(!refused.openButton()->isEnabled());
         QVERIFY(refused.resultText().contains("zero dimension"));
+    }
+
+    // The window's buttons: shown for the types that have them; the field check's result
+    // opens as an arbitrary cross section; the dispersion button plots at once.
+    void mainWindowButtons()
+    {
+        MainWindow w;
+        auto *list = w.findChild<QListWidget *>("typeList");
+        auto *check = w.findChild<QPushButton *>("fieldCheck");
+        auto *plotButton = w.findChild<QPushButton *>("plot");
+        auto *dispersion = w.findChild<QPushButton *>("dispersion");
+        QVERIFY(list && check && plotButton && dispersion);
+        auto row = [](const char *name) {
+            for (size_t i = 0; i < lineTypes().size(); ++i)
+                if (QString(lineTypes()[i].name) == name)
+                    return int(i);
+            qFatal("line type %s missing", name);
+        };
+        list->setCurrentRow(row("microstrip"));
+        QVERIFY(!check->isHidden() && !plotButton->isHidden() && !dispersion->isHidden());
+        list->setCurrentRow(row("waveguide"));
+        QVERIFY(check->isHidden() && !plotButton->isHidden() && dispersion->isHidden());
+        list->setCurrentRow(row("coupled-coplanar-backside"));
+        QVERIFY(!check->isHidden() && dispersion->isHidden());
+        list->setCurrentRow(row("arbitrary"));
+        QVERIFY(check->isHidden() && plotButton->isHidden() && dispersion->isHidden());
+
+        list->setCurrentRow(row("stripline"));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *d = qobject_cast<FieldCheckDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            shown = d->resultText();
+            d->openButton()->click();
+        });
+        check->click();
+        QVERIFY(shown.contains("closed form"));
+        QCOMPARE(list->currentRow(), row("arbitrary"));
+        const QString definition = w.findChild<QPlainTextEdit *>("definitionEditor")->toPlainText();
+        QVERIFY(definition.startsWith("unit mm\n"));
+        QVERIFY(definition.contains("\tsignal\t"));
+
+        list->setCurrentRow(row("microstrip"));
+        dispersion->click();
+        const QList<PlotView *> plots = w.findChildren<PlotView *>();
+        QCOMPARE(plots.size(), 1);
+        QCOMPARE(lineSeries(plots[0]->chart()).size(), 2);
+        QCOMPARE(plots[0]->data().size(), size_t(101));
     }
 };
 

@@ -116,6 +116,25 @@ private slots:
             QVERIFY(TransmissionLine::synthesisMessage(far).contains(QString::number(far.reached[0], 'g', 6)));
     }
 
+    // A model that computes a zero dimension (coax: inner diameter = 0 / ratio)
+    // does not get it into the row.
+    void zeroDimensionStaysOutOfTheRow()
+    {
+        int coax = -1;
+        for (int i = 0; i < int(lineTypes().size()); ++i)
+            if (QByteArray(lineTypes()[i].name) == "coax")
+                coax = i;
+        QVERIFY2(coax >= 0, "the coaxial cable is not registered");
+        Line line(lineTypes()[coax]);
+        line.view.setParameterText(rows::dimension2, "0"); // outer diameter
+        line.view.setParameterText(rows::dimension1, "0.3");
+        line.view.setChoiceChecked(rows::dimension1, true); // the inner one is synthesized
+        line.model->calculate();
+        const SynthesisOutcome &o = line.want(50);
+        QCOMPARE(o.status, SynthesisOutcome::Refused);
+        QCOMPARE(line.view.parameterText(rows::dimension1), QString("0.3"));
+    }
+
     // The next calculation sees the geometry the outcome describes.
     void reachedMatchesTheNextCalculation()
     {

@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>FieldCheckDialog</name>
+    <message>
+        <source>Check with Field Solver</source>
+        <translation>Mit Feldlöser prüfen</translation>
+    </message>
+    <message>
+        <source>The field solver cannot check this line:</source>
+        <translation>Der Feldlöser kann diese Leitung nicht prüfen:</translation>
+    </message>
+    <message>
+        <source>field solution</source>
+        <translation>Feldlösung</translation>
+    </message>
+    <message>
+        <source>closed form</source>
+        <translation>Näherungsformel</translation>
+    </message>
+    <message>
+        <source>difference</source>
+        <translation>Abweichung</translation>
+    </message>
+    <message>
+        <source>Quasi-static boundary element solution with %1 elements; the closed form is taken without dispersion.</source>
+        <translation>Quasistatische Randelementlösung mit %1 Elementen; die Näherungsformel wird ohne Dispersion genommen.</translation>
+    </message>
+    <message>
+        <source>The field reaches the border of the solved domain; the check may be inaccurate.</source>
+        <translation>Das Feld reicht bis an den Rand des gelösten Gebiets; die Prüfung kann ungenau sein.</translation>
+    </message>
+    <message>
+        <source>Open as Arbitrary Cross Section</source>
+        <translation>Als beliebigen Querschnitt öffnen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source> Transmission Line Calculator </source>
@@ -266,6 +305,184 @@ eine mit dem Schlüsselwort &quot;posSignal&quot; und eine mit &quot;negSignal&q
 Result may be inaccurate. (%1)</source>
         <translation>Signalleiter zu nahe am Rand des Gebiets.
 Das Ergebnis kann ungenau sein. (%1)</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Einstellungen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved in %1:
+%2
+The previous settings file is unchanged.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden:
+%2
+Die bisherige Einstellungsdatei ist unverändert.</translation>
+    </message>
+    <message>
+        <source>Not a number: &quot;%1&quot;</source>
+        <translation>Keine Zahl: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>not calculated</source>
+        <translation>nicht berechnet</translation>
+    </message>
+    <message>
+        <source>Computed by &quot;Calculate&quot;; this line type has no synthesis.</source>
+        <translation>Von &quot;Berechnen&quot; ermittelt; dieser Leitungstyp hat keine Synthese.</translation>
+    </message>
+    <message>
+        <source>Nothing is calculated yet: press &quot;Calculate&quot; first.</source>
+        <translation>Noch nichts berechnet: bitte zuerst &quot;Berechnen&quot; drücken.</translation>
+    </message>
+    <message>
+        <source>Check with Field Solver</source>
+        <translation>Mit Feldlöser prüfen</translation>
+    </message>
+    <message>
+        <source>Sweep and Plot...</source>
+        <translation>Durchlauf und Diagramm...</translation>
+    </message>
+    <message>
+        <source>eff(f), Z0(f)</source>
+        <translation>eff(f), Z0(f)</translation>
+    </message>
+    <message>
+        <source>Dispersion: effective permittivity and impedance over frequency</source>
+        <translation>Dispersion: effektive Permittivität und Impedanz über der Frequenz</translation>
+    </message>
+</context>
+<context>
+    <name>PlotView</name>
+    <message>
+        <source>Sweep and Plot</source>
+        <translation>Durchlauf und Diagramm</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>logarithmic</source>
+        <translation>logarithmisch</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(keine)</translation>
+    </message>
+    <message>
+        <source>Plot</source>
+        <translation>Zeichnen</translation>
+    </message>
+    <message>
+        <source>Dispersion: </source>
+        <translation>Dispersion: </translation>
+    </message>
+    <message>
+        <source>eff(f), Z0(f)</source>
+        <translation>eff(f), Z0(f)</translation>
+    </message>
+    <message>
+        <source>Export CSV...</source>
+        <translation>CSV exportieren...</translation>
+    </message>
+    <message>
+        <source>Export PNG...</source>
+        <translation>PNG exportieren...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Sweep</source>
+        <translation>Durchlauf</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>von</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>points</source>
+        <translation>Punkte</translation>
+    </message>
+    <message>
+        <source>Left axis</source>
+        <translation>Linke Achse</translation>
+    </message>
+    <message>
+        <source>Right axis</source>
+        <translation>Rechte Achse</translation>
+    </message>
+    <message>
+        <source>Impedance [Ohm]</source>
+        <translation>Impedanz [Ohm]</translation>
+    </message>
+    <message>
+        <source>effective </source>
+        <translation>effektive </translation>
+    </message>
+    <message>
+        <source>Conductor Losses [dB/m]</source>
+        <translation>Leiterverluste [dB/m]</translation>
+    </message>
+    <message>
+        <source>Dielectric Losses [dB/m]</source>
+        <translation>Dielektrische Verluste [dB/m]</translation>
+    </message>
+    <message>
+        <source>Total Losses [dB/m]</source>
+        <translation>Gesamtverluste [dB/m]</translation>
+    </message>
+    <message>
+        <source>Angle [degree]</source>
+        <translation>Winkel [Grad]</translation>
+    </message>
+    <message>
+        <source>The sweep range cannot be used (a logarithmic sweep needs two ends of the same sign, neither zero).</source>
+        <translation>Der Bereich ist nicht verwendbar (ein logarithmischer Durchlauf braucht zwei Enden gleichen Vorzeichens, keines null).</translation>
+    </message>
+    <message>
+        <source> even</source>
+        <translation> gerade</translation>
+    </message>
+    <message>
+        <source> odd</source>
+        <translation> ungerade</translation>
+    </message>
+    <message>
+        <source>Nothing plotted yet.</source>
+        <translation>Noch nichts gezeichnet.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1 (%2); an old file of that name is kept.</source>
+        <translation>%1 kann nicht geschrieben werden (%2); eine alte Datei dieses Namens bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>CSV exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Export PNG</source>
+        <translation>PNG exportieren</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG-Bilder (*.png)</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>The folder %1 cannot be created.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -591,6 +808,22 @@ Bitte H = 2*h setzen.</translation>
     <message>
         <source>Relative Permittivity of Environment</source>
         <translation>Relative Permittivität der Umgebung</translation>
+    </message>
+    <message>
+        <source>Z_even %1, Z_odd %2</source>
+        <translation>Z_even %1, Z_odd %2</translation>
+    </message>
+    <message>
+        <source>Target not reached: the geometry gives %1</source>
+        <translation>Ziel nicht erreicht: die Geometrie ergibt %1</translation>
+    </message>
+    <message>
+        <source>No usable geometry for this target; the dimensions are unchanged and give %1</source>
+        <translation>Keine brauchbare Geometrie für dieses Ziel; die Abmessungen bleiben unverändert und ergeben %1</translation>
+    </message>
+    <message>
+        <source>This line type has no synthesis; the impedance is a result: %1</source>
+        <translation>Dieser Leitungstyp hat keine Synthese; die Impedanz ist ein Ergebnis: %1</translation>
     </message>
 </context>
 </TS>
