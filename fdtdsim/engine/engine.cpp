@@ -17,9 +17,22 @@ bool FdtdEngine::setLines(std::vector<double> x, std::vector<double> y, std::vec
     for (unsigned k = 0; k < 3; ++k)
         n[k] = (uint32_t)lines[k].size();
     groups = (n[0] + 3) / 4;
+    // Across ranks this process keeps its own slab and the halo planes.
+    ranks = (unsigned)Ranks::size();
+    own = PlaneRange{0, n[2]};
+    zBase = 0;
+    zStored = n[2];
+    if (ranks > 1) {
+        const std::vector<PlaneRange> split = splitPlanes(n[2], ranks);
+        if (split.empty())
+            return false;
+        own = split[(std::size_t)Ranks::rank()];
+        zBase = own.begin ? own.begin - 1 : 0;
+        zStored = (own.end < n[2] ? own.end + 1 : n[2]) - zBase;
+    }
     std::size_t v = 0, floats = 0;
     const bool fits = !__builtin_mul_overflow((std::size_t)groups, (std::size_t)n[1], &v) &&
-                      !__builtin_mul_overflow(v, (std::size_t)n[2], &v) &&
+                      !__builtin_mul_overflow(v, (std::size_t)zStored, &v) &&
                       !__builtin_mul_overflow(v, (std::size_t)3, &v) &&
                       !__builtin_mul_overflow(v, (std::size_t)16, &floats);
     if (!fits || !coefficients.allocate(floats)) {
@@ -118,14 +131,61 @@ bool FdtdEngine::useUncompressedTables()
 
 void FdtdEngine::sampleProbes()
 {
+    if (distributed()) {
+        gatherProbeFields();
+        // The probes live on rank 0; the others only sent their values.
+        if (!Ranks::root())
+            return;
+    }
     for (const auto& p : probes)
         p->sample();
 }
 
 void FdtdEngine::finishProbes()
 {
+    if (distributed() && !Ranks::root())
+        return;
     for (const auto& p : probes)
         p->finish();
+}
+
+void FdtdEngine::gatherProbeFields()
+{
+    if (!probePointsListed) {
+        // One dry reading lists every value the probes will read.
+        recordingProbePoints = true;
+        for (const auto& p : probes)
+            p->readFields();
+        recordingProbePoints = false;
+        probePointsE.seal(planeFloats());
+        probePointsH.seal(planeFloats());
+        probePointsListed = true;
+    }
+    probePointsE.gather(E, zBase, own);
+    probePointsH.gather(H, zBase, own);
+}
+
+float FdtdEngine::probeValue(const float* field, FieldPoints& points, unsigned x, unsigned y, unsigned z,
+                             unsigned c) const
+{
+    if (!distributed())
+        return field[index(x, y, z, c)];
+    const uint64_t at = globalIndex(x, y, z, c);
+    if (recordingProbePoints) {
+        points.add(at);
+        return 0.0f;
+    }
+    return points.value(at);
+}
+
+float FdtdEngine::probeE(unsigned x, unsigned y, unsigned z, unsigned c) const
+{
+    return probeValue(E, probePointsE, x, y, z, c);
+}
+
+float FdtdEngine::probeH(unsigned x, unsigned y, unsigned z, unsigned c) const
+{
+    return probeValue(H, probePointsH, x, y, z, c);
 }
 
 double FdtdEngine::timeOf(bool half) const
@@ -150,6 +210,7 @@ KernelGrid gridOf(const FdtdEngine& e)
     g.ny = e.n[1];
     g.nz = e.n[2];
     g.groups = e.groups;
+    g.zBase = e.zBase;
     return g;
 }
 
@@ -168,6 +229,17 @@ void FdtdEngine::updateH(const Slab& slab)
 double FdtdEngine::fieldEnergy() const
 {
     std::vector<double> perPlane(n[2], 0.0);
-    kernelPlaneEnergies(gridOf(*this), 0, n[2], perPlane.data());
+    kernelPlaneEnergies(gridOf(*this), own.begin, own.end, perPlane.data());
+    return totalEnergy(perPlane);
+}
+
+double FdtdEngine::totalEnergy(std::vector<double>& perPlane) const
+{
+    if (distributed()) {
+        // Ranks own the planes in z order, so the gathered list is every
+        // plane in order and the sum adds as one process does.
+        const std::vector<double> mine(perPlane.begin() + own.begin, perPlane.begin() + own.end);
+        perPlane = Ranks::gatherAll(mine);
+    }
     return sumPlaneEnergies(perPlane);
 }

@@ -9,6 +9,9 @@
 
 #include "aligned.h"
 #include "facecode.h"
+#include "fieldpoints.h"
+#include "ranks.h"
+#include "pml_profile.h"
 #include "stephook.h"
 #include "verbose.h"
 
@@ -28,15 +31,21 @@ public:
     // Float index of component c at node (x, y, z) in the 4-lane layout.
     std::size_t index(unsigned x, unsigned y, unsigned z, unsigned c) const
     {
-        return ((((std::size_t)z * n[1] + y) * groups + x % groups) * 3 + c) * 4 + x / groups;
+        return ((((std::size_t)(z - zBase) * n[1] + y) * groups + x % groups) * 3 + c) * 4 + x / groups;
     }
+    // The same index in a grid that stores every plane (across ranks).
+    uint64_t globalIndex(unsigned x, unsigned y, unsigned z, unsigned c) const
+    {
+        return ((((uint64_t)z * n[1] + y) * groups + x % groups) * 3 + c) * 4 + x / groups;
+    }
+    std::size_t planeFloats() const { return (std::size_t)groups * n[1] * 12; }
     unsigned nearestNode(unsigned axis, double v) const;
     unsigned cellOf(unsigned axis, double v) const;
     double primaryLength(unsigned axis, int i) const;
     double dualWidth(unsigned axis, int i) const;
     double signedStep(unsigned axis, int i) const; // i may be -1
-    // Vector positions q of one field array: G * Ny * Nz.
-    std::size_t positions() const { return (std::size_t)groups * n[1] * n[2]; }
+    // Vector positions q of one field array: G * Ny * (stored planes).
+    std::size_t positions() const { return (std::size_t)groups * n[1] * zStored; }
     uint32_t cellCount() const;
     // Zeroed E and H; false when the memory cannot be had.
     bool allocateFields();
@@ -65,7 +74,23 @@ public:
     // last; summed per plane, so the value is the same for any slabs.
     double fieldEnergy() const;
     void electricAtNode(const unsigned node[3], double out[3]) const;
+    // A field value for the probes, by global node: read in place by one
+    // process; across ranks the value rank 0 gathered before sampling.
+    float probeE(unsigned x, unsigned y, unsigned z, unsigned c) const;
+    float probeH(unsigned x, unsigned y, unsigned z, unsigned c) const;
     void magneticAtNode(const unsigned node[3], double out[3]) const;
+
+    // ---- ranks ----
+    // Across processes every rank owns a slab of z planes (`own`) and
+    // stores it with one halo plane on either side, planes zBase ...
+    // zBase + zStored - 1; indices stay global and index() maps them into
+    // the stored planes. One process owns and stores every plane.
+    bool distributed() const { return ranks > 1; }
+    bool stores(uint32_t z) const { return z >= zBase && z - zBase < zStored; }
+    unsigned ranks = 1;
+    PlaneRange own;
+    uint32_t zBase = 0;
+    uint32_t zStored = 0;
 
     // ---- data ----
     std::vector<std::unique_ptr<Probe>> probes;
@@ -74,6 +99,10 @@ public:
     double dt = 0.0;
     uint32_t step = 0;
     FaceCode boundary[6] = {};           // x lo, x hi, y lo, y hi, z lo, z hi
+    // PML faces: their grading, and the cells each face added outside the
+    // mesh of the input (0 on other faces).
+    PmlGrading pmlGrading;
+    uint32_t layerCells[6] = {};
     // Set-up inputs kept with the grid: background medium and the sheet
     // resistance shared by all metals (ohms per square).
     double bgEpsR = 1.0;
@@ -104,4 +133,13 @@ public:
 
 private:
     double runBatch(uint32_t count, bool energy);
+    // Sum of the plane energies in plane order; across ranks each rank's
+    // own planes are gathered first.
+    double totalEnergy(std::vector<double>& perPlane) const;
+    float probeValue(const float* field, FieldPoints& points, unsigned x, unsigned y, unsigned z, unsigned c) const;
+    // Across ranks: the values the probes read, brought to rank 0.
+    void gatherProbeFields();
+    mutable FieldPoints probePointsE, probePointsH;
+    mutable bool recordingProbePoints = false;
+    bool probePointsListed = false;
 };

@@ -5,4 +5,5 @@ enum class FaceCode : int {
     electricWall = 0,
     magneticWall = 1,
     mur = 2,             // first-order Mur absorbing face (mur.h)
+    pml = 3,             // convolutional PML added outside the given mesh (pml.h)
 };

@@ -53,6 +53,7 @@ public:
 
     bool ok() const { return eSum != nullptr; }
     void sample() override;
+    void readFields() const override;
     void finish() override;
 
     RadiationSetup* setup;

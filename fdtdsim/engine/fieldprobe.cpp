@@ -14,7 +14,10 @@ FieldProbe::FieldProbe(FdtdEngine* engine, RadiationSetup* setup, unsigned face)
     const long m = setup->margin < 2 ? 2 : setup->margin;
     std::size_t nodes = 1;
     for (unsigned k = 0; k < 3; ++k) {
-        long low = m - 1, high = (long)engine->n[k] - m;
+        // The margin counts from the faces of the given mesh, inside any
+        // PML cells added outside it.
+        long low = m - 1 + (long)engine->layerCells[2 * k];
+        long high = (long)engine->n[k] - m - (long)engine->layerCells[2 * k + 1];
         if (high < low)
             return; // the box does not fit: ok() stays false
         if (k == face / 2) {
@@ -48,8 +51,8 @@ void FdtdEngine::electricAtNode(const unsigned node[3], double out[3]) const
         const double d1 = l[i + 1] - l[i];
         unsigned below[3] = {node[0], node[1], node[2]};
         below[c] = i - 1;
-        const double eLow = E[index(below[0], below[1], below[2], c)] / d0;
-        const double eHigh = E[index(node[0], node[1], node[2], c)] / d1;
+        const double eLow = probeE(below[0], below[1], below[2], c) / d0;
+        const double eHigh = probeE(node[0], node[1], node[2], c) / d1;
         out[c] = eLow * d1 / (d0 + d1) + eHigh * d0 / (d0 + d1);
     }
 }
@@ -63,15 +66,40 @@ void FdtdEngine::magneticAtNode(const unsigned node[3], double out[3]) const
         const unsigned i = node[c];
         const double* l = lines[c].data();
         unsigned p[3] = {node[0], node[1], node[2]};
-        double sum = H[index(p[0], p[1], p[2], c)];
+        double sum = probeH(p[0], p[1], p[2], c);
         p[c1] -= 1;
-        sum += H[index(p[0], p[1], p[2], c)];
+        sum += probeH(p[0], p[1], p[2], c);
         p[c2] -= 1;
-        sum += H[index(p[0], p[1], p[2], c)];
+        sum += probeH(p[0], p[1], p[2], c);
         p[c1] += 1;
-        sum += H[index(p[0], p[1], p[2], c)];
+        sum += probeH(p[0], p[1], p[2], c);
         out[c] = sum * 0.5 / (l[i + 1] - l[i - 1]);
     }
+}
+
+namespace {
+
+// E and H at every node of the box, x fastest, then y, then z.
+template <class Use>
+void forEachNode(const FdtdEngine& engine, const uint32_t lo[3], const uint32_t hi[3], Use use)
+{
+    unsigned node[3];
+    double ev[3], hv[3];
+    for (node[2] = lo[2]; node[2] <= hi[2]; ++node[2])
+        for (node[1] = lo[1]; node[1] <= hi[1]; ++node[1])
+            for (node[0] = lo[0]; node[0] <= hi[0]; ++node[0]) {
+                engine.electricAtNode(node, ev);
+                engine.magneticAtNode(node, hv);
+                use(ev, hv);
+            }
+}
+
+} // namespace
+
+void FieldProbe::readFields() const
+{
+    if (eSum)
+        forEachNode(*engine, lo, hi, [](const double*, const double*) {});
 }
 
 void FieldProbe::sample()
@@ -87,19 +115,13 @@ void FieldProbe::sample()
 
     std::complex<float>* e = eSum;
     std::complex<float>* h = hSum;
-    unsigned node[3];
-    double ev[3], hv[3];
-    for (node[2] = lo[2]; node[2] <= hi[2]; ++node[2])
-        for (node[1] = lo[1]; node[1] <= hi[1]; ++node[1])
-            for (node[0] = lo[0]; node[0] <= hi[0]; ++node[0]) {
-                engine->electricAtNode(node, ev);
-                engine->magneticAtNode(node, hv);
-                for (unsigned c = 0; c < 3; ++c, ++e, ++h) {
-                    const float ef = (float)ev[c], hf = (float)hv[c];
-                    *e += std::complex<float>(ef * cosE, ef * sinE);
-                    *h += std::complex<float>(hf * cosH, hf * sinH);
-                }
-            }
+    forEachNode(*engine, lo, hi, [&](const double* ev, const double* hv) {
+        for (unsigned c = 0; c < 3; ++c, ++e, ++h) {
+            const float ef = (float)ev[c], hf = (float)hv[c];
+            *e += std::complex<float>(ef * cosE, ef * sinE);
+            *h += std::complex<float>(hf * cosH, hf * sinH);
+        }
+    });
 }
 
 void FieldProbe::finish()

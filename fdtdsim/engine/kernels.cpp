@@ -48,7 +48,7 @@ void kernelUpdateE(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd)
 
     for (std::size_t z = zBegin; z < zEnd && z < k.nz; ++z) {
         for (std::size_t y = 0; y < k.ny; ++y) {
-            const std::size_t q0 = (z * k.ny + y) * G;
+            const std::size_t q0 = ((z - k.zBase) * k.ny + y) * G;
             float* e = k.E + q0 * groupFloats;
             const float* h = k.H + q0 * groupFloats;
             // Missing lower neighbours on the faces: the cell itself, so the
@@ -95,7 +95,7 @@ void kernelUpdateH(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd)
 
     for (std::size_t z = zBegin; z < zEnd && z + 1 < k.nz; ++z) {
         for (std::size_t y = 0; y + 1 < k.ny; ++y) {
-            const std::size_t q0 = (z * k.ny + y) * G;
+            const std::size_t q0 = ((z - k.zBase) * k.ny + y) * G;
             float* h = k.H + q0 * groupFloats;
             const float* e = k.E + q0 * groupFloats;
             const float* eRowAbove = e + rowFloats;
@@ -141,7 +141,7 @@ void kernelPlaneEnergies(const KernelGrid& k, uint32_t zBegin, uint32_t zEnd, do
         __m128 sumE = _mm_setzero_ps();
         __m128 sumH = _mm_setzero_ps();
         for (std::size_t y = 0; z + 1 < k.nz && y + 1 < k.ny; ++y) {
-            const std::size_t base = (z * k.ny + y) * G * groupFloats;
+            const std::size_t base = ((z - k.zBase) * k.ny + y) * G * groupFloats;
             const float* e = k.E + base;
             const float* h = k.H + base;
             for (std::size_t i = 0; i < G * groupFloats; i += 4) {

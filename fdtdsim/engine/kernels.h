@@ -16,6 +16,7 @@ struct KernelGrid {
     const uint32_t* indexB = nullptr; // per group: first factor vector of (Cb, Db)
     uint32_t nx = 0, ny = 0, nz = 0;
     uint32_t groups = 0;
+    uint32_t zBase = 0; // first stored plane: E and H hold planes zBase ...
 };
 
 // E in the planes zBegin <= z < zEnd (and below Nz).

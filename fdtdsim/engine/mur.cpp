@@ -60,7 +60,7 @@ void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKi
         float* h1 = m.history1.get() + std::size_t(z) * m.rowLength;
         float* h2 = m.history2.get() + std::size_t(z) * m.rowLength;
         const float* k = m.factor.get() + std::size_t(z) * m.rowLength;
-        float* row = E + std::size_t(z) * e.n[1] * rowFloats;
+        float* row = E + std::size_t(z - e.zBase) * e.n[1] * rowFloats;
         switch (stepKind) {
         case MurStep::save:
             for (unsigned y = 0; y < e.n[1]; ++y) {
@@ -105,11 +105,11 @@ void passNormalYZ(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepK
         // Vector position of group 0 in the neighbour and boundary planes.
         std::size_t qNeighbour, qPlane;
         if (m.axis == 1) {
-            qNeighbour = (j * ny + m.neighbour) * G;
-            qPlane = (j * ny + m.plane) * G;
+            qNeighbour = ((j - e.zBase) * ny + m.neighbour) * G;
+            qPlane = ((j - e.zBase) * ny + m.plane) * G;
         } else {
-            qNeighbour = (std::size_t(m.neighbour) * ny + j) * G;
-            qPlane = (std::size_t(m.plane) * ny + j) * G;
+            qNeighbour = (std::size_t(m.neighbour - e.zBase) * ny + j) * G;
+            qPlane = (std::size_t(m.plane - e.zBase) * ny + j) * G;
         }
         for (std::size_t g = 0; g < G; ++g) {
             const std::size_t at = j * m.rowLength + g * 4;

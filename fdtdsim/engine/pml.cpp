@@ -72,7 +72,7 @@ void PmlFace::correct(const PmlGridView& g, unsigned z0, unsigned z1)
                 const unsigned pos = (u == 1 ? y : z) - first;
                 const PmlCoefficient& k = coefficients[pos];
                 const __m128 b = _mm_set1_ps(k.b), c = _mm_set1_ps(k.c), stretch = _mm_set1_ps(k.kappaInv - 1.0f);
-                const std::size_t row = (std::size_t(z) * g.n[1] + y) * G;
+                const std::size_t row = (std::size_t(z - g.zBase) * g.n[1] + y) * G;
                 const std::size_t faceRow = (u == 1 ? z : y) * rowNodes;
                 for (unsigned ci = 0; ci < 2; ++ci) {
                     const unsigned comp = comps[ci];
@@ -110,24 +110,29 @@ void PmlFace::correct(const PmlGridView& g, unsigned z0, unsigned z1)
         offset[i] = std::ptrdiff_t((x % G) * 12 + x / G);
         neighbour[i] = std::ptrdiff_t((xn % G) * 12 + xn / G) - offset[i];
     }
+    const std::size_t stride = std::size_t(count) * 2; // psi of one face node
     for (unsigned z = lo[2]; z < hi[2]; ++z)
-        for (unsigned y = lo[1]; y < hi[1]; ++y) {
-            const std::size_t row = (std::size_t(z) * g.n[1] + y) * G;
-            const std::size_t node = std::size_t(z) * n_[1] + y;
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned pos = lo[0] + i - first;
-                const PmlCoefficient k = coefficients[pos];
-                const std::size_t cell = row * 12 + offset[i];
-                const float* fb = factor + std::size_t(g.indexB[row + group[i]]) * 4 + (cell & 3);
+        for (unsigned i = 0; i < count; ++i) {
+            // Down the rows of one plane at a fixed x: the same layer
+            // position, offsets and coefficients for every row.
+            const unsigned pos = lo[0] + i - first;
+            const PmlCoefficient k = coefficients[pos];
+            const float stretch = k.kappaInv - 1.0f;
+            const std::ptrdiff_t nb = neighbour[i];
+            const std::size_t lane = std::size_t(offset[i]) & 3;
+            std::size_t q = (std::size_t(z - g.zBase) * g.n[1] + lo[1]) * G + group[i];
+            float* s = psi + (std::size_t(z) * n_[1] + lo[1]) * stride + std::size_t(pos) * 2;
+            for (unsigned y = lo[1]; y < hi[1]; ++y, q += G, s += stride) {
+                const std::size_t cell = q * 12 + lane;
+                const float* fb = factor + std::size_t(g.indexB[q]) * 4 + lane;
                 for (unsigned ci = 0; ci < 2; ++ci) {
                     const unsigned comp = comps[ci];
                     const float* o = other + cell + partner[ci] * 4;
-                    float d = electric ? o[0] - o[neighbour[i]] : o[neighbour[i]] - o[0];
+                    float d = electric ? o[0] - o[nb] : o[nb] - o[0];
                     if (sign[ci] < 0)
                         d = -d;
-                    float& s = psi[(node * coefficients.size() + pos) * 2 + ci];
-                    s = k.b * s + k.c * d;
-                    const float correction = fb[comp * 4] * ((k.kappaInv - 1.0f) * d + s);
+                    s[ci] = k.b * s[ci] + k.c * d;
+                    const float correction = fb[comp * 4] * (stretch * d + s[ci]);
                     if (electric)
                         field[cell + comp * 4] += correction;
                     else
@@ -153,6 +158,7 @@ PmlGridView viewOf(FdtdEngine& e)
     for (int k = 0; k < 3; ++k)
         v.n[k] = e.n[k];
     v.groups = e.groups;
+    v.zBase = e.zBase;
     return v;
 }
 

@@ -24,6 +24,7 @@ struct PmlGridView {
     const uint32_t* indexB = nullptr;
     uint32_t n[3] = {};
     uint32_t groups = 0;
+    uint32_t zBase = 0; // first stored z plane (across ranks)
 };
 
 class PmlFace {

@@ -18,7 +18,10 @@ struct PmlGrading {
     unsigned cells = 8;        // layer thickness in cells
     unsigned order = 3;        // polynomial grading order of sigma and kappa
     double kappaMax = 2.0;     // coordinate stretching at the outer wall
-    double alphaMax = 0.05;    // S/m, frequency shift at the inner face
+    // S/m, frequency shift at the inner face; alpha / (2 pi eps0) = 18 MHz
+    // keeps the pulses' low frequencies (a Gaussian reaches down to 0 Hz)
+    // absorbed, which a larger shift would let through to the wall.
+    double alphaMax = 1e-3;
     // sigmaMax = sigmaFactor * (order + 1) / (eta0 * mean cell size of the layer)
     double sigmaFactor = 0.8;
 };

@@ -105,7 +105,7 @@ double VoltageProbe::measure() const
     for (unsigned c = 0; c < 3; ++c) {
         unsigned p[3] = {lo[0], lo[1], lo[2]};
         for (p[c] = lo[c]; p[c] < hi[c]; ++p[c])
-            sum += e.E[e.index(p[0], p[1], p[2], c)];
+            sum += e.probeE(p[0], p[1], p[2], c);
     }
     return sum;
 }
@@ -113,8 +113,7 @@ double VoltageProbe::measure() const
 double CurrentProbe::measure() const
 {
     const FdtdEngine& e = *engine;
-    const float* H = e.H;
-    auto h = [&](unsigned x, unsigned y, unsigned z, unsigned c) { return H[e.index(x, y, z, c)]; };
+    auto h = [&](unsigned x, unsigned y, unsigned z, unsigned c) { return e.probeH(x, y, z, c); };
     double sum = 0.0;
     switch (axis) {
     case 0:

@@ -15,6 +15,9 @@ public:
     Probe& operator=(const Probe&) = delete;
 
     virtual void sample() {}
+    // Reads every field value sample() reads, and nothing else; across
+    // ranks this lists the values to gather.
+    virtual void readFields() const {}
     virtual void finish() {}
     // Maps the two corners (metres) to grid indices lo/hi. Returns false when
     // the index box would leave the grid (only the current loop can).
@@ -34,6 +37,7 @@ public:
 
     void sample() override;          // engine/
     virtual double measure() const;  // engine/: line sum of E
+    void readFields() const override { (void)measure(); }
 
     double impedance = 0.0;          // port resistance, signed by direction code
     const std::vector<double>& frequencies; // the ResultWriter's list

@@ -109,6 +109,9 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
             return false;
     if (excitedCurrent->spectrum.size() < F)
         return false;
+    for (const auto& column : otherColumns)
+        if (otherColumns.size() != P - 1 || column.size() != P * F)
+            return false;
 
     // A temporary beside the target, renamed over it once complete: a full
     // disk or a kill never leaves a partial result in place of an old one.
@@ -136,6 +139,10 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     for (const auto& v : s)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
             ++nonFinite;
+    for (const auto& column : otherColumns)
+        for (const auto& v : column)
+            if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
+                ++nonFinite;
 
     std::fwrite("ZarnData", 1, 8, file);
     putU32(file, datasetVersion);
@@ -146,22 +153,46 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         char name[4] = {'S', char(48 + p), '1', 0};
         writeVariable(name, uint32_t(F), 0, "frequency");
     }
+    for (std::size_t k = 2; k <= P && !otherColumns.empty(); ++k)
+        for (std::size_t p = 1; p <= P; ++p) {
+            char name[4] = {'S', char(48 + p), char(48 + k), 0};
+            writeVariable(name, uint32_t(F), 0, "frequency");
+        }
+    if (!otherColumns.empty())
+        writeVariable("port_impedance", uint32_t(P), flagReal, nullptr);
+    std::vector<RadiationSetup*> patterns;
     if (radiation) {
+        patterns.push_back(radiation);
+        patterns.insert(patterns.end(), furtherRadiation.begin(), furtherRadiation.end());
+        // One frequency keeps the classic entries; several add the
+        // frequency as the slowest index of each radiation entry.
+        const uint32_t count = uint32_t(patterns.size());
+        const bool several = count > 1;
+        const char* angles = several ? "azimuth elevation radiation_frequency" : "azimuth elevation";
+        const char* perFrequency = several ? "radiation_frequency" : nullptr;
         const uint32_t pairs = radiation->azimuthCount * radiation->elevationCount;
-        writeVariable("radiation", pairs, flagReal, "azimuth elevation");
-        writeVariable("E_azi", pairs, 0, "azimuth elevation");
-        writeVariable("E_elev", pairs, 0, "azimuth elevation");
-        writeVariable("directivity_dBi", 1, flagReal, nullptr);
-        writeVariable("efficiency", 1, flagReal, nullptr);
+        writeVariable("radiation", pairs * count, flagReal, angles);
+        writeVariable("E_azi", pairs * count, 0, angles);
+        writeVariable("E_elev", pairs * count, 0, angles);
+        writeVariable("directivity_dBi", count, flagReal, perFrequency);
+        writeVariable("efficiency", count, flagReal, perFrequency);
         writeVariable("azimuth", radiation->azimuthCount, flagReal, nullptr);
         writeVariable("elevation", radiation->elevationCount, flagReal, nullptr);
+        if (several)
+            writeVariable("radiation_frequency", count, flagReal, nullptr);
     }
     writeVariable("frequency", uint32_t(F), flagReal, nullptr);
 
     for (const auto& v : s)
         putComplex(file, v);
+    for (const auto& column : otherColumns)
+        for (const auto& v : column)
+            putComplex(file, v);
+    if (!otherColumns.empty())
+        for (double r : z)
+            putDouble(file, std::fabs(r));
     if (radiation)
-        writeRadiation(*radiation, *spectra[0]);
+        writeRadiation(patterns, *spectra[0]);
     for (double f : frequencies)
         putDouble(file, f);
 
@@ -180,11 +211,45 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         std::fprintf(stderr,
                      "WARNING: %zu of the %zu S-parameter values are not finite (NaN or infinite); "
                      "they are in the result file as they are.\n",
-                     nonFinite, s.size());
+                     nonFinite, s.size() * (1 + otherColumns.size()));
     return true;
 }
 
-void ResultWriter::writeRadiation(RadiationSetup& radiation, const std::vector<std::complex<double>>& portVoltage)
+void ResultWriter::writeRadiation(const std::vector<RadiationSetup*>& patterns,
+                                  const std::vector<std::complex<double>>& portVoltage)
+{
+    std::vector<double> directivities, efficiencies;
+    for (RadiationSetup* r : patterns) {
+        const RadiationFigures figures = completeRadiation(*r, portVoltage);
+        directivities.push_back(figures.directivity);
+        efficiencies.push_back(figures.efficiency);
+    }
+    const RadiationSetup& first = *patterns.front();
+    const std::size_t pairs = std::size_t(first.azimuthCount) * first.elevationCount;
+    for (const RadiationSetup* r : patterns)
+        for (std::size_t i = 0; i < pairs; ++i)
+            putDouble(file, r->pattern[i]);
+    for (const RadiationSetup* r : patterns)
+        for (std::size_t i = 0; i < pairs; ++i)
+            putComplex(file, r->eAzimuth[i]);
+    for (const RadiationSetup* r : patterns)
+        for (std::size_t i = 0; i < pairs; ++i)
+            putComplex(file, r->eElevation[i]);
+    for (double d : directivities)
+        putDouble(file, d);
+    for (double e : efficiencies)
+        putDouble(file, e);
+    for (double a : first.azimuth)
+        putDouble(file, a);
+    for (double e : first.elevation)
+        putDouble(file, e);
+    if (patterns.size() > 1)
+        for (const RadiationSetup* r : patterns)
+            putDouble(file, double(r->frequency));
+}
+
+ResultWriter::RadiationFigures ResultWriter::completeRadiation(RadiationSetup& radiation,
+                                                               const std::vector<std::complex<double>>& portVoltage)
 {
     radiation.computePattern();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -211,20 +276,7 @@ void ResultWriter::writeRadiation(RadiationSetup& radiation, const std::vector<s
         a *= 57.29577951308232;
     for (double& e : radiation.elevation)
         e *= 57.29577951308232;
-
-    const std::size_t pairs = std::size_t(radiation.azimuthCount) * radiation.elevationCount;
-    for (std::size_t i = 0; i < pairs; ++i)
-        putDouble(file, radiation.pattern[i]);
-    for (std::size_t i = 0; i < pairs; ++i)
-        putComplex(file, radiation.eAzimuth[i]);
-    for (std::size_t i = 0; i < pairs; ++i)
-        putComplex(file, radiation.eElevation[i]);
-    putDouble(file, directivity);
-    putDouble(file, efficiency);
-    for (double a : radiation.azimuth)
-        putDouble(file, a);
-    for (double e : radiation.elevation)
-        putDouble(file, e);
+    return {directivity, efficiency};
 }
 
 void ResultWriter::writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency)

@@ -21,13 +21,33 @@ public:
     bool writeResults(RadiationSetup* radiation);
     void writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency);
     // Pattern, field components, directivity, efficiency and the angle lists
-    // (converted to degrees in place); portVoltage is port 1's spectrum.
-    void writeRadiation(RadiationSetup& radiation, const std::vector<std::complex<double>>& portVoltage);
+    // (converted to degrees in place) of every radiation frequency, block
+    // after block; portVoltage is port 1's spectrum.
+    void writeRadiation(const std::vector<RadiationSetup*>& radiation,
+                        const std::vector<std::complex<double>>& portVoltage);
+
+    // Directivity in dBi and efficiency in percent of one radiation
+    // frequency, after its pattern is computed and its angles converted.
+    struct RadiationFigures {
+        double directivity;
+        double efficiency;
+    };
+    RadiationFigures completeRadiation(RadiationSetup& radiation,
+                                       const std::vector<std::complex<double>>& portVoltage);
 
     std::string fileName;
     CurrentProbe* excitedCurrent = nullptr; // not owned (engine's probe list)
     std::vector<VoltageProbe*> ports;       // not owned, input order
     std::vector<double> frequencies;
+    // Further frequencies of the far field after the one handed to
+    // writeResults (not owned). With any, the radiation entries depend on
+    // "radiation_frequency" as well.
+    std::vector<RadiationSetup*> furtherRadiation;
+    // Columns 2 ... P of the S-matrix when every port was excited in turn,
+    // each P * F values (row j at j * F). With them the file gets the
+    // entries S12 ... SP2, ..., S1P ... SPP and "port_impedance" after the
+    // port-1 column.
+    std::vector<std::vector<std::complex<double>>> otherColumns;
     std::FILE* file = nullptr;
     uint32_t headerSize = 0;
     // S-parameter values of the last written file that are NaN or infinite.

@@ -118,11 +118,15 @@ std::string formatSummary(const SMatrixSummary& sm, std::size_t frequencies)
         std::snprintf(line, sizeof line, "S-matrix check: no frequency with finite S-parameters.");
         return line;
     }
+    // Above 1 the excess itself is the news: a lossless structure lands a
+    // hair above 1 from rounding, a broken one far above.
+    char verdict[64] = "passive";
+    if (sm.singular > 1.0)
+        std::snprintf(verdict, sizeof verdict, "above 1 by %.2g", sm.singular - 1.0);
     const int n = std::snprintf(line, sizeof line,
                                 "S-matrix check: reciprocity max |Sjk-Skj| = %.3g at %.4g GHz; passivity max "
                                 "singular value = %.4f at %.4g GHz (%s)",
-                                sm.reciprocity, sm.reciprocityAt * 1e-9, sm.singular, sm.singularAt * 1e-9,
-                                sm.singular <= 1.0 ? "passive" : "NOT passive");
+                                sm.reciprocity, sm.reciprocityAt * 1e-9, sm.singular, sm.singularAt * 1e-9, verdict);
     std::string out = line;
     if (sm.skipped && n > 0) {
         std::snprintf(line, sizeof line, "; %zu frequencies skipped (not finite)", sm.skipped);

@@ -3,12 +3,12 @@
 #include "engine.h"
 
 SoftSource::SoftSource(std::vector<float> signal_, std::vector<uint32_t> indices_, std::vector<float> weights_,
-                       std::size_t planeFloats)
+                       std::size_t planeFloats, uint32_t firstPlane)
     : signal(std::move(signal_)), indices(std::move(indices_)), weights(std::move(weights_))
 {
     planes.reserve(indices.size());
     for (uint32_t i : indices)
-        planes.push_back(planeFloats ? (uint32_t)(i / planeFloats) : 0);
+        planes.push_back(firstPlane + (planeFloats ? (uint32_t)(i / planeFloats) : 0));
 }
 
 void SoftSource::afterE(FdtdEngine& e, const Slab& slab)

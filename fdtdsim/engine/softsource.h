@@ -10,8 +10,9 @@ class SoftSource : public StepHook {
 public:
     // indices are float indices into E (component along the port axis);
     // planeFloats is the number of floats of one z plane of E.
+    // firstPlane: the z plane stored first (across ranks a slab's halo).
     SoftSource(std::vector<float> signal, std::vector<uint32_t> indices, std::vector<float> weights,
-               std::size_t planeFloats);
+               std::size_t planeFloats, uint32_t firstPlane = 0);
 
     // Runs after the boundaries, so the sum lands on the finished E.
     void afterE(FdtdEngine& e, const Slab& slab) override;

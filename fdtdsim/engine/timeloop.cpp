@@ -78,6 +78,7 @@ void planeEnergies(const Batch& b, const Slab& slab)
     g.ny = e.n[1];
     g.nz = e.n[2];
     g.groups = e.groups;
+    g.zBase = e.zBase;
     kernelPlaneEnergies(g, slab.begin, slab.end, b.planeEnergy->data());
 }
 
@@ -111,8 +112,8 @@ void setPhase(Batch& b, uint32_t value)
 unsigned FdtdEngine::activeThreads() const
 {
     unsigned t = threads < 1 ? 1 : threads > maxThreads ? maxThreads : threads;
-    const unsigned byPlanes = n[2] / 2;
-    const uint64_t cells = uint64_t(n[0]) * n[1] * n[2];
+    const unsigned byPlanes = own.count() / 2;
+    const uint64_t cells = uint64_t(n[0]) * n[1] * own.count();
     const uint64_t byCells = minCellsPerThread ? cells / minCellsPerThread : maxThreads;
     if (t > byPlanes)
         t = byPlanes;
@@ -127,8 +128,8 @@ std::vector<Slab> FdtdEngine::slabs() const
     // balance the work; the first slabs take the remainder.
     const unsigned T = activeThreads();
     std::vector<Slab> out(T);
-    const uint32_t base = n[2] / T, extra = n[2] % T;
-    uint32_t z = 0;
+    const uint32_t base = own.count() / T, extra = own.count() % T;
+    uint32_t z = own.begin;
     for (unsigned t = 0; t < T; ++t) {
         out[t].thread = t;
         out[t].begin = z;
@@ -164,12 +165,36 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
         slots[w].handle = std::thread(workerLoop, &b, &slots[w]);
     }
 
+    // Across ranks: before the E update the H plane below the slab comes
+    // from the rank below, before the H update the E plane above from the
+    // rank above. The E exchange is finished before any H update starts,
+    // as the last slab, a worker's, needs it.
+    const bool halo = distributed();
+    const int below = own.begin > 0 ? Ranks::rank() - 1 : -1;
+    const int above = own.end < n[2] ? Ranks::rank() + 1 : -1;
+    const std::size_t pf = planeFloats();
+    auto stored = [&](float* field, uint32_t z) { return field + std::size_t(z - zBase) * pf; };
+    PlaneExchange exchangeH, exchangeE;
+    // The neighbours would wait for this rank for ever: end them all.
+    auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
+
     for (uint32_t i = 0; i < count; ++i) {
+        if (halo && !exchangeH.start(stored(H, own.end - 1), above, below >= 0 ? stored(H, own.begin - 1) : nullptr,
+                                     below, pf, 1))
+            lost();
+        // The workers' slabs do not touch the halo: they update E while it
+        // is in flight; the first slab, the calling thread's, waits for it.
         setPhase(b, 1);
+        if (halo && !exchangeH.finish())
+            lost();
         phaseE(*this, slab[0]);
         for (unsigned w = workers; w >= 1; --w)
             awaitValue(slots[w].status, 1);
 
+        if (halo && (!exchangeE.start(stored(E, own.begin), below, above >= 0 ? stored(E, own.end) : nullptr, above,
+                                      pf, 2) ||
+                     !exchangeE.finish()))
+            lost();
         setPhase(b, 2);
         phaseH(*this, slab[0]);
         for (unsigned w = workers; w >= 1; --w)
@@ -185,5 +210,5 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
         slots[w].handle.join();
 
     sampleProbes();
-    return energy ? sumPlaneEnergies(perPlane) : 0.0;
+    return energy ? totalEnergy(perPlane) : 0.0;
 }

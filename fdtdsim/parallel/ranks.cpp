@@ -2,6 +2,7 @@
 // the same calls describe a single process and do nothing.
 #include "ranks.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,12 @@ int theSize = 1;
 bool mpiStarted = false;
 std::string errorText;
 int realStderr = 2; // this rank's standard error before it was silenced
+double exchangeTime = 0.0;
+
+struct ExchangeClock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~ExchangeClock() { exchangeTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
 
 #ifdef FDTDSIM_WITH_MPI
 // Launchers announce themselves through the environment: Open MPI's mpirun,
@@ -300,6 +307,8 @@ std::vector<float> Ranks::gatherAll(const std::vector<float>& mine) { return gat
 std::vector<double> Ranks::gatherRoot(const std::vector<double>& mine) { return gather(mine, false); }
 std::vector<float> Ranks::gatherRoot(const std::vector<float>& mine) { return gather(mine, false); }
 
+double Ranks::exchangeSeconds() { return exchangeTime; }
+
 void Ranks::barrier()
 {
 #ifdef FDTDSIM_WITH_MPI
@@ -329,6 +338,7 @@ bool PlaneExchange::start(const float* send, int sendTo, float* receive, int rec
 #ifdef FDTDSIM_WITH_MPI
     if (!mpiStarted)
         return true;
+    const ExchangeClock clock;
     // Counted in 4-float vectors, so a plane of up to 2^31 vectors fits in
     // one message.
     if (floats % 4 != 0 || floats / 4 > size_t(INT_MAX)) {
@@ -342,12 +352,13 @@ bool PlaneExchange::start(const float* send, int sendTo, float* receive, int rec
         return t;
     }();
     const int count = int(floats / 4);
-    const int to = sendTo < 0 ? MPI_PROC_NULL : sendTo;
-    const int from = receiveFrom < 0 ? MPI_PROC_NULL : receiveFrom;
-    // Receive first, so the message can land without a bounce buffer.
-    if (!ok(MPI_Irecv(receive, count, vector4, from, tag, MPI_COMM_WORLD, &requests->request[0]), "receive"))
+    // Receive first, so the message can land without a bounce buffer. No
+    // peer, no request (MPI would refuse the missing buffer).
+    if (receiveFrom >= 0 &&
+        !ok(MPI_Irecv(receive, count, vector4, receiveFrom, tag, MPI_COMM_WORLD, &requests->request[0]), "receive"))
         return false;
-    return ok(MPI_Isend(send, count, vector4, to, tag, MPI_COMM_WORLD, &requests->request[1]), "send");
+    return sendTo < 0 ||
+           ok(MPI_Isend(send, count, vector4, sendTo, tag, MPI_COMM_WORLD, &requests->request[1]), "send");
 #else
     (void)send;
     (void)sendTo;
@@ -364,6 +375,7 @@ bool PlaneExchange::finish()
 #ifdef FDTDSIM_WITH_MPI
     if (!pending())
         return true;
+    const ExchangeClock clock;
     return ok(MPI_Waitall(2, requests->request, MPI_STATUSES_IGNORE), "plane exchange");
 #else
     return true;

@@ -96,6 +96,9 @@ public:
 
     // Waits until every rank has got here.
     static void barrier();
+    // Wall time this rank has spent in PlaneExchange (posting and waiting,
+    // which includes waiting for a slower neighbour).
+    static double exchangeSeconds();
 };
 
 // One z plane of a 4-lane field array (E or H) sent to one neighbour and

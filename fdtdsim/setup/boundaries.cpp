@@ -3,6 +3,7 @@
 
 #include "engine.h"
 #include "murfaces.h"
+#include "pmlsetup.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const struct {
     FaceCode code;
     HookBuilder build;
 } kHookKinds[] = {
+    // The PML corrects E before the Mur faces read their neighbour planes.
+    {FaceCode::pml, buildPmlFaces},
     {FaceCode::mur, buildMurFaces},
 };
 

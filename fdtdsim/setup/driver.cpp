@@ -9,6 +9,7 @@
 #include "exitcodes.h"
 #include "inputfile.h"
 #include "parser.h"
+#include "ranks.h"
 #include "simulation.h"
 #include "verbose.h"
 
@@ -51,6 +52,7 @@ int fdtdMain(int argc, char** argv)
         return -1;
     }
     long threads = 1;
+    bool allPorts = false;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-' && arg[1] == 'v') {
@@ -63,6 +65,9 @@ int fdtdMain(int argc, char** argv)
             threads = value < -2147483647LL ? -2147483647L : value > 2147483647LL ? 2147483647L : (long)value;
             if (verbose >= 0)
                 std::printf("Number of threads: %d\n", (int)threads);
+        } else if (arg[0] == '-' && arg[1] == 'a' && arg[2] == 0) {
+            // Every port excited in turn: the complete S-matrix.
+            allPorts = true;
         } else {
             std::fprintf(stderr, "WARNING: unknown commandline argument: %s\n", arg);
         }
@@ -74,7 +79,8 @@ int fdtdMain(int argc, char** argv)
     }
 
     std::size_t length = 0;
-    char* text = loadInputFile(argv[1], &length);
+    // Only rank 0 reads the file; the other ranks get its text.
+    char* text = Ranks::shareText(Ranks::root() ? loadInputFile(argv[1], &length) : nullptr, &length);
     if (!text) {
         std::fprintf(stderr, "ERROR: Cannot load input file '%s'.\n", argv[1]);
         return -1;
@@ -86,19 +92,35 @@ int fdtdMain(int argc, char** argv)
         return kNulByte;
     }
     Simulation simulation((unsigned)threads);
-    const int code = parse(simulation, text);
+    simulation.allPorts = allPorts;
+    int code = parse(simulation, text);
+    // The same text parses alike everywhere; only a rank's grid memory differs.
+    if (Ranks::size() > 1)
+        code = Ranks::agree(code, code == -20 ? "not enough memory for its slab" : "input rejected");
+    // The dump writers read the whole grid, and the runs of -a replace
+    // sources and probes between runs; across ranks both would see a slab.
+    if (code >= 0 && Ranks::size() > 1 && (!simulation.dumpRequests.empty() || allPorts)) {
+        std::fprintf(stderr, "ERROR: %s not available across ranks; run without mpirun.\n",
+                     allPorts ? "The option -a is" : "Dump and Signals lines are");
+        std::free(text);
+        return kNotAcrossRanks;
+    }
     std::free(text);
     if (code < 0) {
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);
         return code;
     }
-    if (const int refusal = checkBeforeRun(simulation, argv[1]))
+    // The output file is rank 0's business.
+    if (const int refusal = Ranks::broadcastValue(Ranks::root() ? checkBeforeRun(simulation, argv[1]) : 0))
         return refusal;
     const int status = simulation.setup();
     if (status < 0)
         return status;
     // A result file that could not be written must not end as a success.
-    if (!simulation.run())
-        return kResultsNotSaved;
-    return simulation.results.nonFinite ? kNonFiniteResults : 0;
+    const bool saved = simulation.run();
+    // Rank 0 wrote the files; its outcome is every rank's exit status.
+    return Ranks::broadcastValue(!saved                        ? kResultsNotSaved
+                                 : !simulation.outputsComplete ? kDumpNotWritten
+                                 : simulation.results.nonFinite ? kNonFiniteResults
+                                                                : 0);
 }

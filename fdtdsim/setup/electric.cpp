@@ -65,6 +65,9 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
         std::fprintf(stderr, "ERROR: Electric direction code %lu names no axis.\n", code);
         return nullptr;
     }
+    this->port = (int)port;
+    this->code = (unsigned)code;
+    direction = axis;
     if (port >= 1) {
         const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
         const double impedance = code >= 3 ? value1 : -value1;
@@ -88,20 +91,8 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
                 excitation->box[k] = lo[k];
                 excitation->box[3 + k] = hi[k];
             }
-            auto ownedCurrent = std::make_unique<CurrentProbe>(engine, results->frequencies);
-            CurrentProbe* current = ownedCurrent.get();
-            engine->probes.push_back(std::move(ownedCurrent));
-            current->number = 1;
-            current->impedance = impedance;
-            current->axis = axis;
-            double c[3] = {lo[0], lo[1], lo[2]}, d[3] = {hi[0], hi[1], hi[2]};
-            if (axis == 0)
-                c[0] = d[0] = mid[0];
-            if (code & 1)
-                c[1] = d[1] = mid[1];
-            if (code & 2)
-                c[2] = d[2] = mid[2];
-            if (!current->setPosition(c, d)) {
+            CurrentProbe* current = addCurrentProbe(engine, *results);
+            if (!current) {
                 std::fprintf(stderr,
                              "ERROR: The current loop of port 1 would leave the grid; keep the port at least "
                              "half a cell inside the outermost mesh lines.\n");
@@ -110,8 +101,26 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
             results->excitedCurrent = current;
         }
     }
-    direction = axis;
     return p;
+}
+
+CurrentProbe* ElectricElement::addCurrentProbe(FdtdEngine* engine, const ResultWriter& results) const
+{
+    const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    auto owned = std::make_unique<CurrentProbe>(engine, results.frequencies);
+    CurrentProbe* current = owned.get();
+    engine->probes.push_back(std::move(owned));
+    current->number = port;
+    current->impedance = code >= 3 ? value1 : -value1;
+    current->axis = direction;
+    double c[3] = {lo[0], lo[1], lo[2]}, d[3] = {hi[0], hi[1], hi[2]};
+    if (direction == 0)
+        c[0] = d[0] = mid[0];
+    if (code & 1)
+        c[1] = d[1] = mid[1];
+    if (code & 2)
+        c[2] = d[2] = mid[2];
+    return current->setPosition(c, d) ? current : nullptr;
 }
 
 void ElectricElement::stamp(FdtdEngine* engine) const
@@ -150,6 +159,9 @@ void ElectricElement::stamp(FdtdEngine* engine) const
                 node[a] = i;
                 node[b] = j;
                 node[c] = k;
+                // Across ranks each stamps the edges of its stored planes.
+                if (!e.stores(node[2]))
+                    continue;
                 const std::size_t at = e.index(node[0], node[1], node[2], a);
                 const double ratio = e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
                 if (useCapacitance)
@@ -166,6 +178,8 @@ void ElectricElement::stamp(FdtdEngine* engine) const
                 node[a] = i;
                 node[b] = j;
                 node[c] = k;
+                if (!e.stores(node[2]))
+                    continue;
                 if (j < to[b])
                     e.Ca[e.index(node[0], node[1], node[2], b)] = 0.0f;
                 if (k < to[c])

@@ -1,5 +1,6 @@
 #pragma once
 // Lumped elements and ports of the "Electric" lines.
+class CurrentProbe;
 class FdtdEngine;
 class ResultWriter;
 class Excitation;
@@ -11,7 +12,12 @@ public:
     char* parse(char* text, FdtdEngine* engine, ResultWriter* results, Excitation* excitation);
     // Writes the lumped R and C into the engine's C and G arrays.
     void stamp(FdtdEngine* engine) const;
+    // The current probe of this port (appended to the engine's probes), its
+    // loop around the port box; null when the loop would leave the grid.
+    CurrentProbe* addCurrentProbe(FdtdEngine* engine, const ResultWriter& results) const;
 
+    int port = 0;       // port number; below 1 for a plain element
+    unsigned code = 0;  // direction code as written
     int direction = -1; // the axis after parsing
     double value1 = -1; // ohms, -1 when not given
     double value2 = -1; // farads, -1 when not given

@@ -13,6 +13,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
+#include "pmlsetup.h"
 #include "softsource.h"
 
 namespace {
@@ -44,7 +45,7 @@ int EngineSetup::prepare(Excitation* excitation)
         if (excitation->length != 0xffffffffu) {
             const std::size_t planeFloats = (std::size_t)e.groups * e.n[1] * 12;
             e.hooks.push_back(std::make_unique<SoftSource>(excitation->signal, excitation->indices,
-                                                           excitation->weights, planeFloats));
+                                                           excitation->weights, planeFloats, e.zBase));
         }
         if (verbose >= 0) {
             std::printf("Timestep: %g sec (Nyquist = %d timesteps)\n", e.dt, (int)excitation->nyquistSteps);
@@ -57,12 +58,22 @@ int EngineSetup::prepare(Excitation* excitation)
     }
     const uint32_t P = e.groups * e.n[1] * e.n[2];
     const uint32_t T = 3u * (e.tuplesA + e.tuplesB);
-    if (verbose >= 0)
+    if (e.distributed()) {
+        // Printed by rank 0, whose slab is the largest (it takes the
+        // remainder first).
+        const uint64_t mine = 96u * (uint64_t)e.positions() + 8u * ((uint64_t)e.positions() + 4u * T) + pmlStateBytes(e);
+        if (verbose >= 0)
+            std::printf("Compressed size: %d MBytes of %d MBytes per rank\n",
+                        (int)((8u * (e.positions() + 4u * T)) >> 20), (int)((192u * e.positions()) >> 20));
+        else
+            std::printf("%dx%dx%d, %d ranks of %d MBytes, %d threads... ", (int)e.n[0], (int)e.n[1], (int)e.n[2],
+                        (int)e.ranks, (int)(mine >> 20), (int)e.threads);
+    } else if (verbose >= 0)
         std::printf("Compressed size: %d MBytes of %d MBytes\n", (int)((8u * (P + 4u * T)) >> 20),
                     (int)((192u * P) >> 20));
     else
         std::printf("%dx%dx%d, %d MBytes, %d threads... ", (int)e.n[0], (int)e.n[1], (int)e.n[2],
-                    (int)((96u * P + 8u * (P + 4u * T)) >> 20), (int)e.threads);
+                    (int)(((96u * P + 8u * (P + 4u * T)) + pmlStateBytes(e)) >> 20), (int)e.threads);
     std::fflush(stdout);
     return 0;
 }
@@ -73,7 +84,11 @@ void EngineSetup::computeTimeStep()
     double sMax = -1.0;
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
-        for (uint32_t z = 1; z + 1 < e.n[2]; ++z) {
+        // Across ranks each takes the interior planes it owns (their
+        // neighbours are stored), and the maximum is shared below.
+        const uint32_t zFirst = e.own.begin > 1 ? e.own.begin : 1;
+        const uint32_t zEnd = e.own.end < e.n[2] - 1 ? e.own.end : e.n[2] - 1;
+        for (uint32_t z = zFirst; z < zEnd; ++z) {
             for (uint32_t y = 1; y + 1 < e.n[1]; ++y) {
                 for (uint32_t x = 1; x + 1 < e.n[0]; ++x) {
                     const unsigned p[3] = {x, y, z};
@@ -109,6 +124,8 @@ void EngineSetup::computeTimeStep()
             }
         }
     }
+    if (e.distributed())
+        sMax = Ranks::maxOf(sMax);
     e.dt = 2.0 / std::sqrt(sMax);
 }
 
@@ -128,7 +145,10 @@ void EngineSetup::applyWalls()
                     fn(p);
                 }
         };
-        auto zero = [&](float* arr, const unsigned p[3], unsigned comp) { arr[e.index(p[0], p[1], p[2], comp)] = 0.0f; };
+        auto zero = [&](float* arr, const unsigned p[3], unsigned comp) {
+            if (e.stores(p[2]))
+                arr[e.index(p[0], p[1], p[2], comp)] = 0.0f;
+        };
         // Electric walls on both faces; on the last plane also the normal
         // edges, which would leave the domain.
         plane(0, [&](const unsigned* p) {

@@ -77,6 +77,9 @@ int Excitation::generate(double dt)
     for (unsigned z = i1[2]; z <= i2[2]; ++z)
         for (unsigned y = i1[1]; y <= i2[1]; ++y)
             for (unsigned x = i1[0]; x <= i2[0]; ++x) {
+                // Across ranks each keeps the edges of its stored planes.
+                if (!engine->stores(z))
+                    continue;
                 const unsigned node[3] = {x, y, z};
                 weights.push_back((float)engine->primaryLength(axis, (int)node[axis]));
                 indices.push_back((uint32_t)engine->index(x, y, z, axis));

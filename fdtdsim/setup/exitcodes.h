@@ -30,5 +30,19 @@ enum RefusalCode {
     kBadFrequency = -40,        // an output frequency that is not finite and positive
     kBadEnergyLimit = -41,      // energy limit not finite
     // Returned after the run.
-    kNonFiniteResults = -42,    // the result file was written but holds NaN or infinite S-parameters
+    kNonFiniteResults = -42,
+    // Across ranks (mpirun).
+    kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
+    // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run
+    kNotAcrossRanks = -72,      // Dump or Signals lines, or the option -a, in a run over several ranks    // the result file was written but holds NaN or infinite S-parameters
+    // Field dumps and port time signals (Dump and Signals lines).
+    kBadDumpLine = -50,         // a Dump or Signals line that cannot be read
+    kDumpOutsideDomain = -51,   // a Dump region outside the domain, or a J dump that is no plane
+    kBadDumpFrequency = -52,    // a Dump "at" list without a positive, finite frequency
+    kDumpNotWritable = -53,     // a dump or signal file that cannot be created
+    kDumpTooLarge = -54,        // a dump that would exceed the free disk space or memory
+    kDumpNotWritten = -55,      // after the run: a dump or signal file is incomplete
+    // PML and the run with every port excited.
+    kBadPmlLine = -60,          // a PML line that cannot be read or asks for an unusable layer
+    kPortNotExcitable = -61,    // with -a: a port without an edge or whose current loop leaves the grid
 };

@@ -12,6 +12,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
+#include "pmlsetup.h"
 
 namespace {
 
@@ -79,19 +80,47 @@ char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
             }
         }
     }
+    addPmlCells(engine.boundary, engine.pmlGrading, lines, engine.layerCells);
+    for (unsigned k = 0; k < 3; ++k)
+        n[k] = (uint32_t)lines[k].size();
     if (verbose >= 1)
         std::printf("Mesh %g...%g, %g...%g,  %g...%g\n", lines[0][0], lines[0][n[0] - 1], lines[1][0],
                     lines[1][n[1] - 1], lines[2][0], lines[2][n[2] - 1]);
 
+    // Refused before any grid memory is taken.
+    const int ranks = Ranks::size();
+    if (ranks > 1 && splitPlanes(n[2], (unsigned)ranks).empty()) {
+        std::fprintf(stderr, "ERROR: %d ranks need at least %d z planes (2 per rank); the z mesh has %u.\n", ranks,
+                     2 * ranks, n[2]);
+        if (refusal)
+            *refusal = kTooManyRanks;
+        return nullptr;
+    }
     const uint32_t groups = (n[0] + 3) / 4;
     if (verbose >= 0) {
         uint32_t v32 = groups * n[1] * n[2] * 3u; // the report uses 32-bit arithmetic
-        std::printf("Domain size: %d x %d x %d cells, %d MBytes\n", (int)n[0], (int)n[1], (int)n[2],
-                    (int)((6u * v32) >> 16));
+        if (ranks > 1) {
+            // The set-up block of the largest slab with its two halo planes.
+            const uint64_t planes = splitPlanes(n[2], (unsigned)ranks)[0].count() + 2;
+            const uint64_t perRank = (uint64_t)groups * n[1] * planes * 3u * 64u;
+            std::printf("Domain size: %d x %d x %d cells, %d MBytes, %d ranks of %d MBytes\n", (int)n[0], (int)n[1],
+                        (int)n[2], (int)((6u * v32) >> 16), ranks, (int)(perRank >> 20));
+        } else {
+            std::printf("Domain size: %d x %d x %d cells, %d MBytes\n", (int)n[0], (int)n[1], (int)n[2],
+                        (int)((6u * v32) >> 16));
+        }
     }
     if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
         return nullptr;
+    }
+    if (verbose >= 0) {
+        int faces = 0;
+        for (uint32_t cells : engine.layerCells)
+            faces += cells > 0;
+        if (faces)
+            std::printf("PML: %u cells outside the mesh on %d faces, %d MBytes for its fields\n",
+                        engine.pmlGrading.cells, faces, (int)(pmlStateBytes(engine) >> 20));
     }
     return p;
 }
@@ -110,6 +139,7 @@ std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMas
             q[2 * k + 1] = e.lines[k][idx[k] + 1 < last ? idx[k] + 1 : last];
         }
     }
+    intoGivenMeshBox(e, q);
     std::vector<GeoObject*> found;
     for (MatMaterial* m : geometry.materials) {
         if (!(m->kind & kindMask))
@@ -121,8 +151,10 @@ std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMas
     return found;
 }
 
-MatMaterial* EngineSetup::materialAt(const double p[3], const std::vector<GeoObject*>& candidates) const
+MatMaterial* EngineSetup::materialAt(const double point[3], const std::vector<GeoObject*>& candidates) const
 {
+    double p[3] = {point[0], point[1], point[2]};
+    intoGivenMesh(e, p);
     for (GeoObject* s : candidates) {
         if (s->isInside(p)) {
             s->used = true;
@@ -136,7 +168,7 @@ void EngineSetup::assignDielectrics()
 {
     const double bgEps = e.bgEpsR * kEps0;
     const double bgMu = e.bgMuR * kMu0;
-    for (uint32_t z = 0; z < e.n[2]; ++z) {
+    for (uint32_t z = e.zBase; z < e.zBase + e.zStored; ++z) {
         for (uint32_t y = 0; y < e.n[1]; ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 1);
             for (uint32_t x = 0; x < e.n[0]; ++x) {
@@ -213,7 +245,7 @@ void EngineSetup::assignDielectrics()
 
 void EngineSetup::assignMetals()
 {
-    for (uint32_t z = 0; z < e.n[2]; ++z) {
+    for (uint32_t z = e.zBase; z < e.zBase + e.zStored; ++z) {
         for (uint32_t y = 0; y < e.n[1]; ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 2);
             if (near.empty())
@@ -226,6 +258,7 @@ void EngineSetup::assignMetals()
                     const int pc = p[c];
                     pt[c] = pc + 1 < (int)e.n[c] ? l[pc] + (l[pc + 1] - l[pc]) / 2
                                                : l[pc] + (l[pc] - l[pc - 1]) / 2;
+                    intoGivenMesh(e, pt);
                     GeoObject* hit = nullptr;
                     for (GeoObject* s : near) {
                         if (s->isInside(pt)) {

@@ -55,6 +55,8 @@ void EngineSetup::fillMurFactors(MurBoundary& m)
             node[m.outerAxis] = j;
             node[m.innerAxis] = i;
             for (unsigned comp : {m.outerAxis, m.innerAxis}) {
+                if (!e.stores(node[2]))
+                    continue;
                 const std::size_t at = e.index(node[0], node[1], node[2], comp);
                 e.Ca[at] = (float)-k;
                 e.Cb[at] = 0.0f;

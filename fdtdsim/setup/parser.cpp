@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "electric.h"
@@ -68,6 +69,21 @@ char* readReal(char* p, double& value, char after)
     if (end == p || *end != after)
         return nullptr;
     return end + 1;
+}
+
+// One real, or several separated by commas, followed by one blank.
+char* readRealList(char* p, std::vector<double>& values)
+{
+    for (;;) {
+        char* end;
+        const double v = std::strtod(p, &end);
+        if (end == p || (*end != ' ' && *end != ','))
+            return nullptr;
+        values.push_back(v);
+        if (*end == ' ')
+            return end + 1;
+        p = end + 1;
+    }
 }
 
 // Shapes after a material line up to and including the "/" line.
@@ -201,6 +217,19 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
             p = parseShapes(p, material);
             if (!p)
                 return -103;
+        } else if (std::strcmp(p, "Dump") == 0) {
+            int code = 0;
+            sim.dumpRequests.emplace_back();
+            if (!(p = parseDumpLine(rest, lines.at(p), *sim.engine, sim.dumpRequests.back(), code)))
+                return code;
+        } else if (std::strcmp(p, "Signals") == 0) {
+            int code = 0;
+            if (!sim.signalsPath.empty()) {
+                std::fprintf(stderr, "ERROR: Line %zu: only one Signals line is allowed.\n", lines.at(p));
+                return kBadDumpLine;
+            }
+            if (!(p = parseSignalsLine(rest, lines.at(p), sim.signalsPath, code)))
+                return code;
         } else {
             return -102;
         }
@@ -295,9 +324,9 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
     // Optional far-field request.
     if (startsWith(p, "Radiation ")) {
         p += 10;
-        double frequency;
+        std::vector<double> frequencies;
         uint32_t azimuthCount, elevationCount, margin;
-        if (!(p = readReal(p, frequency, ' ')))
+        if (!(p = readRealList(p, frequencies)))
             return -16;
         if (!(p = readUnsigned(p, azimuthCount, ' ')))
             return -17;
@@ -310,7 +339,10 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
             std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
             return kTooFewAngles;
         }
-        sim.radiation = std::make_unique<RadiationSetup>((float)frequency, azimuthCount, elevationCount, margin);
+        sim.radiation = std::make_unique<RadiationSetup>((float)frequencies[0], azimuthCount, elevationCount, margin);
+        for (std::size_t k = 1; k < frequencies.size(); ++k)
+            sim.furtherRadiation.push_back(
+                std::make_unique<RadiationSetup>((float)frequencies[k], azimuthCount, elevationCount, margin));
     }
 
     // Boundary codes.
@@ -326,6 +358,24 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
     if (*p != '\n')
         return -15;
     ++p;
+
+    // Optional thickness and grading of the PML faces (code 3).
+    if (startsWith(p, "PML ")) {
+        PmlGrading& g = sim.engine->pmlGrading;
+        const std::size_t line = lines.at(p);
+        if (!(p = readUnsigned(p + 4, g.cells, ' ')) || !(p = readUnsigned(p, g.order, '\n'))) {
+            std::fprintf(stderr, "ERROR: Line %zu: the PML line reads \"PML <cells> <order>\".\n", line);
+            return kBadPmlLine;
+        }
+        const std::string unusable = checkPmlGrading(g);
+        if (!unusable.empty()) {
+            std::fprintf(stderr, "ERROR: %s.\n", unusable.c_str());
+            return kBadPmlLine;
+        }
+        if (std::find(std::begin(sim.engine->boundary), std::end(sim.engine->boundary), FaceCode::pml) ==
+            std::end(sim.engine->boundary))
+            std::fprintf(stderr, "WARNING: The PML line has no face with code 3 to act on.\n");
+    }
 
     int refusal = 0;
     if (!(p = parseMesh(*sim.engine, p, &refusal)))

@@ -56,6 +56,16 @@ bool Simulation::run()
         // would only burn time. The set-up has already warned.
         return true;
     }
+    if (allPorts && results.ports.size() > 1)
+        return runEveryPort();
+    stepUntilDecayed();
+    finishRadiation();
+    return writeOutputs();
+}
+
+void Simulation::stepUntilDecayed()
+{
+    const Excitation* ex = excitation.get();
     const uint32_t length = ex->length;
     const bool quiet = verbose < 0;
 
@@ -111,7 +121,8 @@ bool Simulation::run()
             }
             lastReport = now;
         }
-        if (abortRequested()) {
+        // Rank 0 looks for the marker; every rank stops with it.
+        if (Ranks::broadcastValue(Ranks::root() && abortRequested())) {
             std::fputs("WARNING: User termination before energy decayed.\n", stderr);
             std::fflush(stderr);
             break;
@@ -121,7 +132,15 @@ bool Simulation::run()
     long long t1 = millisecondClock();
     if (!quiet)
         std::printf("Performed %d iterations in %1.1f sec\n", int(engine->step), double(t1 - t0) * 0.001);
+    if (!quiet && engine->distributed() && t1 > t0)
+        std::printf("Halo exchange: %1.1f sec on rank 0 (%1.1f %%)\n", Ranks::exchangeSeconds(),
+                    Ranks::exchangeSeconds() * 100000.0 / double(t1 - t0));
+}
 
+void Simulation::finishRadiation()
+{
+    const bool quiet = verbose < 0;
+    const long long t1 = millisecondClock();
     if (radiation) {
         if (quiet) {
             std::fputs("\tM0\tM4\t03", stdout);
@@ -131,10 +150,16 @@ bool Simulation::run()
         if (!quiet)
             std::printf("Time for calculating radiation: %1.1f sec\n", double(millisecondClock() - t1) * 0.001);
     }
+}
 
-    if (!results.writeResults(radiation.get())) {
+bool Simulation::writeOutputs()
+{
+    // Rank 0 alone holds the spectra and writes the file.
+    if (!Ranks::root())
+        return true;
+    const bool written = results.writeResults(radiation.get());
+    if (!written)
         std::fputs("ERROR: Can't save results into file.\n", stderr);
-        return false;
-    }
-    return true;
+    closeOutputs();
+    return written;
 }

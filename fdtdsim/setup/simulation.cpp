@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "enginesetup.h"
 #include "exitcodes.h"
@@ -25,6 +27,34 @@ Simulation::~Simulation() = default;
 
 int Simulation::setup()
 {
+    int status = setupHere();
+    // Across ranks one rank's failure (its slab's memory, say) ends all.
+    if (engine->distributed())
+        status = Ranks::agree(status, status == kOutOfMemory ? "not enough memory for its slab"
+                                                             : "set-up failed (" + std::to_string(status) + ")");
+    if (status < 0)
+        return status;
+    reportUnusedShapes();
+    return 0;
+}
+
+void Simulation::reportUnusedShapes()
+{
+    // Each rank samples the shapes only in its slab.
+    std::vector<unsigned char> used;
+    for (const MatMaterial* material : geometry.materials)
+        for (const GeoObject* shape : material->shapes)
+            used.push_back(shape->used ? 1 : 0);
+    if (engine->distributed())
+        Ranks::anyOf(used);
+    for (unsigned char u : used)
+        if (!u)
+            std::fprintf(stderr, "WARNING: Unused element detected.\n");
+    std::fflush(stderr);
+}
+
+int Simulation::setupHere()
+{
     const long start = millisecondClock();
     int status;
     try {
@@ -40,7 +70,8 @@ int Simulation::setup()
         const uint32_t m = radiation->margin < 2 ? 2 : radiation->margin;
         for (unsigned k = 0; k < 3; ++k) {
             // A face needs more than two nodes on each tangential axis.
-            if ((long)engine->n[k] - 2 * (long)m + 2 <= 2) {
+            const long given = (long)engine->n[k] - engine->layerCells[2 * k] - engine->layerCells[2 * k + 1];
+            if (given - 2 * (long)m + 2 <= 2) {
                 std::fprintf(stderr,
                              "ERROR: The Radiation margin %u leaves no Huygens box of more than two nodes per axis "
                              "inside the grid.\n",
@@ -48,27 +79,50 @@ int Simulation::setup()
                 return kHuygensBoxTooLarge;
             }
         }
-        for (unsigned face = 0; face < 6; ++face) {
-            auto probe = std::make_unique<FieldProbe>(engine.get(), radiation.get(), face);
-            const bool ok = probe->ok();
-            engine->probes.push_back(std::move(probe));
-            if (!ok) {
-                std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-                return kOutOfMemory;
+        std::vector<RadiationSetup*> all = {radiation.get()};
+        for (const auto& further : furtherRadiation)
+            all.push_back(further.get());
+        for (RadiationSetup* setup : all)
+            for (unsigned face = 0; face < 6; ++face) {
+                auto probe = std::make_unique<FieldProbe>(engine.get(), setup, face);
+                const bool ok = probe->ok();
+                engine->probes.push_back(std::move(probe));
+                if (!ok) {
+                    std::fprintf(stderr, "ERROR: Not enough memory available.\n");
+                    return kOutOfMemory;
+                }
             }
-        }
+        results.furtherRadiation.assign(all.begin() + 1, all.end());
     }
 
     const uint32_t length = excitation ? excitation->length : 0;
     maxSteps = maxPeriods != 0 ? maxPeriods * length : 2000000000u;
+    if (excitation) {
+        const int refusal = addOutputs(*this);
+        if (refusal < 0)
+            return refusal;
+    }
+    if (allPorts && results.ports.size() > 1) {
+        const int refusal = prepareEveryPort();
+        if (refusal < 0)
+            return refusal;
+    }
     if (verbose >= 0) {
         std::printf("Max. number of timesteps: %d\n", (int)maxSteps);
         std::printf("Time for setup: %1.1f sec\n", (millisecondClock() - start) * 0.001);
     }
-    for (const MatMaterial* material : geometry.materials)
-        for (const GeoObject* shape : material->shapes)
-            if (!shape->used)
-                std::fprintf(stderr, "WARNING: Unused element detected.\n");
-    std::fflush(stderr);
     return 0;
+}
+
+bool Simulation::closeOutputs()
+{
+    for (OutputProbe* output : outputs) {
+        const std::string err = output->close();
+        if (!err.empty()) {
+            std::fprintf(stderr, "ERROR: %s.\n", err.c_str());
+            outputsComplete = false;
+        }
+    }
+    outputs.clear();
+    return outputsComplete;
 }

@@ -8,6 +8,7 @@
 #include "excitation.h"
 #include "farfield.h"
 #include "geometry.h"
+#include "dumpsetup.h"
 #include "resultwriter.h"
 
 class Simulation {
@@ -24,11 +25,45 @@ public:
     // could not be written.
     bool run();
 
+private:
+    // The set-up of this process's grid; setup() lets the ranks agree on
+    // its outcome before the shapes never hit are reported.
+    int setupHere();
+    void reportUnusedShapes();
+
+public:
+    // Writes the dump and signal files; false (after "ERROR:" lines) when
+    // one of them is incomplete. Called by run().
+    bool closeOutputs();
+
+    // The pieces of run(): batches until the energy has decayed (or a
+    // limit), the far field, and the result and output files.
+    void stepUntilDecayed();
+    void finishRadiation();
+    bool writeOutputs();
+    // With allPorts (option -a): a current probe at every port; 0 or a
+    // negative exit status. Called by setup().
+    int prepareEveryPort();
+    // With allPorts: one excitation per port on the same set-up, then the
+    // complete S-matrix and its check. Called by run().
+    bool runEveryPort();
+    bool allPorts = false;
+    // Current probe of each port by number (index 0 is port 1), with allPorts.
+    std::vector<CurrentProbe*> portCurrents;
+
     // Destroyed in reverse order: the engine first, as its probes refer to
     // the writer's frequencies and to the far-field request.
     Geometry geometry;
     ResultWriter results;
     std::unique_ptr<RadiationSetup> radiation;
+    // Further frequencies of the Radiation line, each with its own face probes.
+    std::vector<std::unique_ptr<RadiationSetup>> furtherRadiation;
+    // Dump and Signals lines; set-up turns them into probes (owned by the
+    // engine) that `outputs` lists for closing after the run.
+    std::vector<DumpRequest> dumpRequests;
+    std::string signalsPath;
+    std::vector<OutputProbe*> outputs;
+    bool outputsComplete = true;
     std::unique_ptr<Excitation> excitation;
     std::unique_ptr<FdtdEngine> engine;
     double energyLimit = 1e-6;

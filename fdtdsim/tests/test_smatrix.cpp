@@ -118,7 +118,7 @@ TEST(SMatrix, SummaryOverTheBand)
     EXPECT_GT(sm.singular, 1.0);
     const std::string line = formatSummary(sm, f.size());
     EXPECT_NE(line.find("0.05 at 2 GHz"), std::string::npos) << line;
-    EXPECT_NE(line.find("NOT passive"), std::string::npos) << line;
+    EXPECT_NE(line.find("(above 1 by 0.069)"), std::string::npos) << line;
     EXPECT_NE(line.find("1 frequencies skipped"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }

@@ -106,11 +106,9 @@ void capacitorLadderCalcModel(const CapacitorLadderMember &m, void *component, c
             ops->addInductor(net, nodes[a], nodes[b], nodes[nextBranch++], cell[2], 0);
         nextChain = a + 1;
     }
-    // Unused chain nodes and branch variables keep the host's system regular.
-    for (int k = nextChain; k <= wmax; ++k)
-        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
-    for (int k = nextBranch; k < m.nodeCount; ++k)
-        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
+    // Unused chain nodes, then unused branch variables.
+    enterUnitEntries(net, nodes, nextChain, wmax);
+    enterUnitEntries(net, nodes, nextBranch, m.nodeCount - 1);
 }
 
 void capacitorLadderCalcNoise(const CapacitorLadderMember &m, void *component, const int32_t *nodes,

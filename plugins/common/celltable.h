@@ -1,12 +1,14 @@
 // Tables of float cells shared by the capacitor ladder and the Murata
 // inductor branch model: cell access, the key column, the row reference kept
-// in the instance state block, and the noise constant of both families.
+// in the instance state block, the noise constant of both families and the
+// unit entries on unused nodes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "lookup.h"
+#include "plugin.h"
 
 namespace plugin {
 
@@ -54,6 +56,15 @@ bool decodeRow(intptr_t ref, intptr_t width, bool checkWidth, const Table *table
     table = int(t);
     row = int(r);
     return true;
+}
+
+// Unit entries on nodes[first] .. nodes[last]: nodes that the selected row
+// leaves unused still belong to the instance and keep the host's system
+// regular.
+inline void enterUnitEntries(HostNetlist *net, const int32_t *nodes, int first, int last)
+{
+    for (int k = first; k <= last; ++k)
+        net->ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
 }
 
 } // namespace plugin

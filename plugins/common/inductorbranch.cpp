@@ -85,11 +85,9 @@ void inductorBranchCalcModel(const InductorBranchMember &m, void *component, con
         if (cell[2] > 0.0f)
             ops->addCapacitor(net, nodes[mid], nodes[1], cell[2], 0);
     }
-    // Unused branch variables and capacitor nodes keep the host's system regular.
-    for (int k = i + 1; k <= m.wmax; ++k)
-        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
-    for (int k = nextCap; k < m.nodeCount; ++k)
-        ops->addEntry(net, nodes[k], nodes[k], 1.0, 0.0);
+    // Unused branch variables, then unused capacitor nodes.
+    enterUnitEntries(net, nodes, i + 1, m.wmax);
+    enterUnitEntries(net, nodes, nextCap, m.nodeCount - 1);
 }
 
 void inductorBranchCalcNoise(const InductorBranchMember &m, void *component, const int32_t *nodes,

@@ -71,6 +71,22 @@ TEST(RanksMpi, HaloPlanesComeFromTheNeighbours)
     }
 }
 
+// A plane of a real grid (a few hundred kilobytes) takes the large-message
+// path of the transport, not the small one of the tests above.
+TEST(RanksMpi, LargePlanesArrive)
+{
+    const std::size_t floats = std::size_t(64) * 251 * 12;
+    std::vector<float> send(floats), receive(floats, -1.0f);
+    for (std::size_t i = 0; i < floats; ++i)
+        send[i] = float(Ranks::rank()) * 1e6f + float(i);
+    const int above = Ranks::rank() + 1 < Ranks::size() ? Ranks::rank() + 1 : -1;
+    PlaneExchange x;
+    ASSERT_TRUE(x.start(send.data(), above, Ranks::rank() > 0 ? receive.data() : nullptr, Ranks::rank() - 1, floats, 3));
+    ASSERT_TRUE(x.finish());
+    for (std::size_t i = 0; Ranks::rank() > 0 && i < floats; i += 997)
+        ASSERT_EQ(receive[i], float(Ranks::rank() - 1) * 1e6f + float(i)) << i;
+}
+
 // Two exchanges in flight in the same direction are kept apart by their tags.
 TEST(RanksMpi, ExchangesInFlightTogetherDoNotMix)
 {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +221,43 @@ TEST(TouchstoneMatrix, RefusesUnusablePortImpedances)
         SParameters sp;
         EXPECT_NE(extractSParameters(d, sp).find("port_impedance"), std::string::npos) << c.what;
     }
+}
+
+// The program on a port-1 dataset and on a complete one: the same file as
+// before with a note, and the .s2p without one.
+TEST(TouchstoneMatrix, ProgramSaysWhenTheFileIsNoCompleteMatrix)
+{
+    char name[] = "/tmp/fdtd2ts_matrix_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path dir = name;
+    auto run = [&](const std::vector<unsigned char>& dataset, std::string& out, std::string& err) {
+        {
+            std::ofstream f(dir / "in.dat", std::ios::binary);
+            f.write(reinterpret_cast<const char*>(dataset.data()), std::streamsize(dataset.size()));
+        }
+        const std::string command = std::string("'") + FDTD2TOUCHSTONE + "' '" + (dir / "in.dat").string() + "' '" +
+                                    (dir / "out.s2p").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        auto slurp = [](const std::filesystem::path& p) {
+            std::ifstream in(p);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        out = slurp(dir / "out.s2p");
+        err = slurp(dir / "err.txt");
+        return status;
+    };
+    std::string out, err;
+    EXPECT_EQ(run(datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}}, {}, {1e9}), out, err), 0);
+    EXPECT_NE(out.find("# Hz S RI R 50\n1000000000 0.1 0 0.9 0\n"), std::string::npos) << out;
+    EXPECT_NE(err.find("NOTE: the dataset holds only the column of port 1"), std::string::npos) << err;
+
+    EXPECT_EQ(run(datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}, {"S12", {C(0.8, 0)}}, {"S22", {C(0.2, 0)}}},
+                            {75, 75}, {1e9}),
+                  out, err),
+              0);
+    EXPECT_NE(out.find("# Hz S RI R 75\n1000000000 0.1 0 0.9 0 0.8 0 0.2 0\n"), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -33,9 +33,9 @@ char* restOfLine(char* p, std::string& out)
     return lf ? lf + 1 : p + std::strlen(p);
 }
 
-char* badLine(const char* what, int& code)
+char* badLine(std::size_t line, const char* what, int& code)
 {
-    std::fprintf(stderr, "ERROR: Bad Dump line: %s.\n", what);
+    std::fprintf(stderr, "ERROR: Line %zu: bad Dump line: %s.\n", line, what);
     code = kBadDumpLine;
     return nullptr;
 }
@@ -82,20 +82,20 @@ std::string megabytes(uint64_t bytes)
 
 } // namespace
 
-char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& code)
+char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpRequest& out, int& code)
 {
     DumpRequest r;
     if ((p[0] == 'E' || p[0] == 'H' || p[0] == 'J') && p[1] == ' ')
         r.quantity = p[0] == 'E' ? DumpQuantity::Electric
                                  : p[0] == 'H' ? DumpQuantity::Magnetic : DumpQuantity::SurfaceCurrent;
     else
-        return badLine("the quantity must be E, H or J", code);
+        return badLine(line, "the quantity must be E, H or J", code);
     p += 2;
     if (std::strncmp(p, "every ", 6) == 0) {
         char* end;
         const unsigned long every = std::strtoul(p + 6, &end, 10);
         if (end == p + 6 || *end != ' ' || every == 0 || every > 0xffffffffUL)
-            return badLine("'every' needs a step count of at least 1", code);
+            return badLine(line, "'every' needs a step count of at least 1", code);
         r.every = uint32_t(every);
         p = end + 1;
     } else if (std::strncmp(p, "at ", 3) == 0) {
@@ -104,13 +104,13 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
             char* end;
             const double f = std::strtod(p, &end);
             if (end == p) {
-                std::fprintf(stderr, "ERROR: The Dump line names %s frequency.\n",
+                std::fprintf(stderr, "ERROR: Line %zu: the Dump line names %s frequency.\n", line,
                              r.frequencies.empty() ? "no" : "an unreadable");
                 code = kBadDumpFrequency;
                 return nullptr;
             }
             if (!std::isfinite(f) || f <= 0.0) {
-                std::fprintf(stderr, "ERROR: The Dump frequency %g is not a positive frequency.\n", f);
+                std::fprintf(stderr, "ERROR: Line %zu: the Dump frequency %g is not a positive frequency.\n", line, f);
                 code = kBadDumpFrequency;
                 return nullptr;
             }
@@ -119,10 +119,10 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
             if (*end == ' ')
                 break;
             if (*end != ',')
-                return badLine("frequencies are separated by commas and end with a blank", code);
+                return badLine(line, "frequencies are separated by commas and end with a blank", code);
         }
     } else {
-        return badLine("after the quantity comes 'every N' or 'at f1,f2,...'", code);
+        return badLine(line, "after the quantity comes 'every N' or 'at f1,f2,...'", code);
     }
     double* corner[2] = {r.first, r.second};
     for (int c = 0; c < 2; ++c)
@@ -130,12 +130,12 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
             char* end;
             corner[c][k] = std::strtod(p, &end);
             if (end == p || *end == 0 || !std::isfinite(corner[c][k]))
-                return badLine("two corners x1,y1,z1 x2,y2,z2 are needed", code);
+                return badLine(line, "two corners x1,y1,z1 x2,y2,z2 are needed", code);
             p = end + 1;
         }
     p = restOfLine(p, r.path);
     if (r.path.empty())
-        return badLine("the file name is missing", code);
+        return badLine(line, "the file name is missing", code);
 
     const char* axes = "xyz";
     for (int k = 0; k < 3; ++k) {
@@ -143,8 +143,9 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
         const double slack = 1e-9 * (hi - lo);
         for (int c = 0; c < 2; ++c)
             if (corner[c][k] < lo - slack || corner[c][k] > hi + slack) {
-                std::fprintf(stderr, "ERROR: The Dump region for '%s' leaves the domain: %c = %g is outside %g ... %g.\n",
-                             r.path.c_str(), axes[k], corner[c][k], lo, hi);
+                std::fprintf(stderr,
+                             "ERROR: Line %zu: the Dump region for '%s' leaves the domain: %c = %g is outside %g ... %g.\n",
+                             line, r.path.c_str(), axes[k], corner[c][k], lo, hi);
                 code = kDumpOutsideDomain;
                 return nullptr;
             }
@@ -155,9 +156,9 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
     for (int k = 0; k < 3; ++k)
         flat += lo[k] == hi[k];
     if (r.quantity == DumpQuantity::SurfaceCurrent && flat != 1) {
-        std::fprintf(stderr, "ERROR: The J dump '%s' needs a plane: one axis of its region must snap to a single "
-                             "mesh line and the two others to more than one.\n",
-                     r.path.c_str());
+        std::fprintf(stderr, "ERROR: Line %zu: the J dump '%s' needs a plane: one axis of its region must snap to a "
+                             "single mesh line and the two others to more than one.\n",
+                     line, r.path.c_str());
         code = kDumpOutsideDomain;
         return nullptr;
     }
@@ -165,11 +166,11 @@ char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& co
     return p;
 }
 
-char* parseSignalsLine(char* p, std::string& path, int& code)
+char* parseSignalsLine(char* p, std::size_t line, std::string& path, int& code)
 {
     p = restOfLine(p, path);
     if (path.empty()) {
-        std::fprintf(stderr, "ERROR: Bad Signals line: the file name is missing.\n");
+        std::fprintf(stderr, "ERROR: Line %zu: bad Signals line: the file name is missing.\n", line);
         code = kBadDumpLine;
         return nullptr;
     }

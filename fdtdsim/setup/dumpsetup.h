@@ -27,11 +27,11 @@ struct DumpRequest {
     std::string path;
 };
 
-// The text after "Dump ": the position after the line, or null with the
-// exit status in `code` after an "ERROR:" message.
-char* parseDumpLine(char* p, const FdtdEngine& engine, DumpRequest& out, int& code);
+// The text after "Dump " of input line `line`: the position after the line,
+// or null with the exit status in `code` after an "ERROR:" message.
+char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpRequest& out, int& code);
 // The text after "Signals ".
-char* parseSignalsLine(char* p, std::string& path, int& code);
+char* parseSignalsLine(char* p, std::size_t line, std::string& path, int& code);
 
 // Node index range of a request along each axis.
 void dumpRange(const FdtdEngine& engine, const DumpRequest& r, unsigned lo[3], unsigned hi[3]);

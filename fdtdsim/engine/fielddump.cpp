@@ -168,26 +168,27 @@ void FieldDump::valueFrom(Get get, unsigned x, unsigned y, unsigned z, Out out[3
     // The face of component c at index i lies half a cell above node i on
     // both other axes; faces that would lie outside the grid do not count.
     auto inside = [&](unsigned axis, long q) { return q >= 0 && q + 2 <= long(engine->n[axis]); };
-    if (quantity == DumpQuantity::Magnetic) {
-        for (unsigned c = 0; c < 3; ++c) {
-            const unsigned c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-            Acc sum = 0.0;
-            int count = 0;
-            for (int d1 = 0; d1 < 2; ++d1) {
-                if (!inside(c1, long(p[c1]) - d1))
-                    continue;
-                for (int d2 = 0; d2 < 2; ++d2) {
-                    if (!inside(c2, long(p[c2]) - d2))
-                        continue;
-                    long q[3] = {x, y, z};
-                    q[c1] -= d1;
-                    q[c2] -= d2;
-                    sum += Acc(get(q, c));
+    // Mean of component c over the faces at q and at q moved by -1 along
+    // the axes a (and b, when a != b).
+    auto faceMean = [&](unsigned c, const long q[3], unsigned a, unsigned b) {
+        Acc sum = 0.0;
+        int count = 0;
+        for (int da = 0; da < 2; ++da)
+            for (int db = 0; db < (a == b ? 1 : 2); ++db) {
+                long f[3] = {q[0], q[1], q[2]};
+                f[a] -= da;
+                f[b] -= db;
+                if (inside(a, f[a]) && inside(b, f[b])) {
+                    sum += Acc(get(f, c));
                     ++count;
                 }
             }
-            out[c] = count ? Out(sum / double(count) * faceScale[c][p[c]]) : Out(0.0f);
-        }
+        return count ? Acc(sum / double(count)) : Acc(0.0);
+    };
+    const long node[3] = {x, y, z};
+    if (quantity == DumpQuantity::Magnetic) {
+        for (unsigned c = 0; c < 3; ++c)
+            out[c] = Out(faceMean(c, node, (c + 1) % 3, (c + 2) % 3) * faceScale[c][p[c]]);
         return;
     }
     // Surface current n x (H above - H below) on the plane normal to n.
@@ -196,21 +197,10 @@ void FieldDump::valueFrom(Get get, unsigned x, unsigned y, unsigned z, Out out[3
     for (unsigned t : {(n + 1) % 3, (n + 2) % 3}) {
         const unsigned u = 3 - n - t; // the other axis in the plane
         for (int side = 0; side < 2; ++side) {
-            if (!inside(n, long(p[n]) - side)) // side 0: the face layer above, 1: below
-                continue;
-            Acc sum = 0.0;
-            int count = 0;
-            for (int du = 0; du < 2; ++du) {
-                if (!inside(u, long(p[u]) - du))
-                    continue;
-                long q[3] = {x, y, z};
-                q[n] -= side;
-                q[u] -= du;
-                sum += Acc(get(q, t));
-                ++count;
-            }
-            const Acc h = count ? sum / double(count) * faceScale[t][p[t]] : Acc(0.0);
-            jump[t] += side == 0 ? h : -h;
+            long q[3] = {x, y, z};
+            q[n] -= side; // side 0: the face layer above the plane, 1: below
+            if (inside(n, q[n]))
+                jump[t] += (side == 0 ? 1.0 : -1.0) * faceMean(t, q, u, u) * faceScale[t][p[t]];
         }
     }
     const unsigned t1 = (n + 1) % 3, t2 = (n + 2) % 3;
