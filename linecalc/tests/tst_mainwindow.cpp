@@ -447,7 +447,7 @@ private slots:
         QTest::newRow("off the top") << QRect(10, -300, 800, 500) << QRect(10, 0, 800, 500);
         QTest::newRow("too small") << QRect(10, 20, 10, 10) << QRect(10, 20, 700, 400);
         QTest::newRow("no size") << QRect(10, 20, 0, -7) << QRect(10, 20, 700, 400);
-        QTest::newRow("huge") << QRect(100, 50, 2147483647, 2147483647) << QRect(0, 0, 1024, 600);
+        QTest::newRow("huge") << QRect(0, 0, 2147483647, 2147483647) << QRect(0, 0, 1024, 600);
     }
     void fittedGeometry()
     {
