@@ -20,8 +20,9 @@ namespace bem {
 
 namespace {
 
-// Unblocked elimination of the panel columns j0 .. j0+w-1 over rows j0 .. n-1.
-int factorPanel(double *a, int n, int j0, int w)
+// Unblocked elimination of the panel columns j0 .. j0+w-1 over rows j0 .. rowEnd-1
+// (rowEnd = n for a whole panel, j0 + w for the diagonal block alone).
+int factorPanel(double *a, int n, int j0, int w, int rowEnd)
 {
     const int jEnd = j0 + w;
     for (int j = j0; j < jEnd; ++j) {
@@ -29,7 +30,7 @@ int factorPanel(double *a, int n, int j0, int w)
         if (!(std::fabs(pivot) > 0) || !std::isfinite(pivot))
             return j;
         const double *pivotRow = a + size_t(j) * n;
-        for (int i = j + 1; i < n; ++i) {
+        for (int i = j + 1; i < rowEnd; ++i) {
             double *row = a + size_t(i) * n;
             const double l = row[j] / pivot;
             row[j] = l;
@@ -228,26 +229,6 @@ namespace {
 enum { rowMajor = 101, noTrans = 111, upper = 121, lower = 122, nonUnitDiagonal = 131, unitDiagonal = 132,
        left = 141, right = 142 };
 
-// Unblocked elimination of the square block at (j0, j0) of width w, in place.
-int factorDiagonalBlock(double *a, int n, int j0, int w)
-{
-    const int jEnd = j0 + w;
-    for (int j = j0; j < jEnd; ++j) {
-        const double pivot = a[size_t(j) * n + j];
-        if (!(std::fabs(pivot) > 0) || !std::isfinite(pivot))
-            return j;
-        const double *pivotRow = a + size_t(j) * n;
-        for (int i = j + 1; i < jEnd; ++i) {
-            double *row = a + size_t(i) * n;
-            const double l = row[j] / pivot;
-            row[j] = l;
-            for (int c = j + 1; c < jEnd; ++c)
-                row[c] -= l * pivotRow[c];
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 // The same elimination without pivoting, in blocks whose work OpenBLAS does: per
@@ -263,7 +244,7 @@ int factorLU(double *a, int n, int threads)
     constexpr int block = 128;
     for (int j0 = 0; j0 < n; j0 += block) {
         const int w = std::min(block, n - j0), jEnd = j0 + w;
-        const int bad = factorDiagonalBlock(a, n, j0, w);
+        const int bad = factorPanel(a, n, j0, w, j0 + w);
         if (bad >= 0)
             return bad;
         if (jEnd >= n)
@@ -305,7 +286,7 @@ int factorLUPlain(double *a, int n, int threads)
             const int w = std::min(panelWidth, n - j0);
             const bool last = j0 + w >= n;
             if (t == 0) {
-                const int b = factorPanel(a, n, j0, w);
+                const int b = factorPanel(a, n, j0, w, n);
                 if (b >= 0)
                     bad = b;
                 else if (!last) {
