@@ -22,7 +22,7 @@ example = os.path.join(here, "..", "..", "examples", "patch_antenna.fdtd")
 
 
 def main():
-    build = sys.argv[1]
+    build = os.path.abspath(sys.argv[1])
     threads = sys.argv[2] if len(sys.argv) > 2 else "4"
     repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     fdtdsim = os.path.join(build, "fdtdsim", "fdtdsim")

@@ -85,6 +85,8 @@ def main():
     ap.add_argument("--threads-per-rank", type=int, default=0, help="weak scaling; default cores / 4")
     ap.add_argument("--repeats", type=int, default=1)
     args = ap.parse_args()
+    # The runs happen in a scratch folder, so a relative path must be resolved here.
+    args.fdtdsim = os.path.abspath(args.fdtdsim)
     if not shutil.which("mpirun"):
         print("mpirun not found: nothing to measure (Debian package openmpi-bin)")
         return 0
