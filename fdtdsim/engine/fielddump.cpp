@@ -69,9 +69,13 @@ std::size_t FieldDump::memoryBytes() const
     // The running sums, or up to three sample buffers (one being filled,
     // two waiting), plus the arrays of the final write.
     const std::size_t raw = std::size_t(size[0] + 1) * (size[1] + 1) * (size[2] + 1);
+    // Across ranks rank 0 also keeps the gathered values with their indices
+    // (and the transfer's copy), 3 per stored position of the region.
+    const std::size_t gathered = engine->distributed() ? raw * 3 * (sizeof(uint64_t) + 2 * sizeof(float)) : 0;
     if (every)
-        return nodes() * (3 * 3 * sizeof(float) + 1);
-    return raw * frequencies.size() * 3 * sizeof(std::complex<float>) + nodes() * (13 * sizeof(float) + 1);
+        return nodes() * (3 * 3 * sizeof(float) + 1) + gathered;
+    return raw * frequencies.size() * 3 * sizeof(std::complex<float>) + nodes() * (13 * sizeof(float) + 1) +
+           gathered;
 }
 
 std::size_t FieldDump::diskBytes(std::size_t samples) const
@@ -95,6 +99,16 @@ std::string FieldDump::open(const std::string& path, std::vector<uint8_t> metal)
     std::string err = file.create(path, layout);
     if (!err.empty())
         return err;
+    prepareReads();
+    if (every == 0)
+        spectra.assign(std::size_t(rawSize[0]) * rawSize[1] * rawSize[2] * frequencies.size() * 3, {0.0f, 0.0f});
+    else
+        writer = std::thread(&FieldDump::writerLoop, this);
+    return {};
+}
+
+void FieldDump::prepareReads()
+{
     prepareTables();
     if (every == 0) {
         // The transform is linear, and so is the step from the stored values
@@ -104,11 +118,7 @@ std::string FieldDump::open(const std::string& path, std::vector<uint8_t> metal)
             rawLo[k] = lo[k] > 0 ? lo[k] - 1 : 0;
             rawSize[k] = hi[k] - rawLo[k] + 1;
         }
-        spectra.assign(std::size_t(rawSize[0]) * rawSize[1] * rawSize[2] * frequencies.size() * 3, {0.0f, 0.0f});
     }
-    else
-        writer = std::thread(&FieldDump::writerLoop, this);
-    return {};
 }
 
 void FieldDump::prepareTables()
@@ -209,8 +219,38 @@ void FieldDump::valueFrom(Get get, unsigned x, unsigned y, unsigned z, Out out[3
     out[t1] = Out(-jump[t2]);
 }
 
+float FieldDump::gathered(const long q[3], unsigned c) const
+{
+    const unsigned x = unsigned(q[0]), y = unsigned(q[1]), z = unsigned(q[2]);
+    return quantity == DumpQuantity::Electric ? engine->probeE(x, y, z, c) : engine->probeH(x, y, z, c);
+}
+
+void FieldDump::readFields() const
+{
+    if (every) {
+        float out[3];
+        unsigned x, y, z;
+        for (std::size_t node = 0; node < nodes(); ++node) {
+            nodeAt(node, x, y, z);
+            valueAt(x, y, z, out);
+        }
+        return;
+    }
+    for (unsigned z = rawLo[2]; z < rawLo[2] + rawSize[2]; ++z)
+        for (unsigned y = rawLo[1]; y < rawLo[1] + rawSize[1]; ++y)
+            for (unsigned x = rawLo[0]; x < rawLo[0] + rawSize[0]; ++x)
+                for (unsigned c = 0; c < 3; ++c) {
+                    const long q[3] = {x, y, z};
+                    (void)gathered(q, c);
+                }
+}
+
 void FieldDump::valueAt(unsigned x, unsigned y, unsigned z, float out[3]) const
 {
+    if (engine->distributed()) {
+        valueFrom<double>([&](const long q[3], unsigned c) { return gathered(q, c); }, x, y, z, out);
+        return;
+    }
     const float* field = quantity == DumpQuantity::Electric ? engine->E : engine->H;
     auto get = [&](const long q[3], unsigned c) {
         return field[std::size_t(q[2]) * stride[2] + std::size_t(q[1]) * stride[1] + xOffset[std::size_t(q[0])] +
@@ -264,17 +304,26 @@ void FieldDump::sample()
         }
         const float* field = quantity == DumpQuantity::Electric ? engine->E : engine->H;
         const std::size_t raw = std::size_t(rawSize[0]) * rawSize[1] * rawSize[2];
+        const bool distributed = engine->distributed();
         forNodeRanges(raw, engine->activeThreads(), [&](std::size_t first, std::size_t last) {
             for (std::size_t node = first; node < last; ++node) {
                 const unsigned x = rawLo[0] + unsigned(node % rawSize[0]);
                 const unsigned y = rawLo[1] + unsigned(node / rawSize[0] % rawSize[1]);
                 const unsigned z = rawLo[2] + unsigned(node / (std::size_t(rawSize[0]) * rawSize[1]));
-                const float* v = field + std::size_t(z) * stride[2] + std::size_t(y) * stride[1] + xOffset[x];
+                float v[3];
+                if (distributed) {
+                    const long q[3] = {x, y, z};
+                    for (unsigned c = 0; c < 3; ++c)
+                        v[c] = gathered(q, c);
+                } else {
+                    const float* f = field + std::size_t(z) * stride[2] + std::size_t(y) * stride[1] + xOffset[x];
+                    v[0] = f[0], v[1] = f[4], v[2] = f[8];
+                }
                 std::complex<float>* s = &spectra[node * factor.size() * 3];
                 for (const std::complex<float>& w : factor) {
                     s[0] += v[0] * w;
-                    s[1] += v[4] * w;
-                    s[2] += v[8] * w;
+                    s[1] += v[1] * w;
+                    s[2] += v[2] * w;
                     s += 3;
                 }
             }
@@ -378,6 +427,14 @@ void PortSignals::sample()
     for (const VoltageProbe* p : ports)
         rows.push_back(p->measure());
     rows.push_back(current ? current->measure() : 0.0);
+}
+
+void PortSignals::readFields() const
+{
+    for (const VoltageProbe* p : ports)
+        p->readFields();
+    if (current)
+        current->readFields();
 }
 
 std::string PortSignals::text() const

@@ -38,7 +38,11 @@ public:
     // empty for none). Creates the file before the run, so that an
     // unwritable path is refused early.
     std::string open(const std::string& path, std::vector<uint8_t> metal);
+    // Across ranks, on the ranks other than 0: no file, only what lists the
+    // values sample() reads, so that they send their share of them.
+    void prepareReads();
     void sample() override;
+    void readFields() const override;
     std::string close() override;
 
     std::size_t nodes() const { return std::size_t(size[0]) * size[1] * size[2]; }
@@ -64,6 +68,9 @@ private:
     template <class Acc, class Out, class Get>
     void valueFrom(Get get, unsigned x, unsigned y, unsigned z, Out out[3]) const;
     void prepareTables();
+    // Across ranks: stored value c at node q of the dumped field as rank 0
+    // gathered it (listed for gathering during the dry reading).
+    float gathered(const long q[3], unsigned c) const;
     void nodeAt(std::size_t node, unsigned& x, unsigned& y, unsigned& z) const;
     void fill(float* values) const;
     void writerLoop();
@@ -109,6 +116,7 @@ public:
     PortSignals(FdtdEngine* engine, std::vector<const VoltageProbe*> ports, const VoltageProbe* current);
     std::string open(const std::string& path);
     void sample() override;
+    void readFields() const override;
     std::string close() override;
 
     // The CSV text of the rows so far.

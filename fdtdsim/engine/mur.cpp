@@ -44,10 +44,26 @@ namespace {
 // Which of the three steps a pass performs.
 enum class MurStep { save, accumulate, apply };
 
-// Faces with normal x cut across the lanes: one float at a time, face node
-// z * Ny + y, component b = z (history1) and c = y (history2). A plane x = p
-// is lane p / G of group p % G in every row, so its floats lie one row
-// (G groups) apart.
+// Faces with normal x cut across the lanes: face node z * Ny + y, component
+// b = z (history1) and c = y (history2). A plane x = p is lane p / G of group
+// p % G in every row, so its floats lie one row (G groups) apart. Four rows
+// are gathered into one vector and scattered back; the operations are those
+// of the y and z faces, so each node's arithmetic does not change.
+inline __m128 gatherRows(const float* at, std::size_t stride)
+{
+    return _mm_setr_ps(at[0], at[stride], at[2 * stride], at[3 * stride]);
+}
+
+inline void scatterRows(float* at, std::size_t stride, __m128 v)
+{
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, v);
+    at[0] = lane[0];
+    at[stride] = lane[1];
+    at[2 * stride] = lane[2];
+    at[3 * stride] = lane[3];
+}
+
 void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
     const std::size_t G = e.groups;
@@ -55,27 +71,49 @@ void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKi
     const std::size_t nb = (m.neighbour % G) * 12 + m.neighbour / G;
     const std::size_t pl = (m.plane % G) * 12 + m.plane / G;
     constexpr std::size_t compB = 2 * 4, compC = 1 * 4;
+    const unsigned ny = e.n[1];
+    const unsigned nyVector = ny & ~3u;
     float* E = e.E;
     for (unsigned z = slab.begin; z < slab.end && z < e.n[2]; ++z) {
         float* h1 = m.history1.get() + std::size_t(z) * m.rowLength;
         float* h2 = m.history2.get() + std::size_t(z) * m.rowLength;
         const float* k = m.factor.get() + std::size_t(z) * m.rowLength;
-        float* row = E + std::size_t(z - e.zBase) * e.n[1] * rowFloats;
+        float* row = E + std::size_t(z - e.zBase) * ny * rowFloats;
         switch (stepKind) {
         case MurStep::save:
-            for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned y = 0; y < nyVector; y += 4) {
+                const float* at = row + y * rowFloats + nb;
+                _mm_storeu_ps(h1 + y, gatherRows(at + compB, rowFloats));
+                _mm_storeu_ps(h2 + y, gatherRows(at + compC, rowFloats));
+            }
+            for (unsigned y = nyVector; y < ny; ++y) {
                 h1[y] = row[y * rowFloats + nb + compB];
                 h2[y] = row[y * rowFloats + nb + compC];
             }
             break;
         case MurStep::accumulate:
-            for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned y = 0; y < nyVector; y += 4) {
+                const float* at = row + y * rowFloats + nb;
+                const __m128 kv = _mm_loadu_ps(k + y);
+                _mm_storeu_ps(h1 + y, _mm_add_ps(_mm_mul_ps(kv, gatherRows(at + compB, rowFloats)),
+                                                 _mm_loadu_ps(h1 + y)));
+                _mm_storeu_ps(h2 + y, _mm_add_ps(_mm_mul_ps(kv, gatherRows(at + compC, rowFloats)),
+                                                 _mm_loadu_ps(h2 + y)));
+            }
+            for (unsigned y = nyVector; y < ny; ++y) {
                 h1[y] = k[y] * row[y * rowFloats + nb + compB] + h1[y];
                 h2[y] = k[y] * row[y * rowFloats + nb + compC] + h2[y];
             }
             break;
         case MurStep::apply:
-            for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned y = 0; y < nyVector; y += 4) {
+                float* at = row + y * rowFloats + pl;
+                scatterRows(at + compB, rowFloats,
+                            _mm_add_ps(gatherRows(at + compB, rowFloats), _mm_loadu_ps(h1 + y)));
+                scatterRows(at + compC, rowFloats,
+                            _mm_add_ps(gatherRows(at + compC, rowFloats), _mm_loadu_ps(h2 + y)));
+            }
+            for (unsigned y = nyVector; y < ny; ++y) {
                 row[y * rowFloats + pl + compB] += h1[y];
                 row[y * rowFloats + pl + compC] += h2[y];
             }

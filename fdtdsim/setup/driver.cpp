@@ -97,14 +97,6 @@ int fdtdMain(int argc, char** argv)
     // The same text parses alike everywhere; only a rank's grid memory differs.
     if (Ranks::size() > 1)
         code = Ranks::agree(code, code == -20 ? "not enough memory for its slab" : "input rejected");
-    // The dump writers read the whole grid, and the runs of -a replace
-    // sources and probes between runs; across ranks both would see a slab.
-    if (code >= 0 && Ranks::size() > 1 && (!simulation.dumpRequests.empty() || allPorts)) {
-        std::fprintf(stderr, "ERROR: %s not available across ranks; run without mpirun.\n",
-                     allPorts ? "The option -a is" : "Dump and Signals lines are");
-        std::free(text);
-        return kNotAcrossRanks;
-    }
     std::free(text);
     if (code < 0) {
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);

@@ -14,6 +14,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
+#include "ranks.h"
 #include "runcontrol.h"
 #include "simulation.h"
 
@@ -228,6 +229,13 @@ int addOutputs(Simulation& sim)
                              r.path.c_str());
             }
         }
+        // Rank 0 writes the files and holds what they need in memory; the
+        // others only send their planes' values.
+        if (!Ranks::root()) {
+            dump->prepareReads();
+            e.probes.push_back(std::move(dump));
+            continue;
+        }
         // A missing folder would otherwise show as a disk without space.
         const std::string reason = checkCreatable(r.path);
         if (!reason.empty()) {
@@ -265,13 +273,14 @@ int addOutputs(Simulation& sim)
         for (const VoltageProbe* p : sim.results.ports)
             ports[std::size_t(p->number - 1)] = p;
         auto signals = std::make_unique<PortSignals>(&e, ports, sim.results.excitedCurrent);
-        const std::string err = signals->open(sim.signalsPath);
+        const std::string err = Ranks::root() ? signals->open(sim.signalsPath) : std::string();
         if (!err.empty()) {
             std::fprintf(stderr, "ERROR: Cannot create the signal file '%s' before the run: %s.\n",
                          sim.signalsPath.c_str(), err.c_str());
             return kDumpNotWritable;
         }
-        sim.outputs.push_back(signals.get());
+        if (Ranks::root())
+            sim.outputs.push_back(signals.get());
         e.probes.push_back(std::move(signals));
     }
     return 0;

@@ -30,11 +30,11 @@ enum RefusalCode {
     kBadFrequency = -40,        // an output frequency that is not finite and positive
     kBadEnergyLimit = -41,      // energy limit not finite
     // Returned after the run.
-    kNonFiniteResults = -42,
+    kNonFiniteResults = -42,    // the result file was written but holds NaN or infinite S-parameters
     // Across ranks (mpirun).
     kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
     // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run
-    kNotAcrossRanks = -72,      // Dump or Signals lines, or the option -a, in a run over several ranks    // the result file was written but holds NaN or infinite S-parameters
+    // -72 is retired: dumps, signals and -a now run across ranks too
     // Field dumps and port time signals (Dump and Signals lines).
     kBadDumpLine = -50,         // a Dump or Signals line that cannot be read
     kDumpOutsideDomain = -51,   // a Dump region outside the domain, or a J dump that is no plane

@@ -58,7 +58,7 @@ TEST(Mur, PulsesLeaveThroughTheAbsorbingFaces)
     struct Case {
         unsigned travel, plates;
     } cases[] = {
-        {0, 2}, {0, 1}, // faces with normal x: one float at a time
+        {0, 2}, {0, 1}, // faces with normal x: one lane of four rows per vector
         {1, 2}, {1, 0}, // normal y: four lanes at a time
         {2, 1}, {2, 0}, // normal z
     };
