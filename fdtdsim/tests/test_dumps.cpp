@@ -372,8 +372,9 @@ TEST_F(Dumps, FarFieldAtSeveralFrequenciesMatchesTheOneFrequencyRunBitForBit)
         ASSERT_EQ(b.size(), 3 * a.size()) << name;
         EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin() + a.size())) << name;
         // The azimuthal component of a dipole along z is 0 at every frequency.
-        if (std::string(name) != "E_azi")
+        if (std::string(name) != "E_azi") {
             EXPECT_FALSE(std::equal(a.begin(), a.end(), b.begin())) << name << " at 0.9 GHz";
+        }
     }
     for (const char* name : {"S11", "frequency", "azimuth", "elevation"})
         EXPECT_EQ(one[name], three[name]) << name;

@@ -119,7 +119,6 @@ TEST(DielectricPass, FirstListedMaterialWins)
 TEST(DielectricPass, ShapesNearARowUseTheNeighbourLines)
 {
     Parsed p = grid("Dielectric 2 0\nCube 0,0,0 4e-3,1e-3,1e-3\nCube 0,3e-3,0 4e-3,4e-3,1e-3\n/\n");
-    FdtdEngine& e = p.engine();
     EXPECT_EQ(p.setup().shapesNear(-1, 2, 1, 1).size(), 2u); // rows y 1..3 touch both
     EXPECT_EQ(p.setup().shapesNear(-1, 1, 1, 1).size(), 1u);
     EXPECT_EQ(p.setup().shapesNear(-1, 1, 1, 2).size(), 0u); // metals only

@@ -30,6 +30,7 @@
 #include "settings.h"
 #include "transmissionline.h"
 #include "unitcombobox.h"
+#include "windowharness.h"
 
 namespace {
 
@@ -98,22 +99,12 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+using namespace windowharness;
+
 class TstMainWindow : public QObject
 {
     Q_OBJECT
 
-    template <class T>
-    static T *child(const QWidget &w, const QString &name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no widget %s", qPrintable(name));
-        return c;
-    }
-    static QLineEdit *field(const QWidget &w, int row) { return child<QLineEdit>(w, QString("parameter%1").arg(row)); }
-    static QLineEdit *rfField(const QWidget &w, int row) { return child<QLineEdit>(w, QString("rf%1").arg(row)); }
-    static QLabel *result(const QWidget &w, int row) { return child<QLabel>(w, QString("result%1").arg(row)); }
-    static UnitComboBox *unit(const QWidget &w, int row) { return child<UnitComboBox>(w, QString("unit%1").arg(row)); }
 
 private slots:
     void slotsInMetaObjectOrder()

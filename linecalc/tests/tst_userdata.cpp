@@ -25,6 +25,7 @@
 #include "linetypes.h"
 #include "mainwindow.h"
 #include "settings.h"
+#include "windowharness.h"
 
 namespace {
 
@@ -82,22 +83,12 @@ void typeInto(QLineEdit *field, const QString &text)
 
 } // namespace
 
+using namespace windowharness;
+
 class TstUserData : public QObject
 {
     Q_OBJECT
 
-    template <class T>
-    static T *child(const QWidget &w, const QString &name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no widget %s", qPrintable(name));
-        return c;
-    }
-    static QLineEdit *field(const QWidget &w, int row) { return child<QLineEdit>(w, QString("parameter%1").arg(row)); }
-    static QLineEdit *rfField(const QWidget &w, int row) { return child<QLineEdit>(w, QString("rf%1").arg(row)); }
-    static QLabel *result(const QWidget &w, int row) { return child<QLabel>(w, QString("result%1").arg(row)); }
-    static void select(const QWidget &w, int type) { child<QListWidget>(w, "typeList")->setCurrentRow(type); }
     static QString clipboardText()
     {
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
