@@ -1,6 +1,7 @@
 // Times factorLU at one and several threads beside OpenBLAS's dgetrf at the same
 // thread counts, the default cross-section definition from parse to results, and
-// a fine-mesh solve of it at one and several threads. Argument: the thread count (4).
+// a fine-mesh solve of it at one and several threads, and the field-solved mode per edit.
+// Arguments: the thread count (4); "field" after it runs only the field-solved mode.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "arbitraryline.h"
 #include "bemsolver.h"
 #include "fieldcheck.h"
+#include "fieldsolved.h"
 #include "linetypes.h"
 #include "transmissionline.h"
 #include "headlessrowview.h"
@@ -101,11 +103,61 @@ Solved timedSolve(const QString &text, int threads)
     return s;
 }
 
+// Field-solved mode: the time of one edit (calculate and the field solution of the new
+// cross section) at the first-start rows, with the solver on one thread; run under
+// taskset -c N with OPENBLAS_NUM_THREADS=1 for one core. Edits of the frequency reuse
+// the solution.
+void fieldSolvedTimes()
+{
+#ifdef BENCH_WITH_OPENBLAS
+    openblas_set_num_threads(1);
+#endif
+    std::printf("\nfield-solved mode, one solver thread: time per edit of a dimension (median of 5 edits),\n"
+                "and of the frequency (solution cached)\n");
+    for (const LineType &t : lineTypes()) {
+        HeadlessRowView view;
+        auto model = t.create(&view);
+        model->setupGui();
+        model->calculate();
+        if (!fieldsolved::Mode::supports(*model))
+            continue;
+        fieldsolved::Mode mode;
+        mode.threads = 1;
+        mode.apply(*model);
+        const QString first = view.parameterText(rows::dimension1);
+        std::vector<double> edits, frequencyEdits;
+        for (int e = 1; e <= 5; ++e) {
+            // A dimension edit: 0.2 % steps of the first dimension row, each a new cross section.
+            view.setParameterText(rows::dimension1, QString::number(first.toDouble() * (1 + 0.002 * e), 'g', 12));
+            auto t0 = Clock::now();
+            model->calculate();
+            const QString error = mode.apply(*model);
+            edits.push_back(seconds(t0, Clock::now()));
+            if (!error.isEmpty())
+                std::printf("  %s: %s\n", t.name, error.toUtf8().constData());
+            view.setParameterText(rows::frequency, QString::number(1 + 0.1 * e, 'g', 6));
+            t0 = Clock::now();
+            model->calculate();
+            mode.apply(*model);
+            frequencyEdits.push_back(seconds(t0, Clock::now()));
+        }
+        std::sort(edits.begin(), edits.end());
+        std::sort(frequencyEdits.begin(), frequencyEdits.end());
+        std::printf("  %-26s %5d unknowns  edit %6.3f s (max %6.3f s)  frequency edit %7.4f s  solves %d\n", t.name,
+                    mode.solution().unknowns, edits[2], edits[4], frequencyEdits[2], mode.solveCount());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+    // "bench_bem 1 field": only the field-solved mode's times.
+    if (argc > 2 && std::strcmp(argv[2], "field") == 0) {
+        fieldSolvedTimes();
+        return 0;
+    }
     std::printf("factorLU (no pivoting; GFLOP/s of the own panel kernels and of factorLU) against\n"
                 "OpenBLAS dgetrf (partial pivoting) at the same thread count; ratio = dgetrf time / factorLU time\n");
     std::printf("%6s %8s %12s %12s %12s %12s %8s\n", "N", "threads", "own kernels", "ours GFLOP/s", "ours s",
@@ -201,5 +253,7 @@ int main(int argc, char **argv)
         std::printf("  %-26s %5d unknowns %7.3f s  difference of Z%s %+.2f %%\n", t.name, c.unknowns,
                     seconds(t0, Clock::now()), c.coupled ? "odd" : "0", c.zDifference(c.coupled ? 1 : 0));
     }
+
+    fieldSolvedTimes();
     return 0;
 }

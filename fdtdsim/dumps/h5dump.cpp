@@ -3,22 +3,35 @@
 #include <hdf5.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // The library's own error stack would print to stderr on every failed call;
-// our messages say what went wrong instead.
+// our messages say what went wrong instead. The setting is per thread (the
+// library is built thread-safe), and time samples are written on a thread of
+// their own.
 void silenceHdf5()
 {
-    static const bool done = [] {
+    // A file whose close failed (a full disk) stays registered, and the
+    // library's clean-up at exit then crashes on it; every file is closed
+    // explicitly, so that clean-up is not needed.
+    static const bool noCleanUp = H5dont_atexit() >= 0;
+    (void)noCleanUp;
+    thread_local const bool done = [] {
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         return true;
     }();
@@ -135,54 +148,6 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Flushes a closed file to the disk before it is renamed into place.
-bool syncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool writeTextAtomically(const std::string& path, const std::string& text, std::string& err)
-{
-    std::string temp = folderOf(path) + "/." + baseName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        err = "cannot create a file beside '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += std::size_t(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        err = "cannot write '" + path + "': " + std::strerror(errno);
-        ::unlink(temp.c_str());
-    }
-    return ok;
-}
-
 } // namespace
 
 std::string DumpLayout::units() const
@@ -205,19 +170,13 @@ std::string H5DumpFile::create(const std::string& path, const DumpLayout& l)
     steps.clear();
     times.clear();
     frequencies.clear();
-    tempPath = folderOf(path) + "/." + baseName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) {
-        const std::string err = "cannot create '" + path + "': " + std::strerror(errno);
-        tempPath.clear();
-        return err;
-    }
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    file = H5Fcreate(tempPath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    std::string err;
+    if (!output.open(path, err))
+        return "cannot create '" + path + "': " + err;
+    output.closeStream();
+    file = H5Fcreate(output.writePath().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (file < 0) {
-        ::unlink(tempPath.c_str());
-        tempPath.clear();
+        output.discard();
         return "cannot create the HDF5 file '" + path + "'";
     }
 
@@ -245,6 +204,7 @@ std::string H5DumpFile::create(const std::string& path, const DumpLayout& l)
 
 std::string H5DumpFile::writeSample(uint32_t step, double time, const float* values)
 {
+    silenceHdf5();
     if (file < 0)
         return "dump file '" + finalPath + "' is not open";
     const std::vector<hsize_t> dims = {layout.coords[2].size(), layout.coords[1].size(), layout.coords[0].size(), 3};
@@ -265,6 +225,7 @@ std::string H5DumpFile::writeSample(uint32_t step, double time, const float* val
 
 std::string H5DumpFile::writeFrequency(double frequency, const std::complex<float>* values)
 {
+    silenceHdf5();
     if (file < 0)
         return "dump file '" + finalPath + "' is not open";
     const std::size_t nodes = layout.nodes();
@@ -305,6 +266,7 @@ std::string H5DumpFile::writeFrequency(double frequency, const std::complex<floa
 
 std::string H5DumpFile::close()
 {
+    silenceHdf5();
     if (file < 0)
         return "dump file '" + finalPath + "' is not open";
     bool ok;
@@ -318,28 +280,25 @@ std::string H5DumpFile::close()
     }
     ok = H5Fclose(file) >= 0 && ok;
     file = -1;
-    ok = ok && syncFile(tempPath);
-    if (!ok || std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
-        const std::string err = "cannot write '" + finalPath + "'" + (ok ? std::string(": ") + std::strerror(errno) : "");
-        ::unlink(tempPath.c_str());
-        tempPath.clear();
-        return err;
-    }
-    tempPath.clear();
     std::string err;
+    if (!ok) {
+        output.discard();
+        return "cannot write '" + finalPath + "'";
+    }
+    if (!output.commit(err))
+        return err;
     const std::string xmf = xdmfPathFor(finalPath);
-    writeTextAtomically(xmf, xdmfText(layout, baseName(finalPath), layout.frequencyDomain ? frequencies : times), err);
+    writeFileAtomically(xmf, xdmfText(layout, baseName(finalPath), layout.frequencyDomain ? frequencies : times), err);
     return err;
 }
 
 void H5DumpFile::discard()
 {
+    silenceHdf5();
     if (file >= 0)
         H5Fclose(file);
     file = -1;
-    if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
+    output.discard();
 }
 
 std::string xdmfPathFor(const std::string& h5Path)
@@ -401,6 +360,7 @@ namespace {
 
 struct Reader {
     hid_t file = -1;
+    uint64_t fileBytes = 0;
     ~Reader()
     {
         if (file >= 0)
@@ -408,6 +368,8 @@ struct Reader {
     }
 };
 
+// One scalar variable-length string attribute of `object` (false when it is
+// missing or of another type or shape).
 bool readStringAttribute(hid_t object, const char* name, std::string& out)
 {
     if (H5Aexists(object, name) <= 0)
@@ -416,7 +378,10 @@ bool readStringAttribute(hid_t object, const char* name, std::string& out)
     if (attr < 0)
         return false;
     const hid_t stored = H5Aget_type(attr);
-    bool ok = H5Tget_class(stored) == H5T_STRING && H5Tis_variable_str(stored) > 0;
+    const hid_t space = H5Aget_space(attr);
+    // More than one element would be written past the single pointer.
+    bool ok = stored >= 0 && space >= 0 && H5Tget_class(stored) == H5T_STRING && H5Tis_variable_str(stored) > 0 &&
+              H5Sget_simple_extent_npoints(space) == 1;
     if (ok) {
         const hid_t type = H5Tcopy(H5T_C_S1);
         H5Tset_size(type, H5T_VARIABLE);
@@ -429,40 +394,175 @@ bool readStringAttribute(hid_t object, const char* name, std::string& out)
             H5free_memory(text);
         H5Tclose(type);
     }
-    H5Tclose(stored);
+    if (space >= 0)
+        H5Sclose(space);
+    if (stored >= 0)
+        H5Tclose(stored);
     H5Aclose(attr);
     return ok;
 }
 
-// Reads a whole dataset of `expected` elements (0: any 1-D length).
-template <class T>
-bool readArray(hid_t file, const std::string& name, hid_t memType, std::vector<T>& out, std::size_t expected)
+// Texts longer than this are no attribute of a dump.
+constexpr std::size_t kMaxText = 4096;
+constexpr int kTextSeconds = 10;
+
+// The text attributes of "/" (an empty text where one is missing). Their
+// bytes sit in the file's global heap, whose object sizes libhdf5 takes as
+// they are: a damaged heap makes it copy past its buffers or walk the heap
+// forever. So they are read in a child process, and its crash or hang is a
+// refusal of the file. Empty text on success.
+std::string readRootTexts(const std::string& path, const std::vector<const char*>& names,
+                          std::vector<std::string>& values)
 {
-    if (H5Lexists(file, name.c_str(), H5P_DEFAULT) <= 0)
+    const std::string damaged = "'" + path + "' is damaged (its attributes cannot be read)";
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return "cannot read '" + path + "': " + std::strerror(errno);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return "cannot read '" + path + "': " + std::strerror(errno);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        // Ends with the reader, should that be killed first.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1)
+            ::_exit(1);
+        // A crash here is an expected outcome of a damaged file, not worth a core file.
+        const rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        silenceHdf5();
+        const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        std::string message;
+        for (const char* name : names) {
+            std::string text;
+            if (file < 0 || !readStringAttribute(file, name, text) || text.size() > kMaxText)
+                text.clear();
+            message += text;
+            message.push_back('\0');
+        }
+        std::size_t done = 0;
+        while (done < message.size()) {
+            const ssize_t n = ::write(fds[1], message.data() + done, message.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(1);
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string message;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTextSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p = {fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        message.append(buffer, std::size_t(n));
+        if (message.size() > names.size() * (kMaxText + 1))
+            break;
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return damaged;
+    values.clear();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t end = message.find('\0', at);
+        if (end == std::string::npos)
+            return damaged;
+        values.push_back(message.substr(at, end - at));
+        at = end + 1;
+    }
+    return {};
+}
+
+// Reads a whole numeric dataset of `expected` elements (0: any length).
+template <class T>
+bool readArray(const Reader& r, const std::string& name, hid_t memType, std::vector<T>& out, std::size_t expected)
+{
+    if (H5Lexists(r.file, name.c_str(), H5P_DEFAULT) <= 0)
         return false;
-    const hid_t set = H5Dopen2(file, name.c_str(), H5P_DEFAULT);
+    const hid_t set = H5Dopen2(r.file, name.c_str(), H5P_DEFAULT);
     if (set < 0)
         return false;
+    const hid_t stored = H5Dget_type(set);
+    const H5T_class_t kind = stored >= 0 ? H5Tget_class(stored) : H5T_NO_CLASS;
     const hid_t space = H5Dget_space(set);
-    const hssize_t count = H5Sget_simple_extent_npoints(space);
-    bool ok = count >= 0 && (expected == 0 || std::size_t(count) == expected);
+    const hssize_t count = space >= 0 ? H5Sget_simple_extent_npoints(space) : -1;
+    // The element count comes from the file: without compression the data
+    // cannot be larger than the file, and no compression shrinks more than
+    // about a thousandfold. So a damaged count is refused before anything is
+    // allocated.
+    const hid_t plist = H5Dget_create_plist(set);
+    const int filters = plist >= 0 ? H5Pget_nfilters(plist) : -1;
+    const uint64_t limit = filters == 0 ? r.fileBytes : filters > 0 ? r.fileBytes * 1024 : 0;
+    bool ok = (kind == H5T_INTEGER || kind == H5T_FLOAT) && count >= 0 && uint64_t(count) <= limit / sizeof(T) &&
+              (expected == 0 || std::size_t(count) == expected);
     if (ok) {
         out.resize(std::size_t(count));
         ok = count == 0 || H5Dread(set, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) >= 0;
     }
-    H5Sclose(space);
+    if (plist >= 0)
+        H5Pclose(plist);
+    if (space >= 0)
+        H5Sclose(space);
+    if (stored >= 0)
+        H5Tclose(stored);
     H5Dclose(set);
     return ok;
 }
 
-std::string openDump(const std::string& path, Reader& r)
+std::string checkHdf5(const std::string& path)
 {
     silenceHdf5();
     if (H5Fis_hdf5(path.c_str()) <= 0)
         return "'" + path + "' is not an HDF5 file";
+    return {};
+}
+
+std::string openDump(const std::string& path, Reader& r)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return "cannot open '" + path + "'";
+    r.fileBytes = uint64_t(info.st_size);
     r.file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (r.file < 0)
         return "cannot open '" + path + "'";
+    return {};
+}
+
+std::string readFrequencyList(const std::string& path, const std::string& domain, const Reader& r,
+                              std::vector<double>& frequencies)
+{
+    if (domain != "frequency")
+        return "'" + path + "' is not a frequency-domain field dump";
+    if (!readArray(r, "/frequencies", H5T_NATIVE_DOUBLE, frequencies, 0))
+        return "'" + path + "' has no frequency list";
     return {};
 }
 
@@ -470,36 +570,43 @@ std::string openDump(const std::string& path, Reader& r)
 
 std::string readDumpFrequencies(const std::string& path, std::vector<double>& frequencies)
 {
+    std::string err = checkHdf5(path);
+    std::vector<std::string> texts;
+    if (err.empty())
+        err = readRootTexts(path, {"domain"}, texts);
     Reader r;
-    std::string err = openDump(path, r);
-    if (!err.empty())
-        return err;
-    std::string domain;
-    if (!readStringAttribute(r.file, "domain", domain) || domain != "frequency")
-        return "'" + path + "' is not a frequency-domain field dump";
-    if (!readArray(r.file, "/frequencies", H5T_NATIVE_DOUBLE, frequencies, 0))
-        return "'" + path + "' has no frequency list";
-    return {};
+    if (err.empty())
+        err = openDump(path, r);
+    if (err.empty())
+        err = readFrequencyList(path, texts[0], r, frequencies);
+    return err;
 }
 
 std::string readDumpPlane(const std::string& path, double frequency, DumpPlane& out)
 {
+    std::string err = checkHdf5(path);
+    std::vector<std::string> texts;
+    if (err.empty())
+        err = readRootTexts(path, {"domain", "quantity", "units"}, texts);
+    Reader r;
+    if (err.empty())
+        err = openDump(path, r);
     std::vector<double> frequencies;
-    std::string err = readDumpFrequencies(path, frequencies);
+    if (err.empty())
+        err = readFrequencyList(path, texts[0], r, frequencies);
     if (!err.empty())
         return err;
     if (frequencies.empty())
         return "'" + path + "' holds no frequency";
-    Reader r;
-    if (!(err = openDump(path, r)).empty())
-        return err;
     DumpPlane p;
-    if (!readStringAttribute(r.file, "quantity", p.quantity) || !readStringAttribute(r.file, "units", p.units))
+    p.quantity = texts[1];
+    p.units = texts[2];
+    if (p.quantity.empty() || p.units.empty())
         return "'" + path + "' does not name its quantity and units";
     std::vector<double> coords[3];
     const char* axisNames[3] = {"/x", "/y", "/z"};
     for (int a = 0; a < 3; ++a)
-        if (!readArray(r.file, axisNames[a], H5T_NATIVE_DOUBLE, coords[a], 0) || coords[a].empty())
+        if (!readArray(r, axisNames[a], H5T_NATIVE_DOUBLE, coords[a], 0) || coords[a].empty())
             return "'" + path + "' lacks the coordinates " + std::string(axisNames[a] + 1);
     int flat = -1, flats = 0;
     for (int a = 0; a < 3; ++a)
@@ -520,12 +627,14 @@ std::string readDumpPlane(const std::string& path, double frequency, DumpPlane& 
         std::swap(p.axisU, p.axisV);
     p.u = coords[p.axisU];
     p.v = coords[p.axisV];
-    const std::size_t nodes = coords[0].size() * coords[1].size() * coords[2].size();
+    std::size_t nodes = 0;
+    if (__builtin_mul_overflow(p.u.size(), p.v.size(), &nodes))
+        return "'" + path + "' is damaged (its plane is too large)";
     std::vector<float> abs;
     std::vector<uint8_t> metal;
-    if (!readArray(r.file, "/" + p.quantity + "_abs/" + indexName(k), H5T_NATIVE_FLOAT, abs, nodes))
+    if (!readArray(r, "/" + p.quantity + "_abs/" + indexName(k), H5T_NATIVE_FLOAT, abs, nodes))
         return "'" + path + "' lacks the magnitude at " + number(p.frequency) + " Hz";
-    if (!readArray(r.file, "/metal", H5T_NATIVE_UINT8, metal, nodes))
+    if (!readArray(r, "/metal", H5T_NATIVE_UINT8, metal, nodes))
         metal.assign(nodes, 0);
     // Stored x fastest, then y, then z; reorder to u fastest, then v.
     p.magnitude.resize(nodes);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "atomicfile.h"
+
 struct DumpLayout {
     std::string quantity;       // "E", "H" or "J"
     bool frequencyDomain = false;
@@ -37,8 +39,9 @@ struct DumpLayout {
 };
 
 // Writes one dump. The data go to a hidden temporary file in the target
-// folder; close() renames it over the target, so an interrupted run never
-// leaves a half-written file under the requested name.
+// folder; close() renames it over the target (or writes it into a device or
+// pipe), so an interrupted run never leaves a half-written file under the
+// requested name.
 class H5DumpFile {
 public:
     H5DumpFile() = default;
@@ -66,7 +69,8 @@ public:
 private:
     long long file = -1; // hid_t
     DumpLayout layout;
-    std::string finalPath, tempPath;
+    std::string finalPath;
+    AtomicFile output;
     std::vector<uint32_t> steps;
     std::vector<double> times;
     std::vector<double> frequencies;
@@ -91,6 +95,10 @@ struct DumpPlane {
     std::vector<uint8_t> metal;      // per node, u fastest (may be all 0)
 };
 
+// Both readers refuse a damaged file with a message instead of crashing or
+// hanging: sizes are bounded by the file's size, and the text attributes are
+// read in a short-lived child process (libhdf5 trusts the heap that holds
+// them). Not for a process whose other threads use HDF5 at the same time.
 // Lists the frequencies of a frequency-domain dump (empty text on success).
 std::string readDumpFrequencies(const std::string& path, std::vector<double>& frequencies);
 // Reads the frequency nearest to `frequency` (any value when < 0: the first)

@@ -64,6 +64,7 @@ public:
     // minCellsPerThread cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
     // The contiguous z slabs of the active threads, balanced by cell count.
+    // A batch runs them on at most one thread per CPU the process may use.
     std::vector<Slab> slabs() const;
     void sampleProbes();
     void finishProbes();

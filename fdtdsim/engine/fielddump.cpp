@@ -418,15 +418,28 @@ PortSignals::PortSignals(FdtdEngine* engine, std::vector<const VoltageProbe*> po
 std::string PortSignals::open(const std::string& target)
 {
     path = target;
-    return checkCreatable(target);
+    std::string err = checkCreatable(target);
+    if (err.empty() && !output.open(target, err))
+        return err;
+    if (err.empty()) {
+        std::fputs("step,time_s", output.stream());
+        for (std::size_t i = 1; i <= ports.size(); ++i)
+            std::fprintf(output.stream(), ",V%zu_V", i);
+        std::fputs(",I1_A\n", output.stream());
+    }
+    return err;
 }
 
 void PortSignals::sample()
 {
-    steps.push_back(engine->step);
+    std::FILE* f = output.stream();
+    if (!f)
+        return;
+    const uint32_t step = engine->step;
+    std::fprintf(f, "%u,%.17g", step, double(step) * engine->dt);
     for (const VoltageProbe* p : ports)
-        rows.push_back(p->measure());
-    rows.push_back(current ? current->measure() : 0.0);
+        std::fprintf(f, ",%.17g", p->measure());
+    std::fprintf(f, ",%.17g\n", current ? current->measure() : 0.0);
 }
 
 void PortSignals::readFields() const
@@ -437,31 +450,11 @@ void PortSignals::readFields() const
         current->readFields();
 }
 
-std::string PortSignals::text() const
-{
-    std::string s = "step,time_s";
-    char b[48];
-    for (std::size_t i = 1; i <= ports.size(); ++i) {
-        std::snprintf(b, sizeof b, ",V%zu_V", i);
-        s += b;
-    }
-    s += ",I1_A\n";
-    const std::size_t width = ports.size() + 1;
-    for (std::size_t r = 0; r < steps.size(); ++r) {
-        std::snprintf(b, sizeof b, "%u,%.17g", steps[r], double(steps[r]) * engine->dt);
-        s += b;
-        for (std::size_t c = 0; c < width; ++c) {
-            std::snprintf(b, sizeof b, ",%.17g", rows[r * width + c]);
-            s += b;
-        }
-        s += '\n';
-    }
-    return s;
-}
-
 std::string PortSignals::close()
 {
     std::string err;
-    writeFileAtomically(path, text(), err);
+    if (!output.stream())
+        return "the signal file '" + path + "' was not opened";
+    output.commit(err);
     return err;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "atomicfile.h"
 #include "h5dump.h"
 #include "probes.h"
 
@@ -114,18 +115,17 @@ private:
 class PortSignals : public OutputProbe {
 public:
     PortSignals(FdtdEngine* engine, std::vector<const VoltageProbe*> ports, const VoltageProbe* current);
+    // Creates the temporary beside `path` and writes the head line; each
+    // sample() then adds a row to it, so that a long run holds no table in
+    // memory. close() renames it over `path`.
     std::string open(const std::string& path);
     void sample() override;
     void readFields() const override;
     std::string close() override;
 
-    // The CSV text of the rows so far.
-    std::string text() const;
-
 private:
     std::vector<const VoltageProbe*> ports; // by port number
     const VoltageProbe* current;
     std::string path;
-    std::vector<uint32_t> steps;
-    std::vector<double> rows; // ports + 1 values per row
+    AtomicFile output;
 };

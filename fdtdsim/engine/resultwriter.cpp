@@ -1,16 +1,20 @@
 // Result dataset file: S-parameters from the port spectra, written as
 // "ZarnData", version word, size of the entry block, entries, values; all
-// numbers little-endian.
+// numbers little-endian. After the values comes a checksum record: "ZCRC"
+// and the CRC-32 of every byte before it. A reader that takes the values by
+// their counts never reaches it.
 #include "resultwriter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "atomicfile.h"
+#include "crc32.h"
 #include "farfield.h"
 #include "probes.h"
 #include "sparameters.h"
@@ -18,6 +22,7 @@
 namespace {
 
 constexpr uint32_t datasetVersion = 0x03020000u;
+constexpr char checksumTag[4] = {'Z', 'C', 'R', 'C'};
 constexpr uint32_t flagPresent = 1u, flagDependency = 2u, flagReal = 4u;
 
 void putU32(std::FILE* f, uint32_t v)
@@ -121,7 +126,16 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
     }
-    file = output.stream();
+    // The file is built in memory first: the checksum covers the entry block
+    // size, which is known only once the entries are written.
+    char* image = nullptr;
+    std::size_t imageSize = 0;
+    file = open_memstream(&image, &imageSize);
+    if (!file) {
+        output.abandon(errno, error);
+        std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
+        return false;
+    }
 
     const std::vector<double> w = waveFactors(z);
     const double z1 = std::fabs(z[0]);
@@ -196,13 +210,19 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     for (double f : frequencies)
         putDouble(file, f);
 
-    // A full disk shows up as a stream error, at the seek (which flushes)
-    // or at the final flush.
+    const bool built = std::fclose(file) == 0 && image;
     file = nullptr;
-    if (std::fseek(output.stream(), 12, SEEK_SET) != 0)
-        output.abandon(errno, error);
-    else
-        putU32(output.stream(), headerSize);
+    if (built) {
+        for (int i = 0; i < 4; ++i)
+            image[12 + i] = char(headerSize >> (8 * i));
+        std::fwrite(image, 1, imageSize, output.stream());
+        std::fwrite(checksumTag, 1, sizeof checksumTag, output.stream());
+        putU32(output.stream(), checksumCrc32(0, image, imageSize));
+    }
+    std::free(image);
+    // A full disk shows up as a stream error at the final flush.
+    if (!built)
+        output.abandon(ENOMEM, error);
     if (!error.empty() || !output.commit(error)) {
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;

@@ -1,13 +1,15 @@
-// The step loop: the calling thread and the workers each own one slab of z
-// planes and meet at two barriers per time step. Waiters spin briefly and
-// then sleep on the word they wait for, so that a machine with fewer free
-// cores than threads loses a wake-up per barrier instead of whole time
-// slices.
-#include <immintrin.h>
+// The step loop: the calling thread and the workers each run a contiguous
+// group of the z slabs and meet at a barrier after the E and after the H
+// update of every step (and once more across ranks, while the calling
+// thread exchanges the E halo). No more threads run than the process has
+// CPUs, and the barrier's waiters spin only while the waits are short and
+// then sleep, so that a machine with fewer free cores than threads loses a
+// wake-up per barrier instead of whole time slices.
+#include <sched.h>
 
-#include <atomic>
 #include <thread>
 
+#include "barrier.h"
 #include "engine.h"
 #include "kernels.h"
 #include "probes.h"
@@ -15,39 +17,16 @@
 namespace {
 
 constexpr unsigned maxThreads = 16;
-// About 10 to 50 microseconds of pausing: longer than the usual imbalance
-// between slabs, far shorter than a scheduler time slice.
-constexpr unsigned spinLimit = 4000;
-
-// Waits until the word holds `wanted` (or, with `orZero`, 0).
-inline void awaitValue(const std::atomic<uint32_t>& word, uint32_t wanted, bool orZero = false)
-{
-    for (unsigned spins = 0;; ++spins) {
-        const uint32_t v = word.load(std::memory_order_acquire);
-        if (v == wanted || (orZero && v == 0))
-            return;
-        if (spins < spinLimit)
-            _mm_pause();
-        else
-            word.wait(v, std::memory_order_acquire);
-    }
-}
-
-struct alignas(64) WorkerSlot {
-    // Written by the worker only: 1 after its E phase, 2 after its H phase.
-    std::atomic<uint32_t> status{0};
-    Slab slab;
-    std::thread handle;
-};
 
 // Shared by the threads of one batch.
 struct Batch {
     FdtdEngine* engine = nullptr;
-    // Written by the calling thread only: 4 batch starting, 1 E phase,
-    // 2 H phase, 0 workers end.
-    alignas(64) std::atomic<uint32_t> phase{4};
+    uint32_t count = 0;
+    bool halo = false;
     bool energy = false;
     std::vector<double>* planeEnergy = nullptr;
+    const std::vector<Slab>* slab = nullptr;
+    StepBarrier* barrier = nullptr;
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -82,29 +61,64 @@ void planeEnergies(const Batch& b, const Slab& slab)
     kernelPlaneEnergies(g, slab.begin, slab.end, b.planeEnergy->data());
 }
 
-void workerLoop(Batch* b, WorkerSlot* slot)
+// The step counter moves while every thread waits, after the H update;
+// the soft sources read it during the E update.
+void nextStep(FdtdEngine& e)
 {
-    FdtdEngine& e = *b->engine;
-    for (;;) {
-        awaitValue(b->phase, 1, true);
-        if (b->phase.load(std::memory_order_acquire) == 0)
-            break;
-        phaseE(e, slot->slab);
-        slot->status.store(1, std::memory_order_release);
-        slot->status.notify_one();
-        awaitValue(b->phase, 2);
-        phaseH(e, slot->slab);
-        slot->status.store(2, std::memory_order_release);
-        slot->status.notify_one();
-    }
-    if (b->energy)
-        planeEnergies(*b, slot->slab);
+    ++e.step;
 }
 
-void setPhase(Batch& b, uint32_t value)
+// Thread r of R runs the r-th of R contiguous groups of slabs; within a
+// phase the slabs are independent, so their grouping does not matter.
+struct Group {
+    unsigned first, end;
+};
+
+Group groupOf(std::size_t slabs, unsigned r, unsigned R)
 {
-    b.phase.store(value, std::memory_order_release);
-    b.phase.notify_all();
+    return {unsigned(slabs * r / R), unsigned(slabs * (r + 1) / R)};
+}
+
+void runE(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
+{
+    for (unsigned s = g.first; s < g.end; ++s)
+        phaseE(e, slab[s]);
+}
+
+void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
+{
+    for (unsigned s = g.first; s < g.end; ++s)
+        phaseH(e, slab[s]);
+}
+
+void workerLoop(Batch* b, unsigned r)
+{
+    FdtdEngine& e = *b->engine;
+    StepBarrier& barrier = *b->barrier;
+    const Group g = groupOf(b->slab->size(), r, barrier.parties);
+    for (uint32_t i = 0; i < b->count; ++i) {
+        runE(e, *b->slab, g);
+        barrier.arriveAndWait();
+        if (b->halo)
+            barrier.arriveAndWait(); // the E halo has arrived
+        runH(e, *b->slab, g);
+        barrier.arriveAndWait([&e] { nextStep(e); });
+    }
+    if (b->energy)
+        for (unsigned s = g.first; s < g.end; ++s)
+            planeEnergies(*b, (*b->slab)[s]);
+}
+
+// CPUs this process may run on. More threads than that only take turns on
+// them, and every turn they miss at a barrier holds all the others up.
+unsigned usableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return maxThreads;
+    const int n = CPU_COUNT(&set);
+    return n < 1 ? 1 : unsigned(n);
 }
 
 } // namespace
@@ -152,24 +166,30 @@ double FdtdEngine::runStepsWithEnergy(uint32_t count)
 double FdtdEngine::runBatch(uint32_t count, bool energy)
 {
     const std::vector<Slab> slab = slabs();
-    const unsigned workers = (unsigned)slab.size() - 1;
+    const unsigned cpus = usableCpus();
+    const unsigned runners = slab.size() < cpus ? (unsigned)slab.size() : cpus;
+    const unsigned workers = runners - 1;
     std::vector<double> perPlane(energy ? n[2] : 0, 0.0);
+    StepBarrier barrier(runners);
+    const Group mine = groupOf(slab.size(), 0, runners);
     Batch b;
     b.engine = this;
+    b.count = count;
+    b.halo = distributed();
     b.energy = energy;
     b.planeEnergy = &perPlane;
-    WorkerSlot slots[maxThreads];
+    b.slab = &slab;
+    b.barrier = &barrier;
+    std::thread handles[maxThreads];
 
-    for (unsigned w = 1; w <= workers; ++w) {
-        slots[w].slab = slab[w];
-        slots[w].handle = std::thread(workerLoop, &b, &slots[w]);
-    }
+    for (unsigned w = 1; w <= workers; ++w)
+        handles[w] = std::thread(workerLoop, &b, w);
 
     // Across ranks: before the E update the H plane below the slab comes
     // from the rank below, before the H update the E plane above from the
     // rank above. The E exchange is finished before any H update starts,
-    // as the last slab, a worker's, needs it.
-    const bool halo = distributed();
+    // as the last slab needs it.
+    const bool halo = b.halo;
     const int below = own.begin > 0 ? Ranks::rank() - 1 : -1;
     const int above = own.end < n[2] ? Ranks::rank() + 1 : -1;
     const std::size_t pf = planeFloats();
@@ -179,35 +199,31 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
 
     for (uint32_t i = 0; i < count; ++i) {
-        if (halo && !exchangeH.start(stored(H, own.end - 1), above, below >= 0 ? stored(H, own.begin - 1) : nullptr,
-                                     below, pf, 1))
-            lost();
         // The workers' slabs do not touch the halo: they update E while it
         // is in flight; the first slab, the calling thread's, waits for it.
-        setPhase(b, 1);
-        if (halo && !exchangeH.finish())
+        if (halo && (!exchangeH.start(stored(H, own.end - 1), above, below >= 0 ? stored(H, own.begin - 1) : nullptr,
+                                      below, pf, 1) ||
+                     !exchangeH.finish()))
             lost();
-        phaseE(*this, slab[0]);
-        for (unsigned w = workers; w >= 1; --w)
-            awaitValue(slots[w].status, 1);
+        runE(*this, slab, mine);
+        barrier.arriveAndWait();
 
-        if (halo && (!exchangeE.start(stored(E, own.begin), below, above >= 0 ? stored(E, own.end) : nullptr, above,
-                                      pf, 2) ||
-                     !exchangeE.finish()))
-            lost();
-        setPhase(b, 2);
-        phaseH(*this, slab[0]);
-        for (unsigned w = workers; w >= 1; --w)
-            awaitValue(slots[w].status, 2);
-
-        ++step;
+        if (halo) {
+            if (!exchangeE.start(stored(E, own.begin), below, above >= 0 ? stored(E, own.end) : nullptr, above, pf,
+                                 2) ||
+                !exchangeE.finish())
+                lost();
+            barrier.arriveAndWait();
+        }
+        runH(*this, slab, mine);
+        barrier.arriveAndWait([this] { nextStep(*this); });
     }
 
-    setPhase(b, 0);
     if (energy)
-        planeEnergies(b, slab[0]);
+        for (unsigned s = mine.first; s < mine.end; ++s)
+            planeEnergies(b, slab[s]);
     for (unsigned w = workers; w >= 1; --w)
-        slots[w].handle.join();
+        handles[w].join();
 
     sampleProbes();
     return energy ? totalEnergy(perPlane) : 0.0;

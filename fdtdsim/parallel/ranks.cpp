@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <sched.h>
 #include <unistd.h>
 
 #ifdef FDTDSIM_WITH_MPI
@@ -37,6 +39,7 @@ bool mpiStarted = false;
 std::string errorText;
 int realStderr = 2; // this rank's standard error before it was silenced
 double exchangeTime = 0.0;
+double silenceLimit = 0.0;
 
 struct ExchangeClock {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -65,6 +68,121 @@ bool ok(int code, const char* what)
     return false;
 }
 
+// Rank 0's question "are you there?" to the others when a wait has seen
+// nothing for the silence limit, and their answer.
+constexpr int kRollCallTag = 32701;
+constexpr int kPresentTag = 32702;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long rank 0 waits for the answers: every rank that is there is
+// waiting as well by then and answers at once.
+double rollCallSeconds()
+{
+    return silenceLimit < 4.0 ? 1.0 : silenceLimit > 40.0 ? 10.0 : silenceLimit / 4.0;
+}
+
+void answerRollCall()
+{
+    int asked = 0;
+    if (MPI_Iprobe(0, kRollCallTag, MPI_COMM_WORLD, &asked, MPI_STATUS_IGNORE) != MPI_SUCCESS || !asked)
+        return;
+    int token = 0;
+    MPI_Recv(&token, 1, MPI_INT, 0, kRollCallTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Send(&theRank, 1, MPI_INT, 0, kPresentTag, MPI_COMM_WORLD);
+}
+
+// On rank 0: the ranks that do not answer within rollCallSeconds().
+std::vector<int> silentRanks()
+{
+    const int others = theSize - 1;
+    std::vector<MPI_Request> sent(size_t(others), MPI_REQUEST_NULL), answers(size_t(others), MPI_REQUEST_NULL);
+    std::vector<int> token(size_t(others), 0), answer(size_t(others), -1);
+    for (int r = 1; r < theSize; ++r) {
+        MPI_Isend(&token[size_t(r - 1)], 1, MPI_INT, r, kRollCallTag, MPI_COMM_WORLD, &sent[size_t(r - 1)]);
+        MPI_Irecv(&answer[size_t(r - 1)], 1, MPI_INT, r, kPresentTag, MPI_COMM_WORLD, &answers[size_t(r - 1)]);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> silent;
+    for (;;) {
+        silent.clear();
+        for (int r = 1; r < theSize; ++r) {
+            int done = 0;
+            MPI_Test(&answers[size_t(r - 1)], &done, MPI_STATUS_IGNORE);
+            if (!done && answers[size_t(r - 1)] != MPI_REQUEST_NULL)
+                silent.push_back(r);
+        }
+        if (silent.empty() || secondsSince(start) > rollCallSeconds())
+            return silent;
+        usleep(1000);
+    }
+}
+
+std::string rankList(const std::vector<int>& ranks)
+{
+    std::string text = ranks.size() == 1 ? "rank " : "ranks ";
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == ranks.size() ? " and " : ", ") + std::to_string(ranks[i]);
+    return text;
+}
+
+std::string secondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// Completes the requests. With a silence limit, a wait that has seen
+// nothing for that long ends every rank. peers lists the ranks the
+// requests talk to (empty: all, a collective).
+bool waitFor(int count, MPI_Request* requests, const char* what, std::vector<int> peers = {})
+{
+    if (silenceLimit <= 0.0)
+        return ok(MPI_Waitall(count, requests, MPI_STATUSES_IGNORE), what);
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned polls = 0;; ++polls) {
+        int done = 0;
+        if (!ok(MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE), what))
+            return false;
+        if (done)
+            return true;
+        // Spin at first (a neighbour's plane is usually microseconds
+        // away), then leave the core to others.
+        if (polls < 1000)
+            continue;
+        const double waited = secondsSince(start);
+        if (waited < 0.2) {
+            sched_yield();
+            continue;
+        }
+        usleep(200);
+        if (theRank != 0) {
+            answerRollCall();
+            // Rank 0 ends the job and names the silent rank; when it does
+            // not (it is the silent one), this rank does.
+            if (waited > silenceLimit + 2.0 * rollCallSeconds() + 1.0) {
+                if (peers.empty())
+                    peers.push_back(0);
+                Ranks::abortAll(kRanksLostStatus, "nothing arrived for " + secondsText(silenceLimit) + " s in the " +
+                                                      what + " and rank 0 did not end the run; " + rankList(peers) +
+                                                      " may have stalled or died");
+            }
+        } else if (waited > silenceLimit) {
+            std::vector<int> silent = silentRanks();
+            if (silent.empty())
+                silent = peers;
+            const std::string who = silent.empty() ? std::string("another rank") : rankList(silent);
+            Ranks::abortAll(kRanksLostStatus, who + " is silent: nothing arrived for " + secondsText(silenceLimit) +
+                                                  " s (waiting in the " + what + ") and no answer came; stalled or "
+                                                  "died, so every rank ends");
+        }
+    }
+}
+
 MPI_Datatype typeOf(const double*) { return MPI_DOUBLE; }
 MPI_Datatype typeOf(const float*) { return MPI_FLOAT; }
 
@@ -78,10 +196,12 @@ template <class T> std::vector<T> gather(const std::vector<T>& mine, bool all)
     }
     const int count = int(mine.size());
     std::vector<int> counts(theSize), offsets(theSize);
+    MPI_Request request = MPI_REQUEST_NULL;
     if (all)
-        MPI_Allgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD);
+        MPI_Iallgather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, MPI_COMM_WORLD, &request);
     else
-        MPI_Gather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+        MPI_Igather(&count, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD, &request);
+    waitFor(1, &request, "gather of probe values");
     std::vector<T> out;
     if (all || theRank == 0) {
         long long total = 0;
@@ -97,9 +217,12 @@ template <class T> std::vector<T> gather(const std::vector<T>& mine, bool all)
     }
     const MPI_Datatype type = typeOf(mine.data());
     if (all)
-        MPI_Allgatherv(mine.data(), count, type, out.data(), counts.data(), offsets.data(), type, MPI_COMM_WORLD);
+        MPI_Iallgatherv(mine.data(), count, type, out.data(), counts.data(), offsets.data(), type, MPI_COMM_WORLD,
+                        &request);
     else
-        MPI_Gatherv(mine.data(), count, type, out.data(), counts.data(), offsets.data(), type, 0, MPI_COMM_WORLD);
+        MPI_Igatherv(mine.data(), count, type, out.data(), counts.data(), offsets.data(), type, 0, MPI_COMM_WORLD,
+                     &request);
+    waitFor(1, &request, "gather of probe values");
     return out;
 }
 #else
@@ -160,8 +283,13 @@ void Ranks::abortAll(int status, const std::string& message)
         // Nothing more can be done about a lost message.
     }
 #ifdef FDTDSIM_WITH_MPI
-    if (mpiStarted)
+    if (mpiStarted) {
+        // The launcher ends the ranks with SIGTERM: that must not read as a
+        // request to stop after the batch.
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
         MPI_Abort(MPI_COMM_WORLD, status & 0xff);
+    }
 #endif
     std::_Exit(status);
 }
@@ -181,17 +309,22 @@ int Ranks::agree(int status, const std::string& message)
         int value;
         int rank;
     } mine{status != 0 ? 0 : 1, theRank}, first{1, 0};
-    if (!ok(MPI_Allreduce(&mine, &first, 1, MPI_2INT, MPI_MINLOC, MPI_COMM_WORLD), "agree"))
+    MPI_Request request = MPI_REQUEST_NULL;
+    if (!ok(MPI_Iallreduce(&mine, &first, 1, MPI_2INT, MPI_MINLOC, MPI_COMM_WORLD, &request), "agree") ||
+        !waitFor(1, &request, "agreement on failures"))
         MPI_Abort(MPI_COMM_WORLD, status ? status : 1);
     if (first.value == 1)
         return 0;
     int agreed = status;
-    MPI_Bcast(&agreed, 1, MPI_INT, first.rank, MPI_COMM_WORLD);
+    MPI_Ibcast(&agreed, 1, MPI_INT, first.rank, MPI_COMM_WORLD, &request);
+    waitFor(1, &request, "agreement on failures");
     std::string text = message;
     int length = int(text.size());
-    MPI_Bcast(&length, 1, MPI_INT, first.rank, MPI_COMM_WORLD);
+    MPI_Ibcast(&length, 1, MPI_INT, first.rank, MPI_COMM_WORLD, &request);
+    waitFor(1, &request, "agreement on failures");
     text.resize(size_t(length));
-    MPI_Bcast(text.data(), length, MPI_CHAR, first.rank, MPI_COMM_WORLD);
+    MPI_Ibcast(text.data(), length, MPI_CHAR, first.rank, MPI_COMM_WORLD, &request);
+    waitFor(1, &request, "agreement on failures");
     if (theRank == 0 && first.rank != 0) {
         std::fprintf(stderr, "ERROR: rank %d: %s\n", first.rank, text.c_str());
         std::fflush(stderr);
@@ -209,7 +342,9 @@ bool Ranks::broadcast(std::vector<char>& bytes)
     if (!mpiStarted)
         return true;
     uint64_t length = bytes.size();
-    if (!ok(MPI_Bcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD), "broadcast"))
+    MPI_Request request = MPI_REQUEST_NULL;
+    if (!ok(MPI_Ibcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD, &request), "broadcast") ||
+        !waitFor(1, &request, "broadcast"))
         return false;
     if (theRank != 0)
         bytes.assign(size_t(length), 0);
@@ -218,7 +353,8 @@ bool Ranks::broadcast(std::vector<char>& bytes)
     bool fine = true;
     for (uint64_t at = 0; at < length; at += piece) {
         const int n = int(length - at < piece ? length - at : piece);
-        fine = ok(MPI_Bcast(bytes.data() + at, n, MPI_CHAR, 0, MPI_COMM_WORLD), "broadcast") && fine;
+        fine = ok(MPI_Ibcast(bytes.data() + at, n, MPI_CHAR, 0, MPI_COMM_WORLD, &request), "broadcast") &&
+               waitFor(1, &request, "broadcast") && fine;
     }
     return fine;
 #else
@@ -256,7 +392,9 @@ char* Ranks::shareText(char* text, std::size_t* length)
 void Ranks::broadcast(void* data, std::size_t size)
 {
 #ifdef FDTDSIM_WITH_MPI
-    if (mpiStarted && !ok(MPI_Bcast(data, int(size), MPI_BYTE, 0, MPI_COMM_WORLD), "broadcast"))
+    MPI_Request request = MPI_REQUEST_NULL;
+    if (mpiStarted && (!ok(MPI_Ibcast(data, int(size), MPI_BYTE, 0, MPI_COMM_WORLD, &request), "broadcast") ||
+                       !waitFor(1, &request, "broadcast")))
         MPI_Abort(MPI_COMM_WORLD, 1);
 #else
     (void)data;
@@ -269,7 +407,9 @@ double Ranks::maxOf(double value)
 #ifdef FDTDSIM_WITH_MPI
     if (mpiStarted) {
         double out = value;
-        MPI_Allreduce(&value, &out, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Iallreduce(&value, &out, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD, &request);
+        waitFor(1, &request, "reduction");
         return out;
     }
 #endif
@@ -281,7 +421,9 @@ uint64_t Ranks::maxOf(uint64_t value)
 #ifdef FDTDSIM_WITH_MPI
     if (mpiStarted) {
         uint64_t out = value;
-        MPI_Allreduce(&value, &out, 1, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD);
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Iallreduce(&value, &out, 1, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD, &request);
+        waitFor(1, &request, "reduction");
         return out;
     }
 #endif
@@ -293,9 +435,12 @@ void Ranks::anyOf(std::vector<unsigned char>& flags)
 #ifdef FDTDSIM_WITH_MPI
     if (!mpiStarted || flags.empty())
         return;
+    MPI_Request request = MPI_REQUEST_NULL;
     if (flags.size() > size_t(INT_MAX) ||
-        !ok(MPI_Allreduce(MPI_IN_PLACE, flags.data(), int(flags.size()), MPI_UNSIGNED_CHAR, MPI_BOR, MPI_COMM_WORLD),
-            "anyOf"))
+        !ok(MPI_Iallreduce(MPI_IN_PLACE, flags.data(), int(flags.size()), MPI_UNSIGNED_CHAR, MPI_BOR, MPI_COMM_WORLD,
+                           &request),
+            "anyOf") ||
+        !waitFor(1, &request, "reduction"))
         MPI_Abort(MPI_COMM_WORLD, 1);
 #else
     (void)flags;
@@ -312,14 +457,23 @@ double Ranks::exchangeSeconds() { return exchangeTime; }
 void Ranks::barrier()
 {
 #ifdef FDTDSIM_WITH_MPI
-    if (mpiStarted)
-        MPI_Barrier(MPI_COMM_WORLD);
+    if (mpiStarted) {
+        MPI_Request request = MPI_REQUEST_NULL;
+        MPI_Ibarrier(MPI_COMM_WORLD, &request);
+        waitFor(1, &request, "barrier");
+    }
 #endif
+}
+
+void Ranks::setSilenceLimit(double seconds)
+{
+    silenceLimit = seconds > 0.0 ? seconds : 0.0;
 }
 
 #ifdef FDTDSIM_WITH_MPI
 struct PlaneExchange::Requests {
     MPI_Request request[2] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL};
+    int from = -1, to = -1;
 };
 #else
 struct PlaneExchange::Requests {};
@@ -352,6 +506,8 @@ bool PlaneExchange::start(const float* send, int sendTo, float* receive, int rec
         return t;
     }();
     const int count = int(floats / 4);
+    requests->from = receiveFrom;
+    requests->to = sendTo;
     // Receive first, so the message can land without a bounce buffer. No
     // peer, no request (MPI would refuse the missing buffer).
     if (receiveFrom >= 0 &&
@@ -376,7 +532,11 @@ bool PlaneExchange::finish()
     if (!pending())
         return true;
     const ExchangeClock clock;
-    return ok(MPI_Waitall(2, requests->request, MPI_STATUSES_IGNORE), "plane exchange");
+    std::vector<int> peers;
+    for (int peer : {requests->from, requests->to})
+        if (peer >= 0 && (peers.empty() || peers[0] != peer))
+            peers.push_back(peer);
+    return waitFor(2, requests->request, "halo exchange", peers);
 #else
     return true;
 #endif

@@ -96,6 +96,15 @@ public:
 
     // Waits until every rank has got here.
     static void barrier();
+
+    // Silence limit in seconds (0: none, the default). While it is set, a
+    // rank that waits that long for a halo plane or a collective with
+    // nothing arriving ends every rank with kRanksLostStatus; rank 0 first
+    // asks the others whether they are there and names the ones that do
+    // not answer ("ERROR: rank 0: rank 1 sent nothing for 120 s ...").
+    // The time loop sets it, since before and after the loop one rank may
+    // work alone for long (set-up, far field, output files).
+    static void setSilenceLimit(double seconds);
     // Wall time this rank has spent in PlaneExchange (posting and waiting,
     // which includes waiting for a slower neighbour).
     static double exchangeSeconds();

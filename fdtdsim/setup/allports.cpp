@@ -119,6 +119,16 @@ bool Simulation::runEveryPort()
         } else {
             results.otherColumns.push_back(column);
         }
+        if (stopStatus) {
+            // A stopped excitation leaves its column unfinished, and the
+            // dataset holds all columns or none: port 1's results so far.
+            if (Ranks::root())
+                std::fprintf(stderr, "WARNING: Stopped during excitation %zu of %zu: the dataset holds the results "
+                                     "of port 1's excitation only, without the other columns of the S-matrix.\n",
+                             k + 1, P);
+            results.otherColumns.clear();
+            break;
+        }
     }
 
     // Back in their first order, with the spectra of port 1's excitation
@@ -138,7 +148,7 @@ bool Simulation::runEveryPort()
     const bool written = writeOutputs();
     // Rank 0 alone holds the spectra. The option is new, so no front end
     // that reads the quiet progress tokens meets this line.
-    if (Ranks::root()) {
+    if (Ranks::root() && !stopStatus) {
         std::printf("%s%s\n", verbose < 0 ? "\n" : "",
                     formatSummary(summariseSMatrix(results.frequencies, P, matrix), F).c_str());
         std::fflush(stdout);

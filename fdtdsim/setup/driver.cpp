@@ -6,6 +6,7 @@
 #include <string>
 
 #include "atomicfile.h"
+#include "dumpsetup.h"
 #include "exitcodes.h"
 #include "inputfile.h"
 #include "parser.h"
@@ -32,6 +33,8 @@ int checkBeforeRun(const Simulation& simulation, const char* input)
         std::fprintf(stderr, "ERROR: The output file '%s' on the Sim line is the input file.\n", output.c_str());
         return kOutputIsInput;
     }
+    if (const int collision = checkOutputCollisions(simulation, input))
+        return collision;
     const std::string reason = checkCreatable(output);
     if (!reason.empty()) {
         std::fprintf(stderr, "ERROR: Cannot create the output file '%s' before the run: %s.\n", output.c_str(),
@@ -53,6 +56,7 @@ int fdtdMain(int argc, char** argv)
     }
     long threads = 1;
     bool allPorts = false;
+    double rankTimeout = 120.0;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-' && arg[1] == 'v') {
@@ -68,6 +72,15 @@ int fdtdMain(int argc, char** argv)
         } else if (arg[0] == '-' && arg[1] == 'a' && arg[2] == 0) {
             // Every port excited in turn: the complete S-matrix.
             allPorts = true;
+        } else if (arg[0] == '-' && arg[1] == 'w') {
+            // Under mpirun: how long a rank waits for a silent one.
+            char* end = nullptr;
+            const double seconds = std::strtod(arg + 2, &end);
+            if (end != arg + 2 && *end == 0 && seconds > 0.0 && seconds <= 1e6)
+                rankTimeout = seconds;
+            else
+                std::fprintf(stderr, "WARNING: -w needs a number of seconds above 0 (up to 1e6): %s; using %g.\n", arg,
+                             rankTimeout);
         } else {
             std::fprintf(stderr, "WARNING: unknown commandline argument: %s\n", arg);
         }
@@ -93,10 +106,11 @@ int fdtdMain(int argc, char** argv)
     }
     Simulation simulation((unsigned)threads);
     simulation.allPorts = allPorts;
+    simulation.rankTimeout = rankTimeout;
     int code = parse(simulation, text);
     // The same text parses alike everywhere; only a rank's grid memory differs.
     if (Ranks::size() > 1)
-        code = Ranks::agree(code, code == -20 ? "not enough memory for its slab" : "input rejected");
+        code = Ranks::agree(code, code == kOutOfMemory ? "not enough memory for its slab" : "input rejected");
     std::free(text);
     if (code < 0) {
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);
@@ -111,8 +125,18 @@ int fdtdMain(int argc, char** argv)
     // A result file that could not be written must not end as a success.
     const bool saved = simulation.run();
     // Rank 0 wrote the files; its outcome is every rank's exit status.
-    return Ranks::broadcastValue(!saved                        ? kResultsNotSaved
-                                 : !simulation.outputsComplete ? kDumpNotWritten
-                                 : simulation.results.nonFinite ? kNonFiniteResults
-                                                                : 0);
+    const int outcome = Ranks::broadcastValue(!saved                        ? kResultsNotSaved
+                                              : !simulation.outputsComplete ? kDumpNotWritten
+                                              : simulation.stopStatus       ? simulation.stopStatus
+                                              : simulation.results.nonFinite ? kNonFiniteResults
+                                                                             : 0);
+    // A stopped run must not pass for a finished one, also in a log's tail.
+    if (outcome == kStoppedBySignal || outcome == kStoppedByAbortFile) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "WARNING: The run was stopped %s before the energy decayed; the results so far are "
+                             "written. Exit status %d.\n",
+                     outcome == kStoppedBySignal ? "by a signal" : "by an ABORT file", outcome);
+        std::fflush(stderr);
+    }
+    return outcome;
 }

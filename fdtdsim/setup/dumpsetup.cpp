@@ -1,6 +1,7 @@
 #include "dumpsetup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "engine.h"
 #include "exitcodes.h"
 #include "geometry.h"
+#include "h5dump.h"
 #include "materials.h"
 #include "ranks.h"
 #include "runcontrol.h"
@@ -39,14 +41,6 @@ char* badLine(std::size_t line, const char* what, int& code)
     std::fprintf(stderr, "ERROR: Line %zu: bad Dump line: %s.\n", line, what);
     code = kBadDumpLine;
     return nullptr;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // One byte per node of the region: 1 where a metal shape holds the node.
@@ -125,13 +119,20 @@ char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpReq
     } else {
         return badLine(line, "after the quantity comes 'every N' or 'at f1,f2,...'", code);
     }
+    r.line = line;
     double* corner[2] = {r.first, r.second};
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 3; ++k) {
-            char* end;
-            corner[c][k] = std::strtod(p, &end);
+            // strtod would skip a line feed and read on into the next line.
+            char* end = p;
+            if (*p != '\n')
+                corner[c][k] = std::strtod(p, &end);
             if (end == p || *end == 0 || !std::isfinite(corner[c][k]))
                 return badLine(line, "two corners x1,y1,z1 x2,y2,z2 are needed", code);
+            if (*end == '\n')
+                return badLine(line, c == 1 && k == 2 ? "the file name is missing"
+                                                      : "two corners x1,y1,z1 x2,y2,z2 are needed",
+                               code);
             p = end + 1;
         }
     p = restOfLine(p, r.path);
@@ -189,7 +190,7 @@ void dumpRange(const FdtdEngine& engine, const DumpRequest& r, unsigned lo[3], u
 uint64_t freeDiskBytes(const std::string& path)
 {
     struct statvfs s;
-    if (statvfs(folderOf(path).c_str(), &s) != 0)
+    if (statvfs(temporaryFolderFor(path).c_str(), &s) != 0)
         return 0;
     return uint64_t(s.f_bavail) * s.f_frsize;
 }
@@ -203,6 +204,53 @@ uint64_t freeMemoryBytes()
     while (in >> key >> kb >> unit)
         if (key == "MemAvailable:")
             return kb * 1024;
+    return 0;
+}
+
+namespace {
+
+// One file the run writes, and how a message names it.
+struct RunOutput {
+    std::string path;
+    std::string what; // "the dump file 'e.h5'"
+    std::size_t line; // of its Dump line; 0 for the Sim and Signals lines
+};
+
+std::string named(const RunOutput& o, bool withLine)
+{
+    return withLine && o.line ? o.what + " on line " + std::to_string(o.line) : o.what;
+}
+
+int collision(const RunOutput& o, const std::string& other)
+{
+    std::string text = o.line ? "Line " + std::to_string(o.line) + ": " + o.what : o.what;
+    if (!o.line)
+        text[0] = char(std::toupper((unsigned char)text[0]));
+    std::fprintf(stderr, "ERROR: %s is %s; one would overwrite the other.\n", text.c_str(), other.c_str());
+    return kOutputCollision;
+}
+
+} // namespace
+
+int checkOutputCollisions(const Simulation& sim, const std::string& input)
+{
+    std::vector<RunOutput> outputs;
+    outputs.push_back({sim.results.fileName, "the output file '" + sim.results.fileName + "' on the Sim line", 0});
+    for (const DumpRequest& r : sim.dumpRequests) {
+        const std::string xmf = xdmfPathFor(r.path);
+        outputs.push_back({r.path, "the dump file '" + r.path + "'", r.line});
+        outputs.push_back({xmf, "the descriptor '" + xmf + "' of the dump file '" + r.path + "'", r.line});
+    }
+    if (!sim.signalsPath.empty())
+        outputs.push_back({sim.signalsPath, "the signal file '" + sim.signalsPath + "' on the Signals line", 0});
+    // The result file against the input has its own status, checked before.
+    for (std::size_t j = 1; j < outputs.size(); ++j)
+        if (sameFile(input, outputs[j].path))
+            return collision(outputs[j], "the input file");
+    for (std::size_t j = 1; j < outputs.size(); ++j)
+        for (std::size_t i = 0; i < j; ++i)
+            if (sameOutput(outputs[i].path, outputs[j].path))
+                return collision(outputs[j], "also " + named(outputs[i], true));
     return 0;
 }
 

@@ -25,6 +25,7 @@ struct DumpRequest {
     double first[3] = {0, 0, 0};
     double second[3] = {0, 0, 0};
     std::string path;
+    std::size_t line = 0; // of the Dump line, for messages
 };
 
 // The text after "Dump " of input line `line`: the position after the line,
@@ -40,6 +41,12 @@ void dumpRange(const FdtdEngine& engine, const DumpRequest& r, unsigned lo[3], u
 // the system can still give (0 when unknown).
 uint64_t freeDiskBytes(const std::string& path);
 uint64_t freeMemoryBytes();
+
+// Before the run: no two outputs (result, each dump and its descriptor,
+// signals) may be one file, and no dump, descriptor or signal file may be
+// the input (the result file naming it is kOutputIsInput, checked first).
+// 0, or kOutputCollision after an "ERROR:" message naming the lines.
+int checkOutputCollisions(const Simulation& sim, const std::string& input);
 
 // After the engine set-up and the step limit: creates the files and the
 // probes of every request. 0 or a negative exit status after "ERROR:".

@@ -25,6 +25,17 @@ void outOfMemory()
 
 } // namespace
 
+void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
+{
+    const uint64_t planned = maxPeriods != 0 ? (uint64_t)maxPeriods * signalLength : signalLength;
+    if (planned > 10000000u && Ranks::root())
+        std::fprintf(stderr,
+                     "WARNING: %llu time steps are planned (%s); a tiny cell or a large maxPeriods on the Sim line "
+                     "makes the run very long.\n",
+                     (unsigned long long)planned,
+                     maxPeriods != 0 ? "the step limit of the Sim line" : "the excitation signal alone");
+}
+
 int EngineSetup::prepare(Excitation* excitation)
 {
     assignDielectrics();

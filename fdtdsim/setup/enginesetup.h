@@ -2,6 +2,7 @@
 // Turns the parsed geometry into a prepared engine: circuit values, time
 // step, walls, update factors, boundary hooks, the soft source, compressed
 // factor tables and the field memory.
+#include <cstdint>
 #include <vector>
 
 class Excitation;
@@ -13,9 +14,14 @@ class MurBoundary;
 
 // Reads the three mesh lines into the engine and allocates its factor
 // block; returns the position after the last coordinate or null. An axis
-// with fewer than 3 nodes or coordinates that do not ascend strictly sets
-// *refusal.
+// with fewer than 3 nodes or coordinates that do not ascend strictly, and a
+// block that cannot be allocated, set *refusal.
 char* parseMesh(FdtdEngine& engine, char* text, int* refusal = nullptr);
+
+// Warns when the run is planned for more than 10^7 time steps: the step
+// limit of the Sim line (maxPeriods signal lengths) or, without one, the
+// excitation signal alone.
+void warnManySteps(uint32_t maxPeriods, uint32_t signalLength);
 
 class EngineSetup {
 public:

@@ -31,6 +31,17 @@ enum RefusalCode {
     kBadEnergyLimit = -41,      // energy limit not finite
     // Returned after the run.
     kNonFiniteResults = -42,    // the result file was written but holds NaN or infinite S-parameters
+    kStoppedBySignal = -43,     // SIGINT or SIGTERM stopped the run; the results so far were written
+    kStoppedByAbortFile = -44,  // an ABORT file made during the run stopped it; the results so far were written
+    // Meaningless values and places, refused before the run with the line.
+    kBadMetal = -45,              // Metal resistivity, thickness or roughness negative or not finite
+    kBadFaceCode = -46,           // a Boundary face code other than 0 to 3
+    kNonFiniteShape = -47,        // a shape coordinate, radius or position that is not finite
+    kBadElectricBox = -48,        // Electric corners not finite or beyond the mesh by more than half a cell
+    kBadCapacitance = -49,        // an Electric capacitance that is not finite
+    kBadRadiationFrequency = -62, // a Radiation frequency that is not finite and positive
+    kReversedBand = -63,          // fStart above fStop
+    kPortsShareEdge = -64,        // two ports on one grid edge
     // Across ranks (mpirun).
     kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
     // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run
@@ -42,6 +53,7 @@ enum RefusalCode {
     kDumpNotWritable = -53,     // a dump or signal file that cannot be created
     kDumpTooLarge = -54,        // a dump that would exceed the free disk space or memory
     kDumpNotWritten = -55,      // after the run: a dump or signal file is incomplete
+    kOutputCollision = -56,     // two outputs of the run, or an output and the input, are one file
     // PML and the run with every port excited.
     kBadPmlLine = -60,          // a PML line that cannot be read or asks for an unusable layer
     kPortNotExcitable = -61,    // with -a: a port without an edge or whose current loop leaves the grid

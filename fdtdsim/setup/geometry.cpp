@@ -1,6 +1,7 @@
 // Shapes: parameter parsing, echo, bounding boxes and inside tests.
 #include "geometry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,14 @@ char* readSeparated(char* p, double& value)
     if (end == p)
         return nullptr;
     return *end ? end + 1 : end;
+}
+
+bool allFinite(const double* v, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -79,6 +88,11 @@ bool GeoCube::isInside(const double p[3]) const
     return true;
 }
 
+bool GeoCube::finite() const
+{
+    return allFinite(lo, 3) && allFinite(hi, 3);
+}
+
 // ---- GeoCylinder ----
 
 char* GeoCylinder::parseParams(char* p)
@@ -128,6 +142,11 @@ void GeoCylinder::getBox(double out[6]) const
             out[2 * a + 1] = p1[a] < p2[a] ? p2[a] : p1[a];
         }
     }
+}
+
+bool GeoCylinder::finite() const
+{
+    return std::isfinite(radius) && allFinite(p1, 3) && allFinite(p2, 3);
 }
 
 bool GeoCylinder::isInside(const double p[3]) const
@@ -193,6 +212,11 @@ char* GeoPolygon::parseParams(char* p)
     }
     getBox(box);
     return p;
+}
+
+bool GeoPolygon::finite() const
+{
+    return std::isfinite(position) && allFinite(vertices.data(), vertices.size());
 }
 
 void GeoPolygon::getBox(double out[6]) const

@@ -20,6 +20,8 @@ public:
     virtual bool isInside(const double p[3]) const { (void)p; return false; }
     // Reads the parameters after the keyword; position after them or null.
     virtual char* parseParams(char* text) { (void)text; return nullptr; }
+    // Every number read is finite (strtod takes "nan" and "inf").
+    virtual bool finite() const { return true; }
 
     // 1 when the query box q touches or overlaps the bounding box, else -1.
     int overlaps(const double q[6]) const;
@@ -35,6 +37,7 @@ public:
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
     char* parseParams(char* text) override;
+    bool finite() const override;
 
     double lo[3] = {0, 0, 0};
     double hi[3] = {0, 0, 0};
@@ -46,6 +49,7 @@ public:
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
     char* parseParams(char* text) override;
+    bool finite() const override;
 
     uint32_t axis = 0;
     double position = 0.0;
@@ -58,6 +62,7 @@ public:
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
     char* parseParams(char* text) override;
+    bool finite() const override;
 
     double radius = 0.0;
     double p1[3] = {0, 0, 0};

@@ -112,6 +112,8 @@ char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
     }
     if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
+        if (refusal)
+            *refusal = kOutOfMemory;
         return nullptr;
     }
     if (verbose >= 0) {

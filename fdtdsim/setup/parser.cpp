@@ -86,8 +86,9 @@ char* readRealList(char* p, std::vector<double>& values)
     }
 }
 
-// Shapes after a material line up to and including the "/" line.
-char* parseShapes(char* p, MatMaterial* material)
+// Shapes after a material line up to and including the "/" line. A shape
+// with a number that is not finite sets *refusal.
+char* parseShapes(char* p, MatMaterial* material, const LineIndex& lines, int* refusal)
 {
     while (*p != '/') {
         while (*p == ' ')
@@ -96,6 +97,7 @@ char* parseShapes(char* p, MatMaterial* material)
         if (!blank)
             return nullptr;
         *blank = 0;
+        const char* keyword = p;
         GeoObject* shape;
         if (std::strcmp(p, "Cube") == 0)
             shape = new GeoCube(material);
@@ -111,6 +113,12 @@ char* parseShapes(char* p, MatMaterial* material)
             delete shape;
             return nullptr;
         }
+        // A NaN bound makes every inside test false and the shape vanishes.
+        if (!shape->finite()) {
+            std::fprintf(stderr, "ERROR: Line %zu: a number of the %s is not finite.\n", lines.at(keyword), keyword);
+            *refusal = kNonFiniteShape;
+            return nullptr;
+        }
     }
     char* lf = std::strchr(p, '\n');
     return lf ? lf + 1 : nullptr;
@@ -120,6 +128,11 @@ char* parseShapes(char* p, MatMaterial* material)
 // there is no number (the line's own parser reports that).
 bool peekReal(const char*& p, double& value)
 {
+    // Not into the next line, which the conversion would skip to.
+    while (*p == ' ')
+        ++p;
+    if (*p == '\n')
+        return false;
     char* end;
     value = std::strtod(p, &end);
     if (end == p)
@@ -148,39 +161,140 @@ int checkDielectric(const char* p, std::size_t line)
     return 0;
 }
 
-// Direction code and resistance of an Electric line.
+// A negative or non-finite value gives a meaningless sheet resistance
+// (resistivity 0 stays: perfectly conducting metal).
+int checkMetal(const char* p, std::size_t line)
+{
+    for (const char* name : {"resistivity", "thickness", "roughness"}) {
+        double value;
+        if (!peekReal(p, value))
+            return 0;
+        if (!(value >= 0) || !std::isfinite(value)) {
+            std::fprintf(stderr, "ERROR: Line %zu: the Metal %s %g is negative or not finite.\n", line, name, value);
+            return kBadMetal;
+        }
+    }
+    return 0;
+}
+
+// Reads a whole Electric line ahead of the element's own parser: an
+// unreadable field is named, a meaningless value refused, so that the
+// element's parser only meets lines it can read.
 int checkElectric(const char* p, std::size_t line)
 {
+    auto unreadable = [line](const char* field) {
+        std::fprintf(stderr,
+                     "ERROR: Line %zu: the Electric line has no readable %s; it reads \"Electric PORT DIRECTION R C "
+                     "x1,y1,z1 x2,y2,z2\" with R in ohms and C in farads (x for none).\n",
+                     line, field);
+        return -105;
+    };
     char* end;
     const long port = std::strtol(p, &end, 10);
-    if (end == p || *end != ' ')
-        return 0;
+    if (end == p || *end != ' ' || port < -2147483647L - 1 || port > 2147483647L)
+        return unreadable("port number");
     p = end + 1;
     // Read as wide as the conversion goes: a large code must not wrap into
     // a valid one.
     const unsigned long code = std::strtoul(p, &end, 10);
     if (end == p || *end != ' ')
-        return 0;
+        return unreadable("direction code");
     if (code > 6) {
         std::fprintf(stderr, "ERROR: Line %zu: the Electric direction code %.*s is not 0, 1, 2, 4, 5 or 6.\n", line,
                      (int)(end - p), p);
         return kBadDirection;
     }
     p = end + 1;
-    double resistance;
-    if (*p == 'x' || !peekReal(p, resistance))
-        return 0;
-    // A port divides by its resistance; elsewhere 0 is a short.
-    if (port >= 1 ? !(resistance > 0) || !std::isfinite(resistance)
-                  : !(resistance >= 0) || !std::isfinite(resistance)) {
-        std::fprintf(stderr, "ERROR: Line %zu: the resistance %g %s.\n", line, resistance,
-                     port >= 1 ? "of a port must be positive and finite" : "must be finite and not negative");
-        return kBadResistance;
+    double values[2] = {0, 0};
+    bool given[2] = {false, false};
+    const char* const names[2] = {"resistance", "capacitance"};
+    for (int i = 0; i < 2; ++i) {
+        if (*p == 'x') {
+            ++p;
+        } else {
+            values[i] = std::strtod(p, &end);
+            if (end == p)
+                return unreadable(names[i]);
+            given[i] = true;
+            p = end;
+        }
+        if (*p != ' ')
+            return unreadable(names[i]);
+        ++p;
+        if (i == 0 && given[0]) {
+            // A port divides by its resistance; elsewhere 0 is a short.
+            const double resistance = values[0];
+            if (port >= 1 ? !(resistance > 0) || !std::isfinite(resistance)
+                          : !(resistance >= 0) || !std::isfinite(resistance)) {
+                std::fprintf(stderr, "ERROR: Line %zu: the resistance %g %s.\n", line, resistance,
+                             port >= 1 ? "of a port must be positive and finite" : "must be finite and not negative");
+                return kBadResistance;
+            }
+        }
+    }
+    if (given[1] && !std::isfinite(values[1])) {
+        std::fprintf(stderr, "ERROR: Line %zu: the capacitance %g is not finite.\n", line, values[1]);
+        return kBadCapacitance;
+    }
+    double corners[6];
+    for (double& v : corners) {
+        v = std::strtod(p, &end);
+        if (end == p)
+            return unreadable("corner coordinates");
+        p = *end ? end + 1 : end;
+    }
+    for (const double v : corners)
+        if (!std::isfinite(v)) {
+            std::fprintf(stderr, "ERROR: Line %zu: the Electric corner coordinate %g is not finite.\n", line, v);
+            return kBadElectricBox;
+        }
+    return 0;
+}
+
+const char kAxisName[3] = {'x', 'y', 'z'};
+
+// First and last node of the mesh the input gives (without PML cells).
+std::size_t firstGiven(const FdtdEngine& e, unsigned k)
+{
+    return e.layerCells[2 * k];
+}
+std::size_t lastGiven(const FdtdEngine& e, unsigned k)
+{
+    return e.n[k] - 1 - e.layerCells[2 * k + 1];
+}
+
+// A box beyond the mesh would be clipped to the outermost nodes without a
+// word. Up to half the outermost cell is what snapping to the nearest node
+// does anyway.
+int checkInsideMesh(const FdtdEngine& e, const ElectricElement& element, std::size_t line)
+{
+    for (unsigned k = 0; k < 3; ++k) {
+        const std::vector<double>& l = e.lines[k];
+        const std::size_t first = firstGiven(e, k), last = lastGiven(e, k);
+        const double low = l[first] - (l[first + 1] - l[first]) / 2;
+        const double high = l[last] + (l[last] - l[last - 1]) / 2;
+        for (const double v : {element.lo[k], element.hi[k]})
+            if (v < low || v > high) {
+                std::fprintf(stderr,
+                             "ERROR: Line %zu: the Electric box reaches %c = %g m, more than half a cell beyond the "
+                             "mesh (%g to %g m).\n",
+                             line, kAxisName[k], v, l[first], l[last]);
+                return kBadElectricBox;
+            }
     }
     return 0;
 }
 
-int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
+// Where the items of the object section stand, for the checks after the
+// parse.
+struct ItemLines {
+    std::vector<std::size_t> materials; // parallel to the geometry's materials
+    std::vector<std::size_t> elements;  // parallel to its elements
+    std::size_t meshLine = 0;           // the x mesh line
+    double fStop = 0;
+};
+
+int parseObjects(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items)
 {
     while (*p) {
         char* blank = std::strchr(p, ' ');
@@ -188,9 +302,14 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
             return -101;
         *blank = 0;
         char* rest = blank + 1;
+        const std::size_t line = lines.at(p);
         const bool electric = std::strcmp(p, "Electric") == 0;
-        if (electric || std::strcmp(p, "Dielectric") == 0) {
-            const int refusal = electric ? checkElectric(rest, lines.at(p)) : checkDielectric(rest, lines.at(p));
+        const bool dielectric = std::strcmp(p, "Dielectric") == 0;
+        const bool metal = std::strcmp(p, "Metal") == 0;
+        if (electric || dielectric || metal) {
+            const int refusal = electric     ? checkElectric(rest, line)
+                                : dielectric ? checkDielectric(rest, line)
+                                             : checkMetal(rest, line);
             if (refusal)
                 return refusal;
         }
@@ -202,7 +321,8 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
                 return -105;
             }
             sim.geometry.elements.push_back(element);
-        } else if (std::strcmp(p, "Dielectric") == 0 || std::strcmp(p, "Metal") == 0) {
+            items.elements.push_back(line);
+        } else if (dielectric || metal) {
             MatMaterial* material;
             if (p[0] == 'D')
                 material = new MatDielectric;
@@ -214,9 +334,11 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines)
                 return -104;
             }
             sim.geometry.materials.push_back(material);
-            p = parseShapes(p, material);
+            items.materials.push_back(line);
+            int refusal = 0;
+            p = parseShapes(p, material, lines, &refusal);
             if (!p)
-                return -103;
+                return refusal ? refusal : -103;
         } else if (std::strcmp(p, "Dump") == 0) {
             int code = 0;
             sim.dumpRequests.emplace_back();
@@ -252,7 +374,147 @@ bool portsNumbered(const ResultWriter& results)
     return true;
 }
 
-int parseText(Simulation& sim, char* p, const LineIndex& lines)
+// Two ports on one edge stamp over each other's termination and measure
+// the same voltage.
+int checkPortEdges(const FdtdEngine& e, const Geometry& geometry, const ItemLines& items)
+{
+    struct Edges {
+        const ElectricElement* element;
+        std::size_t line;
+        unsigned from[3], to[3];
+    };
+    std::vector<Edges> ports;
+    for (std::size_t i = 0; i < geometry.elements.size(); ++i) {
+        const ElectricElement* element = geometry.elements[i];
+        if (element->port < 1)
+            continue;
+        Edges edges{element, items.elements[i], {}, {}};
+        for (unsigned k = 0; k < 3; ++k) {
+            edges.from[k] = e.nearestNode(k, element->lo[k]);
+            edges.to[k] = e.nearestNode(k, element->hi[k]);
+        }
+        const unsigned a = (unsigned)element->direction;
+        if (edges.from[a] == edges.to[a])
+            continue; // no edge at all (port 1 is refused for it later)
+        for (const Edges& other : ports) {
+            if (other.element->direction != element->direction)
+                continue;
+            bool shared = true;
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned lo = std::max(edges.from[k], other.from[k]);
+                const unsigned hi = std::min(edges.to[k], other.to[k]);
+                shared = shared && (k == a ? lo < hi : lo <= hi);
+            }
+            if (shared) {
+                std::fprintf(stderr,
+                             "ERROR: Line %zu: port %d lies on a grid edge of port %d (line %zu); each port needs "
+                             "edges of its own.\n",
+                             edges.line, element->port, other.element->port, other.line);
+                return kPortsShareEdge;
+            }
+        }
+        ports.push_back(edges);
+    }
+    return 0;
+}
+
+// Neighbouring cells of very different size: waves reflect at the step,
+// and a few huge cells can shrink the time step far below what the small
+// cells need.
+void warnCellRatio(const FdtdEngine& e, std::size_t xMeshLine)
+{
+    for (unsigned k = 0; k < 3; ++k) {
+        const std::vector<double>& l = e.lines[k];
+        double worst = 1, small = 0, large = 0;
+        for (std::size_t i = 1; i + 1 < l.size(); ++i) {
+            const double a = l[i] - l[i - 1], b = l[i + 1] - l[i];
+            const double ratio = a > b ? a / b : b / a;
+            if (ratio > worst) {
+                worst = ratio;
+                small = a < b ? a : b;
+                large = a < b ? b : a;
+            }
+        }
+        if (worst > 10)
+            std::fprintf(stderr,
+                         "WARNING: Line %zu: neighbouring %c cells of %g m and %g m differ by a factor of %.3g "
+                         "(more than 10); the time step and the accuracy suffer.\n",
+                         xMeshLine + k, kAxisName[k], small, large, worst);
+    }
+}
+
+// Fewer than 10 cells per wavelength at the top of the band, in the
+// background or in a dielectric: the numerical dispersion spoils the result.
+void warnCoarseCells(const Simulation& sim, const ItemLines& items)
+{
+    const double fStop = items.fStop;
+    const FdtdEngine& e = *sim.engine;
+    // The largest cell of axis k that the range [lo, hi] reaches.
+    auto largest = [&e](unsigned k, double lo, double hi) {
+        const std::vector<double>& l = e.lines[k];
+        double cell = 0;
+        for (std::size_t i = 0; i + 1 < l.size(); ++i) {
+            const double from = std::max(l[i], lo), to = std::min(l[i + 1], hi);
+            if ((from < to || (lo == hi && from <= to)) && l[i + 1] - l[i] > cell)
+                cell = l[i + 1] - l[i];
+        }
+        return cell;
+    };
+    auto check = [&](double epsR, const std::vector<const double*>& boxes, std::size_t line) {
+        double cell = 0;
+        unsigned axis = 0;
+        for (const double* box : boxes)
+            for (unsigned k = 0; k < 3; ++k) {
+                const double c = largest(k, box[2 * k], box[2 * k + 1]);
+                if (c > cell) {
+                    cell = c;
+                    axis = k;
+                }
+            }
+        const double wavelength = 299792458.0 / (fStop * std::sqrt(epsR));
+        if (!(cell > 0) || !(wavelength < 10 * cell))
+            return;
+        if (line)
+            std::fprintf(stderr, "WARNING: Line %zu: the Dielectric of relative permittivity %g", line, epsR);
+        else
+            std::fprintf(stderr, "WARNING: The background (relative permittivity %g)", epsR);
+        std::fprintf(stderr,
+                     " has %.3g cells per wavelength at %g Hz (%c cells up to %g m, wavelength %g m); fewer than "
+                     "10 make the results inaccurate.\n",
+                     wavelength / cell, fStop, kAxisName[axis], cell, wavelength);
+    };
+    const double whole[6] = {e.lines[0].front(), e.lines[0].back(), e.lines[1].front(),
+                             e.lines[1].back(),  e.lines[2].front(), e.lines[2].back()};
+    check(e.bgEpsR, {whole}, 0);
+    for (std::size_t m = 0; m < sim.geometry.materials.size(); ++m) {
+        const MatMaterial* material = sim.geometry.materials[m];
+        if (!(material->kind & 1) || material->shapes.empty())
+            continue;
+        std::vector<const double*> boxes;
+        for (const GeoObject* shape : material->shapes)
+            boxes.push_back(shape->box);
+        check(static_cast<const MatDielectric*>(material)->epsR, boxes, items.materials[m]);
+    }
+}
+
+// Where the parsed elements stand in the grid, once the whole text has
+// been read; then what deserves a warning.
+int checkPlaces(Simulation& sim, const ItemLines& items)
+{
+    for (std::size_t i = 0; i < sim.geometry.elements.size(); ++i)
+        if (const int refusal = checkInsideMesh(*sim.engine, *sim.geometry.elements[i], items.elements[i]))
+            return refusal;
+    if (const int shared = checkPortEdges(*sim.engine, sim.geometry, items))
+        return shared;
+    // Every rank parses the same text; one says it.
+    if (Ranks::root()) {
+        warnCellRatio(*sim.engine, items.meshLine);
+        warnCoarseCells(sim, items);
+    }
+    return 0;
+}
+
+int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items)
 {
     while (*p == '#') {
         char* lf = std::strchr(p, '\n');
@@ -320,9 +582,16 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
             std::fprintf(stderr, "ERROR: Line %zu: the frequency %g Hz is not finite and positive.\n", freqLine, f);
             return kBadFrequency;
         }
+    // The pulse of a reversed band has a negative width.
+    if (fStart > fStop) {
+        std::fprintf(stderr, "ERROR: Line %zu: the band runs down from %g Hz to %g Hz; fStart must not exceed fStop.\n",
+                     freqLine, fStart, fStop);
+        return kReversedBand;
+    }
 
     // Optional far-field request.
     if (startsWith(p, "Radiation ")) {
+        const std::size_t radiationLine = lines.at(p);
         p += 10;
         std::vector<double> frequencies;
         uint32_t azimuthCount, elevationCount, margin;
@@ -334,6 +603,12 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
             return -18;
         if (!(p = readUnsigned(p, margin, '\n')))
             return -19;
+        for (const double f : frequencies)
+            if (!(f > 0) || !std::isfinite(f)) {
+                std::fprintf(stderr, "ERROR: Line %zu: the Radiation frequency %g Hz is not finite and positive.\n",
+                             radiationLine, f);
+                return kBadRadiationFrequency;
+            }
         // One angle would make the angle step a division by zero.
         if ((azimuthCount | 1) < 3 || (elevationCount | 1) < 3) {
             std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
@@ -348,6 +623,7 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
     // Boundary codes.
     if (!startsWith(p, "Boundary"))
         return -13;
+    const std::size_t boundaryLine = lines.at(p);
     p += 8;
     for (int face = 0; face < 6; ++face) {
         if (p[0] != ' ' || p[1] == 0)
@@ -358,6 +634,16 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
     if (*p != '\n')
         return -15;
     ++p;
+    // An unknown code would silently act as an electric wall.
+    static const char* const faceName[6] = {"x low", "x high", "y low", "y high", "z low", "z high"};
+    for (int face = 0; face < 6; ++face) {
+        const int code = (int)sim.engine->boundary[face];
+        if (code < 0 || code > 3) {
+            std::fprintf(stderr, "ERROR: Line %zu: the Boundary code %c of the %s face is not 0, 1, 2 or 3.\n",
+                         boundaryLine, (char)(code + '0'), faceName[face]);
+            return kBadFaceCode;
+        }
+    }
 
     // Optional thickness and grading of the PML faces (code 3).
     if (startsWith(p, "PML ")) {
@@ -377,11 +663,13 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines)
             std::fprintf(stderr, "WARNING: The PML line has no face with code 3 to act on.\n");
     }
 
+    items.meshLine = lines.at(p);
+    items.fStop = fStop;
     int refusal = 0;
     if (!(p = parseMesh(*sim.engine, p, &refusal)))
         return refusal ? refusal : -20;
 
-    const int status = parseObjects(sim, p, lines);
+    const int status = parseObjects(sim, p, lines, items);
     if (status < 0)
         return status;
     if (!portsNumbered(sim.results)) {
@@ -404,14 +692,16 @@ int parse(Simulation& simulation, char* text)
         const std::size_t length = std::strlen(text);
         const bool cut = length > 0 && std::strchr("0123456789.eE+-", text[length - 1]);
         const LineIndex lines(text);
-        const int code = parseText(simulation, text, lines);
+        ItemLines items;
+        const int code = parseText(simulation, text, lines, items);
         if (code == 0 && cut) {
             std::fprintf(stderr, "ERROR: Line %zu: the file ends inside a number; a complete file ends with a "
                                  "line feed.\n",
                          lines.at(text + length - 1));
             return kCutNumber;
         }
-        return code;
+        // A cut number may be what puts an element out of place.
+        return code != 0 ? code : checkPlaces(simulation, items);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
         return kOutOfMemory;

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "exitcodes.h"
 #include "runcontrol.h"
 #include "simulation.h"
+#include "stoprequest.h"
 
 uint32_t batchLength(uint32_t nyquistSteps, uint32_t samplesPerNyquist)
 {
@@ -37,14 +40,12 @@ bool nextProgressToken(uint32_t s, uint32_t length, double ratio, double energyL
 
 namespace {
 
-bool abortRequested()
-{
-    std::FILE* f = std::fopen("ABORT", "r");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
+// The ranks give up on a silent rank only inside the time loop: before and
+// after it one rank may work alone for long (set-up, far field, files).
+struct SilenceLimit {
+    explicit SilenceLimit(double seconds) { Ranks::setSilenceLimit(seconds); }
+    ~SilenceLimit() { Ranks::setSilenceLimit(0.0); }
+};
 
 } // namespace
 
@@ -88,6 +89,7 @@ void Simulation::stepUntilDecayed()
     double ratio = 1.0;
     uint32_t lastStep = 0;
     const uint32_t batch = batchLength(ex->nyquistSteps, samplesPerNyquist);
+    const SilenceLimit silence(rankTimeout);
 
     do {
         const uint32_t s = engine->step;
@@ -121,10 +123,21 @@ void Simulation::stepUntilDecayed()
             }
             lastReport = now;
         }
-        // Rank 0 looks for the marker; every rank stops with it.
-        if (Ranks::broadcastValue(Ranks::root() && abortRequested())) {
-            std::fputs("WARNING: User termination before energy decayed.\n", stderr);
+        // Rank 0 looks for the marker, and any rank may have been signalled:
+        // every rank stops after the same batch, so the results are those
+        // of one process stopped there.
+        std::vector<unsigned char> asked = {Ranks::root() && abortMarker.requested(), stopSignal() != 0};
+        Ranks::anyOf(asked);
+        if (asked[0] || asked[1]) {
+            std::fputs(asked[1] ? "WARNING: Stopped by signal before energy decayed.\n"
+                                : "WARNING: User termination before energy decayed.\n",
+                       stderr);
             std::fflush(stderr);
+            stopStatus = asked[1] ? kStoppedBySignal : kStoppedByAbortFile;
+            // The marker has done its work; left in place it would stop the
+            // next run in this folder.
+            if (asked[0] && Ranks::root())
+                abortMarker.remove();
             break;
         }
     } while (ratio > energyLimit);

@@ -96,7 +96,12 @@ int Simulation::setupHere()
     }
 
     const uint32_t length = excitation ? excitation->length : 0;
-    maxSteps = maxPeriods != 0 ? maxPeriods * length : 2000000000u;
+    // In 64 bits: a large period count times the signal length must not wrap
+    // around to a short run.
+    const uint64_t periodSteps = uint64_t(maxPeriods) * length;
+    maxSteps = maxPeriods != 0 ? uint32_t(periodSteps < 0xffffffffu ? periodSteps : 0xffffffffu) : 2000000000u;
+    if (excitation && length != 0xffffffffu)
+        warnManySteps(maxPeriods, length);
     if (excitation) {
         const int refusal = addOutputs(*this);
         if (refusal < 0)
@@ -108,7 +113,7 @@ int Simulation::setupHere()
             return refusal;
     }
     if (verbose >= 0) {
-        std::printf("Max. number of timesteps: %d\n", (int)maxSteps);
+        std::printf("Max. number of timesteps: %u\n", maxSteps);
         std::printf("Time for setup: %1.1f sec\n", (millisecondClock() - start) * 0.001);
     }
     return 0;

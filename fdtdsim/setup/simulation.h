@@ -10,6 +10,7 @@
 #include "geometry.h"
 #include "dumpsetup.h"
 #include "resultwriter.h"
+#include "stoprequest.h"
 
 class Simulation {
 public:
@@ -71,4 +72,12 @@ public:
     uint32_t maxSteps = 0;
     uint32_t samplesPerNyquist = 4;
     uint32_t threads;
+    // Set when a stop request ended the time loop: kStoppedBySignal or
+    // kStoppedByAbortFile (exitcodes.h); 0 otherwise.
+    int stopStatus = 0;
+    // The ABORT marker; the run starts with the construction.
+    AbortMarker abortMarker;
+    // Seconds a rank waits in the time loop for a message of another before
+    // every rank ends (option -w).
+    double rankTimeout = 120.0;
 };

@@ -246,7 +246,7 @@ TEST_F(Dumps, PortSignalsStartWithTheExcitationAndGiveTheDatasetSpectra)
     const std::vector<double>& f = sim->results.frequencies;
     const double z = std::fabs(sim->results.ports[0]->impedance);
     const std::vector<unsigned char> file = fileBytes("sig.dat");
-    ASSERT_EQ(file.size(), 56u + f.size() * 24);
+    ASSERT_EQ(file.size(), 56u + f.size() * 24 + 8); // + checksum record
     for (std::size_t k = 0; k < f.size(); ++k) {
         std::complex<double> V = 0, I = 0;
         for (const auto& row : rows) {
@@ -393,6 +393,8 @@ TEST(DumpRequests, RefusedBeforeTheRunWithTheirOwnStatus)
         {"Dump E sometimes 0,0,0 1e-3,1e-3,1e-3 a.h5\n", kBadDumpLine, "'every N' or 'at f1,f2,...'"},
         {"Dump E at 1e9 0,0,0 1e-3,1e-3\n", kBadDumpLine, "two corners"},
         {"Dump E at 1e9 0,0,0 1e-3,1e-3,1e-3 \n", kBadDumpLine, "the file name is missing"},
+        // Not the next line as its name.
+        {"Dump E at 1e9 0,0,0 1e-3,1e-3,1e-3\n", kBadDumpLine, "Line 7: bad Dump line: the file name is missing"},
         {"Signals \n", kBadDumpLine, "Line 7: bad Signals line"},
         {"Signals a.csv\nSignals b.csv\n", kBadDumpLine, "Line 8: only one Signals line"},
         {"Dump E at 1e9 0,0,0 21e-3,1e-3,1e-3 a.h5\n", kDumpOutsideDomain, "x = 0.021 is outside 0 ... 0.02"},

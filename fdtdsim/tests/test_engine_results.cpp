@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "engine_fixture.h"
+#include "outputtargets.h"
 #include "probes.h"
 #include "resultwriter.h"
 #include "sparameters.h"
@@ -136,6 +137,9 @@ TEST_F(ResultFile, OnePortFileByteForByte)
     ASSERT_EQ(expected.b.size(), 56u);
     expected.f64(3.0), expected.f64(0.0), expected.f64(1.0), expected.f64(0.0);
     expected.f64(1e9), expected.f64(2e9);
+    // The checksum record: "ZCRC" and the CRC-32 of the bytes above (as
+    // Python's zlib.crc32 gives it).
+    expected.raw("ZCRC", 4), expected.u32(0x7daf8b55u);
     EXPECT_EQ(fileBytes("out.dat"), expected.b);
     EXPECT_EQ(writer.headerSize, 40u);
 }
@@ -149,7 +153,7 @@ TEST_F(ResultFile, PortsAreOrderedByNumberWithTheirWaveFactors)
     ASSERT_TRUE(writer.writeResults(nullptr));
     const auto bytes = fileBytes("out.dat");
     // Entries: S11 (22), S21 (22), frequency (18).
-    ASSERT_EQ(bytes.size(), 16u + 62u + 4 * 16u + 2 * 8u);
+    ASSERT_EQ(bytes.size(), 16u + 62u + 4 * 16u + 2 * 8u + 8u); // + checksum record
     EXPECT_EQ(std::string(bytes.begin() + 16 + 30, bytes.begin() + 16 + 33), "S21");
     auto value = [&](std::size_t i) {
         double d;
@@ -180,11 +184,11 @@ TEST_F(ResultFile, NothingToWriteOrNowhereToWriteIsAFailure)
 
 TEST_F(ResultFile, FullDiskIsAFailure)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (const std::string why = targets::makeCharDevice("full", 7); !why.empty())
+        GTEST_SKIP() << why;
     port(1, 50.0, {{1.0, 0.0}, {1.0, 0.0}});
     current({{0.0, 0.0}, {0.0, 0.0}});
-    writer.fileName = "/dev/full";
+    writer.fileName = "full";
     EXPECT_FALSE(writer.writeResults(nullptr));
     EXPECT_EQ(writer.file, nullptr);
 }

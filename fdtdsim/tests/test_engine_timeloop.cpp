@@ -12,6 +12,7 @@
 #include "engine.h"
 #include "engine_fixture.h"
 #include "excitation.h"
+#include "exitcodes.h"
 #include "probes.h"
 #include "runcontrol.h"
 #include "softsource.h"
@@ -238,7 +239,9 @@ TEST_F(RunEnds, AbortFileStopsAfterTheFirstBatch)
     GetCapturedStdout();
     EXPECT_EQ(err, "WARNING: User termination before energy decayed.\n");
     EXPECT_EQ(sim->engine->step, batch);
-    EXPECT_TRUE(std::filesystem::exists("ABORT")) << "the marker stays";
+    EXPECT_EQ(sim->stopStatus, kStoppedByAbortFile);
+    // Left in place, the marker would stop the next run in this folder.
+    EXPECT_FALSE(std::filesystem::exists("ABORT"));
     EXPECT_TRUE(std::filesystem::exists("board.dat"));
 }
 

@@ -97,7 +97,7 @@ TEST_F(RadiationFile, EntriesAndValuesOfOnePortWithRadiation)
     head.u32(5), head.u32(3), head.text("elevation");
     head.u32(5), head.u32(2), head.text("frequency");
     ASSERT_EQ(head.b.size(), 16u + 218u);
-    ASSERT_EQ(file.size(), head.b.size() + 2 * 16 + 9 * 8 + 2 * 9 * 16 + 8 + 8 + 3 * 8 + 3 * 8 + 2 * 8);
+    ASSERT_EQ(file.size(), head.b.size() + 2 * 16 + 9 * 8 + 2 * 9 * 16 + 8 + 8 + 3 * 8 + 3 * 8 + 2 * 8 + 8);
     EXPECT_TRUE(std::equal(head.b.begin(), head.b.end(), file.begin()));
 
     std::size_t at = head.b.size() + 2 * 16; // after S11

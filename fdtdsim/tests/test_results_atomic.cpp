@@ -19,6 +19,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "engine_fixture.h"
+#include "outputtargets.h"
 #include "exitcodes.h"
 #include "probes.h"
 #include "resultwriter.h"
@@ -87,10 +88,12 @@ TEST_F(ScratchFolder, AtomicFileFollowsLinksAndWritesDevicesInPlace)
     EXPECT_TRUE(std::filesystem::is_symlink("link.dat")) << "the link stays a link";
     EXPECT_EQ(readFile("real.dat"), "new");
 
-    // Renaming over /dev/null would replace the device (the tests may run as root).
-    ASSERT_TRUE(writeFileAtomically("/dev/null", "data", error)) << error;
+    // Renaming over a null device would replace the device (the tests may run as root).
+    if (const std::string why = targets::makeCharDevice("null", 3); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(writeFileAtomically("null", "data", error)) << error;
     struct stat info;
-    ASSERT_EQ(stat("/dev/null", &info), 0);
+    ASSERT_EQ(stat("null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 
     EXPECT_FALSE(writeFileAtomically("missing/out.dat", "x", error));
@@ -111,7 +114,6 @@ TEST_F(ScratchFolder, CreatableAndSameFileChecks)
         {"file.dat", ""},
         {"new.dat", ""},
         {"sub/new.dat", ""},
-        {"/dev/null", ""},
         {"", "no file name given"},
         {"sub", "'sub' is a folder"},
         {"sub/", "'sub/' names a folder"},
@@ -121,6 +123,9 @@ TEST_F(ScratchFolder, CreatableAndSameFileChecks)
     for (const auto& c : cases)
         EXPECT_EQ(checkCreatable(c.path), c.reason) << c.path;
     EXPECT_EQ(listing(folder), (Names{"file.dat", "sub"})) << "the probe file is removed";
+    if (targets::makeCharDevice("null", 3).empty()) {
+        EXPECT_EQ(checkCreatable("null"), "") << "a device is written in place";
+    }
 
     // Write protection, seen by an ordinary user (root may write anything).
     writeFile("locked.dat", "x");
@@ -170,14 +175,15 @@ protected:
         writer.ports = {v};
         writer.excitedCurrent = i;
     }
-    // An earlier result of 4400 bytes, as in the report of the lost file.
+    // An earlier result of 4400 bytes, as in the report of the lost file
+    // (and the 8 of the checksum record).
     std::string oldResult(const std::string& path)
     {
         fill(181);
         writer.fileName = path;
         EXPECT_TRUE(writer.writeResults(nullptr));
         const std::string bytes = readFile(path);
-        EXPECT_EQ(bytes.size(), 4400u);
+        EXPECT_EQ(bytes.size(), 4408u);
         return bytes;
     }
 
@@ -267,7 +273,7 @@ TEST_F(ResultRun, WriteErrorKeepsThePreviousResultAndFails)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_NE(readFile("result.dat"), old);
-    EXPECT_EQ(readFile("result.dat").size(), 4400u);
+    EXPECT_EQ(readFile("result.dat").size(), 4408u);
 }
 
 TEST_F(ResultRun, NonFiniteValuesAreCountedAndWritten)
@@ -283,7 +289,7 @@ TEST_F(ResultRun, NonFiniteValuesAreCountedAndWritten)
               "as they are.\n");
     EXPECT_EQ(writer.nonFinite, 1u);
     const std::string bytes = readFile("nan.dat");
-    ASSERT_EQ(bytes.size(), 56u + 3 * 24);
+    ASSERT_EQ(bytes.size(), 56u + 3 * 24 + 8);
     double re;
     std::memcpy(&re, bytes.data() + 56 + 16, 8);
     EXPECT_TRUE(std::isnan(re));

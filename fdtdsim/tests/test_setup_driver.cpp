@@ -8,6 +8,7 @@
 #include "exitcodes.h"
 #include "farfield.h"
 #include "inputfile.h"
+#include "outputtargets.h"
 #include "setup_support.h"
 
 namespace {
@@ -125,8 +126,10 @@ TEST(Driver, SetUpRefusalBecomesTheExitStatus)
 
 TEST(Driver, ResultFileThatCannotBeWrittenIsNoSuccess)
 {
-    if (!std::ifstream("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    const std::string fullDevice = testPath("full");
+    std::remove(fullDevice.c_str());
+    if (const std::string why = targets::makeCharDevice(fullDevice, 7); !why.empty())
+        GTEST_SKIP() << why;
     // A port in a small lossy box: the run ends quickly at its step limit and writes its results.
     const std::string m = uniformMesh(6, 1e-3);
     const std::string body = "\nFreq 2 1e9 3e9 11\nBoundary 2 2 2 2 2 2\nxMesh " + m + "\nyMesh " + m +
@@ -135,9 +138,10 @@ TEST(Driver, ResultFileThatCannotBeWrittenIsNoSuccess)
     MainRun ok = runMain({writeFile("ok.fdtd", "Sim 2 1e-5 4 " + good + body)});
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_TRUE(std::ifstream(good).good());
-    MainRun full = runMain({writeFile("full.fdtd", "Sim 2 1e-5 4 /dev/full" + body)});
+    MainRun full = runMain({writeFile("full.fdtd", "Sim 2 1e-5 4 " + fullDevice + body)});
     EXPECT_EQ(full.status, kResultsNotSaved);
     EXPECT_NE(full.err.find("ERROR: Can't save results into file."), std::string::npos) << full.err;
+    std::remove(fullDevice.c_str());
 }
 
 TEST(InputFile, CrLfLineEndsAreNormalised)
@@ -194,6 +198,20 @@ TEST(SetupSequence, NoPeriodLimitMeansTwoBillionSteps)
     ASSERT_EQ(p.sim->setup(), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(p.sim->maxSteps, 2000000000u);
+}
+
+TEST(SetupSequence, HugePeriodLimitDoesNotWrapToAShortRun)
+{
+    std::string text = exampleFile();
+    text.replace(0, 6, "Sim 4000000000 ");
+    Parsed p = parseText(text);
+    ASSERT_EQ(p.code, 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(p.sim->setup(), 0);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.sim->maxSteps, 0xffffffffu) << "4e9 periods of " << p.sim->excitation->length << " steps";
 }
 
 TEST(SetupSequence, RadiationAddsSixFaceProbes)

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParserCodes, ::testing::ValuesIn(kCodeCases),
 
 TEST(Parser, FillsRunControlFrequenciesAndBoundaries)
 {
-    Parsed p = parseText("# head\nSim 7 2.5e-4 3 my out.dat\nFreq 1 1e9 2e9 3\nBoundary 0 1 2 3 9 2\n" + kMesh);
+    Parsed p = parseText("# head\nSim 7 2.5e-4 3 my out.dat\nFreq 1 1e9 2e9 3\nBoundary 0 1 2 3 1 2\n" + kMesh);
     ASSERT_EQ(p.code, 0);
     Simulation& s = *p.sim;
     EXPECT_EQ(s.maxPeriods, 7u);
@@ -121,7 +121,7 @@ TEST(Parser, FillsRunControlFrequenciesAndBoundaries)
     EXPECT_EQ(s.samplesPerNyquist, 3u);
     EXPECT_EQ(s.results.fileName, "my out.dat");
     EXPECT_EQ(s.results.frequencies, (std::vector<double>{1e9, 1.5e9, 2e9}));
-    const int codes[6] = {0, 1, 2, 3, 9, 2};
+    const int codes[6] = {0, 1, 2, 3, 1, 2};
     for (int f = 0; f < 6; ++f)
         EXPECT_EQ(int(p.engine().boundary[f]), codes[f]);
     EXPECT_EQ(s.radiation, nullptr);
@@ -299,7 +299,7 @@ TEST(Parser, CoefficientBlockTooLargeIsAMemoryError)
     testing::internal::CaptureStderr();
     Parsed p = parseText(text);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Not enough memory available.\n");
-    EXPECT_EQ(p.code, -20);
+    EXPECT_EQ(p.code, kOutOfMemory);
 }
 
 } // namespace

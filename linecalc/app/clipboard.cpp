@@ -4,13 +4,16 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-bool putSchematicOnClipboard(const QString &document)
+bool putSchematicOnClipboard(const QString &document, const QString &plainText)
 {
     if (!document.startsWith('<'))
         return false;
-    // Only the editor's own format: pasting the document as plain text elsewhere is of no use.
+    // The editor's own format, and the values for any other program (the schematic
+    // document itself is of no use there).
     auto *data = new QMimeData;
     data->setData(schematicMimeType, document.toUtf8());
+    if (!plainText.isEmpty())
+        data->setText(plainText);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     return true;
 }

@@ -1,7 +1,10 @@
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +34,7 @@
 #include "clipboard.h"
 #include "fieldcheck.h"
 #include "fieldcheckdialog.h"
+#include "fieldsolved.h"
 #include "graphicwidget.h"
 #include "linetypes.h"
 #include "microstrip.h"
@@ -63,6 +68,16 @@ QVBoxLayout *column()
     layout->setSpacing(3);
     layout->setContentsMargins(1, 1, 1, 1);
     return layout;
+}
+
+// Width of a line edit that shows the longest number the rows write (6 significant
+// digits with sign and exponent) whole: text, the edit's own margins and its frame.
+int valueFieldWidth(const QLineEdit *field)
+{
+    const QMargins m = field->textMargins();
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    return field->fontMetrics().horizontalAdvance(QStringLiteral("-8.88888e-888")) + m.left() + m.right() +
+           2 * frame + 6;
 }
 
 QLabel *rightLabel(const QString &text, QWidget *parent)
@@ -159,6 +174,16 @@ QGroupBox *MainWindow::createChoiceBox()
     typeList->setIconSize(QSize(115, 115));
     typeList->setItemDelegate(new IconOnlyDelegate(typeList));
     layout->addWidget(typeList);
+    fieldSolverBox = new QCheckBox(tr("Field solver"), box);
+    fieldSolverBox->setObjectName("fieldSolver");
+    fieldSolverBox->setToolTip(tr("Impedance, effective permittivity and losses from the boundary element "
+                                  "solution of the cross section instead of the closed-form model"));
+    layout->addWidget(fieldSolverBox);
+    fieldMode = std::make_unique<fieldsolved::Mode>();
+    connect(fieldSolverBox, &QCheckBox::toggled, this, [this] {
+        if (ready)
+            calculateCurrent();
+    });
     return box;
 }
 
@@ -297,6 +322,9 @@ QGroupBox *MainWindow::createRfBox()
         rf[r].value->setObjectName(QString("rf%1").arg(r));
         rf[r].value->setValidator(validator);
         rf[r].value->setAlignment(Qt::AlignRight);
+        // Wide enough for any six-digit value: beside a long name ("Z_even = 2*Z_common")
+        // the field kept about 45 px and showed "5.1245" of 65.1245.
+        rf[r].value->setMinimumWidth(valueFieldWidth(rf[r].value));
         rf[r].unit = new QLabel(box);
         grid->addWidget(rf[r].name, r, 0);
         grid->addWidget(rf[r].value, r, 1);
@@ -316,6 +344,14 @@ QGroupBox *MainWindow::createResultsBox()
         results[r].value->setObjectName(QString("result%1").arg(r));
         // A long result text may widen the window, but must not hold it wide afterwards.
         results[r].value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // Values are for copying: selectable, with a menu to copy one or all of them.
+        results[r].value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        results[r].value->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(results[r].value, &QLabel::customContextMenuRequested, this, [this, r](const QPoint &pos) {
+            QMenu *menu = createResultMenu(r);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(results[r].value->mapToGlobal(pos));
+        });
         grid->addWidget(results[r].name, r, 0);
         grid->addWidget(results[r].value, r, 1);
     }
@@ -446,6 +482,7 @@ QRect MainWindow::fittedGeometry(const QRect &saved, const QRect &available, con
 
 void MainWindow::placeWindow(const Settings &s)
 {
+    setFieldSolverChosen(s.fieldSolver);
     const QPoint saved(s.x, s.y);
     QScreen *screen = QGuiApplication::screenAt(saved);
     if (!screen) // a point on no screen is measured against the primary one
@@ -530,6 +567,7 @@ bool MainWindow::saveSettings(const QString &folder, Settings s)
     s.width = width();
     s.height = height();
     s.state = stateString();
+    s.fieldSolver = fieldSolverChosen();
     QString error;
     if (writeSettings(folder, s, &error))
         return true;
@@ -692,12 +730,35 @@ void MainWindow::slotHelp()
         "Polygons must not overlay with each other!\n"
         "Differential lines must contain two signal definitions,\n"
         "one with key word \"posSignal\" and one with \"negSignal\".");
+    const QString models = tr(
+        "*** Line models and their validity ******************************\n"
+        "Microstrip: Hammerstad and Jensen (1980) with their thickness\n"
+        "  correction, dispersion of Kirschning and Jansen (1982);\n"
+        "  0.1 <= W/H <= 100, 1 <= er <= 20, H/lambda0 <= 0.13.\n"
+        "Coupled microstrip: Kirschning and Jansen (1984);\n"
+        "  0.1 <= W/H <= 10, 0.1 <= S/H <= 10, 1 <= er <= 18.\n"
+        "Stripline, coupled stripline: Cohn's closed forms for thick\n"
+        "  strips, losses by Wheeler's incremental-inductance rule;\n"
+        "  TEM, valid up to the single-mode limit shown.\n"
+        "Coplanar waveguide (with backside): conformal mapping (Wen 1969,\n"
+        "  Ghione and Naldi 1984), dispersion of Frankel et al. (1991),\n"
+        "  empirical thickness correction; up to the single-mode limit.\n"
+        "Coupled coplanar waveguide: conformal mapping of the even and odd\n"
+        "  mode, empirical thickness corrections, no dispersion.\n"
+        "Slotline: curve fits of Janaswamy and Schaubert (1986) for\n"
+        "  2.22 <= er <= 9.8 and of Garg and Gupta (1976) above er 9.8.\n"
+        "Coaxial cable: exact TEM formulas, below the TE11 cut-off.\n"
+        "Twisted pair: Lefferson (1971), twist angle in the permittivity.\n"
+        "Rectangular waveguide: exact TE10 mode, between its cut-off and\n"
+        "  the next mode (the single-mode range shown).\n"
+        "Arbitrary cross section: quasi-static boundary elements.\n"
+        "\"Check with Field Solver\" compares a closed form with the field solution.");
     // A dialog of its own, not a message box: the text must scroll on a small screen.
     QDialog help(this);
     help.setObjectName("helpDialog");
     help.setWindowTitle(tr("Help..."));
     auto *layout = new QVBoxLayout(&help);
-    auto *text = new QPlainTextEdit(first + "\n\n" + second, &help);
+    auto *text = new QPlainTextEdit(first + "\n\n" + second + "\n\n" + models, &help);
     text->setObjectName("helpText");
     text->setReadOnly(true);
     // Read only, but the keys still scroll (Page Down, Ctrl+End).
@@ -794,6 +855,7 @@ void MainWindow::calculateCurrent()
     const bool wasReady = ready;
     ready = false;
     model->calculate();
+    applyFieldSolution(model);
     if (model == arbitraryLine() && !arbitraryHasResults())
         showNotCalculated();
     ready = wasReady;
@@ -803,7 +865,7 @@ void MainWindow::calculateCurrent()
 void MainWindow::showSynthesisOutcome(int rfRow)
 {
     TransmissionLine *model = currentModel();
-    const SynthesisOutcome &o = model->synthesisOutcome();
+    const SynthesisOutcome &o = fieldSolverApplies(model) ? fieldMode->synthesisOutcome() : model->synthesisOutcome();
     clearRfMarks();
     if (!o.failed())
         return;
@@ -828,7 +890,10 @@ void MainWindow::synthesizeFrom(int rfRow)
     if (model == arbitraryLine() && !arbitraryHasResults())
         return;
     ready = false;
-    model->synthesizeFrom(rfRow);
+    if (fieldSolverApplies(model))
+        applyFieldSolution(model, rfRow);
+    else
+        model->synthesizeFrom(rfRow);
     showSynthesisOutcome(rfRow);
     ready = true;
     shrinkToChosenSize();
@@ -868,6 +933,8 @@ void MainWindow::updateAnalysisButtons()
     if (!model || !fieldCheckButton)
         return;
     fieldCheckButton->setVisible(fieldcheck::supports(*model));
+    if (fieldSolverBox)
+        fieldSolverBox->setEnabled(fieldsolved::Mode::supports(*model));
     // A sweep reruns the closed form; the arbitrary line would need a solve per point.
     plotButton->setVisible(model != arbitraryLine());
     dispersionButton->setVisible(dynamic_cast<Microstrip *>(model) != nullptr);
@@ -881,11 +948,48 @@ void MainWindow::fieldCheck()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ready = false;
     const fieldcheck::Check check = fieldcheck::run(*model);
+    // The check leaves the closed form's results in the model; the field-solved ones come back.
+    applyFieldSolution(model);
     ready = true;
     QApplication::restoreOverrideCursor();
     FieldCheckDialog dialog(check, this);
     connect(&dialog, &FieldCheckDialog::openDefinition, this, &MainWindow::openAsArbitrary);
     dialog.exec();
+}
+
+bool MainWindow::fieldSolverChosen() const { return fieldSolverBox && fieldSolverBox->isChecked(); }
+
+void MainWindow::setFieldSolverChosen(bool chosen)
+{
+    if (fieldSolverBox)
+        fieldSolverBox->setChecked(chosen);
+}
+
+bool MainWindow::fieldSolverApplies(TransmissionLine *model) const
+{
+    return model && fieldMode && fieldSolverChosen() && fieldsolved::Mode::supports(*model);
+}
+
+void MainWindow::applyFieldSolution(TransmissionLine *model, int synthesisRow)
+{
+    if (!fieldSolverApplies(model))
+        return;
+    // Edits of the frequency or the length keep the cached solution: no wait cursor then.
+    const bool solving = synthesisRow >= 0 || fieldMode->needsSolve(*model);
+    if (solving)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString message;
+    if (synthesisRow >= 0)
+        fieldMode->synthesizeFrom(*model, synthesisRow);
+    else
+        message = fieldMode->apply(*model);
+    if (solving)
+        QApplication::restoreOverrideCursor();
+    // Without a field solution the closed form's results stay; the option says why.
+    fieldSolverBox->setToolTip(message.isEmpty() ? tr("Impedance, effective permittivity and losses from the "
+                                                      "boundary element solution of the cross section instead "
+                                                      "of the closed-form model")
+                                                 : tr("The field solver cannot solve this line: %1").arg(message));
 }
 
 void MainWindow::openAsArbitrary(const QString &definition)
@@ -939,8 +1043,52 @@ void MainWindow::copyToClipboard(bool withCircuit)
         return;
     }
     const QString text = model->createSchematic(withCircuit);
-    if (!putSchematicOnClipboard(text))
+    if (!putSchematicOnClipboard(text, valuesText()))
         QMessageBox::critical(this, tr("Error"), text, QMessageBox::Ok);
+}
+
+QString MainWindow::valuesText() const
+{
+    static const QRegularExpression tag("<[^>]*>");
+    auto plain = [](QString s) { return s.remove(tag).trimmed(); };
+    auto named = [&](const QLabel *name) {
+        QString n = plain(name->text());
+        return n.endsWith(':') ? n.chopped(1).trimmed() : n;
+    };
+    QStringList lines;
+    lines << pictureBox->title();
+    for (const ParameterRow &row : parameters) {
+        if (!row.value || row.value->isHidden() || !row.name || row.name->isHidden())
+            continue;
+        const QWidget *field = row.value;
+        if (row.value->parentWidget() && qobject_cast<QuantityBox *>(row.value->parentWidget()))
+            field = row.value->parentWidget();
+        if (field->isHidden())
+            continue;
+        const QString unit = row.unit && !row.unit->isHidden() ? " " + row.unit->currentText() : QString();
+        lines << named(row.name) + ": " + row.value->text() + unit;
+    }
+    for (const RfRow &row : rf)
+        if (!row.name->isHidden() && !row.value->text().isEmpty())
+            lines << named(row.name) + ": " + row.value->text() + " " + row.unit->text();
+    for (const ResultRow &row : results)
+        if (!row.name->isHidden() && !row.value->text().isEmpty())
+            lines << named(row.name) + ": " + row.value->text();
+    return lines.join('\n') + '\n';
+}
+
+QMenu *MainWindow::createResultMenu(int row)
+{
+    auto *menu = new QMenu(this);
+    if (row < 0 || row >= rows::resultCount)
+        return menu;
+    QLabel *label = results[row].value;
+    menu->addAction(tr("&Copy"), this, [label] {
+        const QString text = label->hasSelectedText() ? label->selectedText() : label->text();
+        QGuiApplication::clipboard()->setText(text);
+    });
+    menu->addAction(tr("Copy &All Values"), this, [this] { QGuiApplication::clipboard()->setText(valuesText()); });
+    return menu;
 }
 
 void MainWindow::slotTranslineToClipboard() { copyToClipboard(false); }

@@ -11,10 +11,12 @@
 
 #include "widgetrowview.h"
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLayout;
+class QMenu;
 class QMenuBar;
 class QValidator;
 class QVBoxLayout;
@@ -31,6 +33,9 @@ class PlotView;
 class QuantityBox;
 class TransmissionLine;
 struct Settings;
+namespace fieldsolved {
+class Mode;
+}
 
 class MainWindow : public QDialog
 {
@@ -57,6 +62,14 @@ public:
     bool saveSettings(const QString &folder, Settings settings);
 
     bool isReady() const { return ready; }
+    // The shown rows as "name: value unit" lines (the clipboard's text/plain version).
+    QString valuesText() const;
+    // Context menu of a result value: copy it, or copy all values.
+    QMenu *createResultMenu(int row);
+    // The "Field solver" option: the shown results of the quasi-TEM types come from the
+    // field solution of their cross section (saved in the settings).
+    bool fieldSolverChosen() const;
+    void setFieldSolverChosen(bool chosen);
     TransmissionLine *currentModel() const;
     ArbitraryLine *arbitraryLine() const;
     int modelCount() const { return int(models.size()); }
@@ -129,6 +142,11 @@ private:
     void dispersion();
     // Field check, plot and dispersion buttons for the types that have them.
     void updateAnalysisButtons();
+    // With the field solver chosen and the type covered by it: replaces the closed form's
+    // results of the last pass (synthesis: runs it on the field solution), with the wait
+    // cursor while it solves. Returns false when the option does not apply.
+    bool fieldSolverApplies(TransmissionLine *model) const;
+    void applyFieldSolution(TransmissionLine *model, int synthesisRow = -1);
     // A plot window over a copy of the current rows (none for the arbitrary line).
     PlotView *openPlot();
     QString examplesFile() const;
@@ -161,4 +179,6 @@ private:
     QPushButton *paintButton = nullptr, *calculateButton = nullptr;
     QPushButton *componentButton = nullptr, *circuitButton = nullptr;
     QPushButton *fieldCheckButton = nullptr, *plotButton = nullptr, *dispersionButton = nullptr;
+    QCheckBox *fieldSolverBox = nullptr;
+    std::unique_ptr<fieldsolved::Mode> fieldMode;
 };

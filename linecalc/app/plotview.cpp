@@ -1,5 +1,6 @@
 #include "plotview.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QLogValueAxis>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "linetypes.h"
+#include "outputfile.h"
 #include "quantities.h"
 #include "transmissionline.h"
 
@@ -141,7 +142,7 @@ QString PlotView::quantityName(Quantity q)
     case EffectivePermittivity: return tr("effective ") + eps + "r";
     case ConductorLoss: return tr("Conductor Losses [dB/m]");
     case DielectricLoss: return tr("Dielectric Losses [dB/m]");
-    case TotalLoss: return tr("Total Losses [dB/m]");
+    case TotalLoss: return tr("Conductor + Dielectric Losses [dB/m]");
     case Angle: return tr("Angle [degree]");
     case None: break;
     }
@@ -273,19 +274,26 @@ void PlotView::addSeries(Quantity q, bool rightAxis)
     }
 }
 
+QString PlotView::withExtension(const QString &path, const QString &extension)
+{
+    // The file dialog returns the name as typed: "sweep" would be a file without a type.
+    if (path.isEmpty() || path.endsWith("." + extension, Qt::CaseInsensitive))
+        return path;
+    return path + "." + extension;
+}
+
 bool PlotView::exportCsv(const QString &path)
 {
     if (points.empty()) {
         error = tr("Nothing plotted yet.");
         return false;
     }
-    const QString unit = rows::hasUnit(sweptRowIndex)
-                             ? (rows::unitKind(sweptRowIndex) == quantities::FrequencyUnit ? " [Hz]" : " [m]")
-                             : QString();
-    QSaveFile file(path);
-    const QByteArray data = linesweep::csv(points, plain(rowBox->currentText()) + unit).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        error = tr("Cannot write %1 (%2); an old file of that name is kept.").arg(path, file.errorString());
+    // The header of linecalc-cli --sweep, so that scripts read both alike.
+    const QByteArray data =
+        linesweep::csv(points, linesweep::sweptHeader(sweptRowIndex, view.parameters[sweptRowIndex].name)).toUtf8();
+    QString why;
+    if (!outputfile::write(path, data, &why)) {
+        error = tr("Cannot write %1 (%2); an old file of that name is kept.").arg(path, why);
         return false;
     }
     return true;
@@ -293,9 +301,14 @@ bool PlotView::exportCsv(const QString &path)
 
 bool PlotView::exportPng(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !chartView->grab().save(&file, "PNG") || !file.commit()) {
-        error = tr("Cannot write %1 (%2); an old file of that name is kept.").arg(path, file.errorString());
+    QByteArray data;
+    QBuffer buffer(&data);
+    QString why;
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && chartView->grab().save(&buffer, "PNG");
+    if (!encoded)
+        why = tr("the picture cannot be encoded");
+    if (!encoded || !outputfile::write(path, data, &why)) {
+        error = tr("Cannot write %1 (%2); an old file of that name is kept.").arg(path, why);
         return false;
     }
     return true;
@@ -303,14 +316,16 @@ bool PlotView::exportPng(const QString &path)
 
 void PlotView::slotExportCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"), QString(), tr("CSV files (*.csv)"));
+    const QString path =
+        withExtension(QFileDialog::getSaveFileName(this, tr("Export CSV"), QString(), tr("CSV files (*.csv)")), "csv");
     if (!path.isEmpty() && !exportCsv(path))
         messageLabel->setText(error);
 }
 
 void PlotView::slotExportPng()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export PNG"), QString(), tr("PNG images (*.png)"));
+    const QString path =
+        withExtension(QFileDialog::getSaveFileName(this, tr("Export PNG"), QString(), tr("PNG images (*.png)")), "png");
     if (!path.isEmpty() && !exportPng(path))
         messageLabel->setText(error);
 }

@@ -41,6 +41,8 @@ public:
     const std::vector<linesweep::Point> &data() const { return points; }
     QString lastError() const;
 
+    // The chosen name with the filter's extension ("csv", "png") unless it already ends in it.
+    static QString withExtension(const QString &path, const QString &extension);
     // Writes the data as CSV (the columns of linecalc-cli --sweep) or the plot as PNG.
     // The file is replaced only when it is written whole; false with lastError() set otherwise.
     bool exportCsv(const QString &path);

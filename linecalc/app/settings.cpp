@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTranslator>
+
+#include "outputfile.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ Settings readSettings(const QString &folder)
             s.height = windowValue(parts, 3, defaults.height, 1, maxCoordinate);
         } else if (key == "State") {
             s.state = value;
+        } else if (key == "FieldSolver") {
+            s.fieldSolver = value == "1";
         }
     }
     for (const QString &line : readLines(folder + "/zarnrc"))
@@ -93,25 +96,18 @@ bool writeSettings(const QString &folder, const Settings &s, QString *error)
     if (!QDir().mkpath(folder))
         return fail(QCoreApplication::translate("Settings", "The folder %1 cannot be created.")
                         .arg(QDir::toNativeSeparators(folder)));
-    // Written beside the old file and renamed over it, so that a full disk or a
-    // crash while writing leaves the old file as it was.
-    QSaveFile file(folder + "/translinerc");
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     // Concatenated, not arg()-chained: the state holds typed texts, which must not be scanned for placeholders.
-    const QString text = "Settings file, Transmissionline Calculator 6.0\nWindow=" + QString::number(s.x) + "," +
+    QString text = "Settings file, Transmissionline Calculator 6.0\nWindow=" + QString::number(s.x) + "," +
                          QString::number(s.y) + "," + QString::number(s.width) + "," + QString::number(s.height) +
                          "\nState=" + s.state + "\n";
-    const QByteArray bytes = text.toLocal8Bit();
-    // flush() here: the buffered bytes reach the disk only now, and a full disk
-    // must be noticed before commit() renames the short file over the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
+    // Only when chosen: the file of the closed-form default keeps its three lines (readers
+    // ignore lines they do not know).
+    if (s.fieldSolver)
+        text += "FieldSolver=1\n";
+    // A full disk or a crash while writing leaves the old file as it was.
+    QString why;
+    if (!outputfile::write(folder + "/translinerc", text.toLocal8Bit(), &why))
         return fail(why);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

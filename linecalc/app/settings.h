@@ -7,6 +7,7 @@ struct Settings {
     int x = 100, y = 50, width = 10, height = 10;
     QString state;
     QString language;
+    bool fieldSolver = false; // results of the quasi-TEM types from the field solution
 };
 
 // The default folder: "/.zarn" below the home folder.

@@ -146,8 +146,14 @@ QString WidgetRowView::rfText(int row) const
 
 void WidgetRowView::setRfText(int row, const QString &text)
 {
-    if (auto *r = rfRow(row))
-        r->value->setText(text);
+    auto *r = rfRow(row);
+    if (!r)
+        return;
+    r->value->setText(text);
+    // setText leaves the cursor at the end, which scrolls a text that does not fit to
+    // its end; the start of a number is the part that matters. A field being typed in keeps its cursor.
+    if (!r->value->hasFocus())
+        r->value->setCursorPosition(0);
 }
 
 void WidgetRowView::setResultName(int row, const QString &name)

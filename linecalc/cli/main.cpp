@@ -3,19 +3,20 @@
 //
 //   linecalc-cli --list
 //   linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]
-//                [--schematic | --circuit] [--json] [--field-check]
+//                [--schematic | --circuit] [--json] [--field-check] [--solver closed|field]
 //                [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]
 //   linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]
 //
-// Exit status: 0 success, 1 a message of the model instead of a result,
-// 2 bad command line (unknown type, name or unit, a value that is not a number,
-// an unreadable definition file, --synthesize for a type without synthesis),
-// 3 a synthesis that did not reach its target (the results show what the geometry gives),
+// Exit status: 0 success, 1 a message of the model instead of a result (also a
+// waveguide below cut-off: the message goes to stderr, its quantities are null in --json),
+// 2 bad command line (unknown type, name or unit, a value that is not a number or outside
+// its range, an unreadable definition file, --synthesize for a type without synthesis),
+// 3 a synthesis that did not reach its target, also an angle of 0 or below (the results
+// show what the geometry gives),
 // 4 an output file that cannot be written (an old file of that name is kept).
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -31,8 +32,10 @@
 #include "arbitraryline.h"
 #include "headlessrowview.h"
 #include "fieldcheck.h"
+#include "fieldsolved.h"
 #include "linesweep.h"
 #include "linetypes.h"
+#include "outputfile.h"
 #include "transmissionline.h"
 
 using namespace quantities;
@@ -159,6 +162,29 @@ struct Session {
         return unitText(rows::unitKind(row), p.unit);
     }
 
+    // Values no line can have give plausible-looking numbers or none (er = 0.5 gives Z0 = 0,
+    // a negative frequency NaN losses): they are refused as a bad command line.
+    void checkRange(int row, const QString &name, const QString &value) const
+    {
+        const QString t = view.parameterText(row);
+        const double v = rows::hasUnit(row) ? toSI(t, rows::unitKind(row), view.unitIndex(row)) : readNumber(t);
+        const char *rule = nullptr;
+        switch (row) {
+        case rows::frequency: rule = v > 0 ? nullptr : "greater than 0"; break;
+        case rows::permittivity: rule = v >= 1 ? nullptr : "at least 1"; break;
+        case rows::permeability: rule = v > 0 ? nullptr : "greater than 0"; break;
+        case rows::lossTangent:
+        case rows::resistivity:
+        case rows::roughness: rule = v >= 0 ? nullptr : "at least 0"; break;
+        default:
+            // A dimension: a length row with its unit shown.
+            if (!unitOf(row).isEmpty() && rows::unitKind(row) == LengthUnit && !(v >= 0))
+                rule = "at least 0 (a negative dimension)";
+        }
+        if (rule)
+            fail(QString("value '%1' of %2 must be %3").arg(value, name, rule));
+    }
+
     // NAME=VALUE: VALUE is a number, optionally followed directly by one of the row's unit texts.
     void setValue(const QString &name, const QString &value)
     {
@@ -167,6 +193,7 @@ struct Session {
             fail(QString("unknown parameter '%1' for %2 (parameters: %3)").arg(name, type, parameterNames()));
         if (parseNumber(value)) {
             view.setParameterText(row, value);
+            checkRange(row, name, value);
             return;
         }
         if (rows::hasUnit(row)) {
@@ -190,6 +217,7 @@ struct Session {
             if (best >= 0) {
                 view.setParameterText(row, bestNumber);
                 view.setUnitIndex(row, best);
+                checkRange(row, name, value);
                 return;
             }
         }
@@ -218,13 +246,14 @@ struct Options {
     QString sweep;
     QString touchstone;
     bool fieldCheck = false;
+    bool fieldSolver = false; // --solver field: results from the field solution
 };
 
 void usage()
 {
     write(stderr, "usage: linecalc-cli --list\n"
                   "       linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]\n"
-                  "                    [--schematic | --circuit] [--json] [--field-check]\n"
+                  "                    [--schematic | --circuit] [--json] [--field-check] [--solver closed|field]\n"
                   "                    [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]\n"
                   "       linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]\n");
 }
@@ -266,8 +295,15 @@ Options parseArguments(int argc, char **argv)
             o.sweep = next();
         } else if (a == "--touchstone") {
             o.touchstone = next();
+            if (o.touchstone.isEmpty())
+                fail("--touchstone needs a file name");
         } else if (a == "--field-check") {
             o.fieldCheck = true;
+        } else if (a == "--solver") {
+            const QString solver = next();
+            if (solver != "closed" && solver != "field")
+                fail(QString("--solver needs closed or field, not '%1'").arg(solver));
+            o.fieldSolver = solver == "field";
         } else if (a == "--definition") {
             o.definition = next();
             o.hasDefinition = true;
@@ -339,13 +375,72 @@ QString jsonObject(const Entries &entries, const QString &indent)
     return "{\n" + lines.join(",\n") + "\n" + indent + "}";
 }
 
+// The rows an impedance synthesis of the type writes, found by running one at the
+// type's defaults (with `choice` chosen, when it is a choice row).
+QStringList synthesizedRows(const LineType &t, int choice = -1)
+{
+    Session s;
+    s.model = t.create(&s.view);
+    s.model->setupGui();
+    if (!s.model->canSynthesize())
+        return {};
+    if (choice >= 0)
+        s.view.setChoiceChecked(choice, true);
+    s.model->calculate();
+    if (!s.model->resultMessage().isEmpty()) { // the waveguide at 1 GHz: below its cut-off
+        s.view.setParameterText(rows::frequency, "100");
+        s.model->calculate();
+    }
+    QStringList before;
+    for (const auto &p : s.view.parameters)
+        before << p.text;
+    // A little more impedance (and, for a pair, the odd mode a little less coupled).
+    s.view.setRfText(0, QString::number(readNumber(s.view.rf[0].text) * 1.05, 'g', 6));
+    if (s.model->isCoupled())
+        s.view.setRfText(1, QString::number(readNumber(s.view.rf[1].text) * 1.02, 'g', 6));
+    s.model->synthesizeFrom(0);
+    QStringList names;
+    for (int r = rows::property1; r <= rows::dimension3; ++r)
+        if (rows::exists(r) && s.view.parameters[r].text != before[r])
+            names << s.rowName(r);
+    return names;
+}
+
+// Which impedance rows synthesise which dimensions; the angle rows set the length L.
+QString synthesisText(const LineType &t, const Session &s)
+{
+    QStringList impedance, angle;
+    for (int r = 0; r < rows::rfCount; ++r) {
+        if (!s.view.rf[r].visible)
+            continue;
+        const QString name = withoutMarkup(s.view.rf[r].name).section(" = ", 0, 0);
+        (r == 0 || (r == 1 && s.model->isCoupled()) ? impedance : angle) << name;
+    }
+    QStringList parts;
+    if (s.model->canSynthesize()) {
+        QStringList alternatives;
+        for (int r = rows::dimension1; r <= rows::dimension3; ++r)
+            if (s.view.parameters[r].choiceVisible) {
+                const QStringList rowsWritten = synthesizedRows(t, r);
+                if (!rowsWritten.isEmpty())
+                    alternatives << rowsWritten.join(" and ");
+            }
+        if (alternatives.isEmpty())
+            alternatives << synthesizedRows(t).join(" and ");
+        parts << impedance.join(" and ") + " (" + alternatives.join(" or ") + ")";
+    }
+    if (!angle.isEmpty())
+        parts << angle.join(", ") + " (L)";
+    return parts.join(", ");
+}
+
 int listTypes()
 {
     for (const LineType &t : lineTypes()) {
         Session s;
         s.model = t.create(&s.view);
         s.model->setupGui();
-        write(stdout, QString("%1: %2; synthesize: %3\n").arg(t.name, s.parameterNames(), s.rfNames()));
+        write(stdout, QString("%1: %2; synthesize: %3\n").arg(t.name, s.parameterNames(), synthesisText(t, s)));
     }
     return 0;
 }
@@ -361,10 +456,11 @@ void writeTotalLoss(const TransmissionLine &m)
     };
     const double K = m.roughnessFactor();
     if (m.isCoupled()) {
-        line("Total Losses even", m.alphaCEven * K + m.alphaDEven);
-        line("Total Losses odd", m.alphaCOdd * K + m.alphaDOdd);
+        line("Total Losses even (conductor + dielectric)", m.alphaCEven * K + m.alphaDEven);
+        line("Total Losses odd (conductor + dielectric)", m.alphaCOdd * K + m.alphaDOdd);
     } else {
-        line("Total Losses", m.alphaC * K + m.alphaD);
+        // Radiation (the microstrip's row) is not part of it: the name says so.
+        line("Total Losses (conductor + dielectric)", m.alphaC * K + m.alphaD);
     }
 }
 
@@ -380,13 +476,17 @@ void printResults(const Session &s, const QString &type, std::optional<double> b
                               .arg(withoutMarkup(v.parameters[r].name), v.parameters[r].text,
                                    unit.isEmpty() ? QString() : " " + unit));
         }
+        const QString message = s.model->resultMessage();
         for (const auto &rf : v.rf)
             if (rf.visible)
-                write(stdout, QString("%1: %2 %3\n").arg(withoutMarkup(rf.name), rf.text, rf.unit));
+                write(stdout, rf.text.isEmpty() && !message.isEmpty()
+                                  ? QString("%1: %2\n").arg(withoutMarkup(rf.name), message)
+                                  : QString("%1: %2 %3\n").arg(withoutMarkup(rf.name), rf.text, rf.unit));
         for (const auto &res : v.results)
             if (res.visible)
                 write(stdout, QString("%1: %2\n").arg(resultKey(res.name), res.text));
-        writeTotalLoss(*s.model);
+        if (message.isEmpty())
+            writeTotalLoss(*s.model);
         if (border)
             write(stdout, QString("Border potential: %1\n").arg(QString::number(*border, 'g', 6)));
         return;
@@ -401,7 +501,7 @@ void printResults(const Session &s, const QString &type, std::optional<double> b
     }
     for (const auto &row : v.rf)
         if (row.visible)
-            rf.emplace_back(withoutMarkup(row.name), jsonNumber(readNumber(row.text)));
+            rf.emplace_back(withoutMarkup(row.name), row.text.isEmpty() ? "null" : jsonNumber(readNumber(row.text)));
     for (const auto &res : v.results)
         if (res.visible)
             results.emplace_back(resultKey(res.name), jsonString(res.text));
@@ -417,6 +517,8 @@ void printResults(const Session &s, const QString &type, std::optional<double> b
                    {"values", jsonObject(values, "  ")}};
     if (border)
         top.emplace_back("border", jsonNumber(*border));
+    if (const QString message = s.model->resultMessage(); !message.isEmpty())
+        top.emplace_back("message", jsonString(message));
     write(stdout, jsonObject(top, "") + "\n");
 }
 
@@ -431,26 +533,41 @@ int runFieldCheck(Session &s, bool json)
         return exitModelMessage;
     }
     const QString ohm = QString::fromUtf8(" \u03a9");
+    // Kinds: impedance, effective permittivity, conductor and dielectric loss (Np/m in
+    // JSON, dB/m in the text).
+    enum Kind { Impedance, Permittivity, ConductorLoss, DielectricLoss };
     struct Row {
         QString name, key;
         int mode;
-        bool impedance;
+        Kind kind;
     };
     struct Values {
         double field, closed, difference;
     };
     auto valuesOf = [&c](const Row &r) {
-        return r.impedance ? Values{c.z[r.mode], c.closedZ[r.mode], c.zDifference(r.mode)}
-                           : Values{c.epsEff[r.mode], c.closedEpsEff[r.mode], c.epsDifference(r.mode)};
+        switch (r.kind) {
+        case Impedance: return Values{c.z[r.mode], c.closedZ[r.mode], c.zDifference(r.mode)};
+        case Permittivity: return Values{c.epsEff[r.mode], c.closedEpsEff[r.mode], c.epsDifference(r.mode)};
+        case ConductorLoss: return Values{c.alphaC[r.mode], c.closedAlphaC[r.mode], c.alphaCDifference(r.mode)};
+        case DielectricLoss: break;
+        }
+        return Values{c.alphaD[r.mode], c.closedAlphaD[r.mode], c.alphaDDifference(r.mode)};
     };
     std::vector<Row> rowsShown;
     if (c.coupled)
-        rowsShown = {{"Z_even", "zEven", 0, true},
-                     {"Z_odd", "zOdd", 1, true},
-                     {QString::fromUtf8("\u03b5_r,eff,even"), "epsEffEven", 0, false},
-                     {QString::fromUtf8("\u03b5_r,eff,odd"), "epsEffOdd", 1, false}};
+        rowsShown = {{"Z_even", "zEven", 0, Impedance},
+                     {"Z_odd", "zOdd", 1, Impedance},
+                     {QString::fromUtf8("\u03b5_r,eff,even"), "epsEffEven", 0, Permittivity},
+                     {QString::fromUtf8("\u03b5_r,eff,odd"), "epsEffOdd", 1, Permittivity},
+                     {"Conductor Losses even", "alphaCEven", 0, ConductorLoss},
+                     {"Conductor Losses odd", "alphaCOdd", 1, ConductorLoss},
+                     {"Dielectric Losses even", "alphaDEven", 0, DielectricLoss},
+                     {"Dielectric Losses odd", "alphaDOdd", 1, DielectricLoss}};
     else
-        rowsShown = {{"Z0", "z0", 0, true}, {QString::fromUtf8("effective \u03b5r"), "epsEff", 0, false}};
+        rowsShown = {{"Z0", "z0", 0, Impedance},
+                     {QString::fromUtf8("effective \u03b5r"), "epsEff", 0, Permittivity},
+                     {"Conductor Losses", "alphaC", 0, ConductorLoss},
+                     {"Dielectric Losses", "alphaD", 0, DielectricLoss}};
     if (json) {
         Entries e = {{"type", jsonString(s.type)}, {"unknowns", QString::number(c.unknowns)},
                      {"border", jsonNumber(c.border)}, {"borderWarning", c.borderWarning ? "true" : "false"}};
@@ -465,10 +582,18 @@ int runFieldCheck(Session &s, bool json)
         write(stdout, jsonObject({{"fieldCheck", jsonObject(e, "  ")}}, "") + "\n");
         return 0;
     }
-    write(stdout, QString("Field check (boundary elements, %1 unknowns, quasi-static):\n").arg(c.unknowns));
+    write(stdout, QString("Field check (boundary elements, %1 unknowns, quasi-static; losses at the line's "
+                          "frequency):\n")
+                      .arg(c.unknowns));
     for (const Row &r : rowsShown) {
-        const Values v = valuesOf(r);
-        const QString unit = r.impedance ? ohm : QString();
+        Values v = valuesOf(r);
+        QString unit = r.kind == Impedance ? ohm : QString();
+        if (r.kind == ConductorLoss || r.kind == DielectricLoss) {
+            constexpr double dBPerNeper = 8.685889638065037;
+            v.field *= dBPerNeper;
+            v.closed *= dBPerNeper;
+            unit = " dB/m";
+        }
         write(stdout, QString("%1: field %2%3, closed form %4%3, difference %5 %\n")
                           .arg(r.name, QString::number(v.field, 'g', 6), unit, QString::number(v.closed, 'g', 6),
                                QString::number(v.difference, 'f', 2)));
@@ -509,17 +634,6 @@ linesweep::Range sweepRange(Session &s, const QString &text)
     return range;
 }
 
-// Writes a result file whole or not at all: an old file of that name stays intact on failure.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 int runSweep(Session &s, const Options &o)
 {
     linesweep::Range range;
@@ -540,7 +654,7 @@ int runSweep(Session &s, const Options &o)
         const QString text = linesweep::touchstone(sweep, true, 50.0, &error);
         if (text.isEmpty())
             fail(error);
-        if (!writeFileAtomically(o.touchstone, text.toUtf8(), &error)) {
+        if (!outputfile::write(o.touchstone, text.toUtf8(), &error)) {
             write(stderr, QString("linecalc-cli: cannot write '%1' (%2); an old file of that name is kept\n")
                               .arg(o.touchstone, error));
             return exitWrite;
@@ -549,10 +663,10 @@ int runSweep(Session &s, const Options &o)
             return 0;
     }
 
-    const QString unit = rows::hasUnit(range.row) ? (rows::unitKind(range.row) == FrequencyUnit ? " [Hz]" : " [m]") : "";
     const QString swept = s.rowName(range.row);
     if (!o.json) {
-        write(stdout, linesweep::csv(sweep, swept + unit));
+        // The same header as the window's CSV export.
+        write(stdout, linesweep::csv(sweep, linesweep::sweptHeader(range.row, s.view.parameters[range.row].name)));
         return 0;
     }
     const QStringList columns = linesweep::columnNames(s.model->isCoupled());
@@ -614,12 +728,29 @@ int main(int argc, char **argv)
         s.setValue(name, value);
     for (const QString &name : o.vary) {
         const int row = s.findRow(name);
+        // A dimension the type always varies (the microstrip's W) needs no choice.
+        if (row >= 0 && !s.view.parameters[row].choiceVisible && synthesizedRows(*type).contains(name))
+            continue;
         if (row < 0 || !rows::hasChoice(row) || !s.view.parameters[row].choiceVisible)
             fail(QString("'%1' is not a dimension that %2 can vary").arg(name, o.type));
         s.view.setChoiceChecked(row, true);
     }
     std::optional<double> border;
+    fieldsolved::Mode fieldMode;
+    if (o.fieldSolver) {
+        if (arbitrary || !fieldsolved::Mode::supports(*s.model))
+            fail(QString("%1 has no cross section for the field solver").arg(o.type));
+        if (!o.sweep.isEmpty() || !o.touchstone.isEmpty())
+            fail("--solver field cannot be combined with --sweep or --touchstone (they sweep the closed form)");
+    }
     s.model->calculate();
+    if (o.fieldSolver) {
+        const QString message = fieldMode.apply(*s.model);
+        if (!message.isEmpty()) {
+            write(stderr, "Field solver: " + message + "\n");
+            return exitModelMessage;
+        }
+    }
     if (arbitrary) {
         // The window's Calculate button: full parse, mesh, display form, solve.
         const QString message = arbitrary->parseDefinition(definitionText, false);
@@ -652,9 +783,26 @@ int main(int argc, char **argv)
         const bool impedanceRow = row == 0 || (row == 1 && s.model->isCoupled());
         if (impedanceRow && !s.model->canSynthesize())
             fail(QString("%1 has no synthesis: its impedance comes from the geometry").arg(o.type));
+        if (!impedanceRow && !(value.toDouble() > 0)) {
+            // The length for it would be zero or negative: the length row stays.
+            write(stderr, QString("Warning: No usable length for the angle %1; the length is unchanged\n").arg(value));
+            status = exitSynthesisMissed;
+            continue;
+        }
         s.view.setRfText(row, value);
-        s.model->synthesizeFrom(row);
-        const SynthesisOutcome &outcome = s.model->synthesisOutcome();
+        SynthesisOutcome outcome;
+        if (o.fieldSolver) {
+            outcome = fieldMode.synthesizeFrom(*s.model, row);
+        } else {
+            s.model->synthesizeFrom(row);
+            outcome = s.model->synthesisOutcome();
+        }
+        // The models' tolerance is absolute: a target of 1e-9 ohm counts as reached by a
+        // 17 km wide strip that gives 7e-6 ohm. Far from the target relatively is missed too.
+        if (outcome.status == SynthesisOutcome::Reached)
+            for (int i = 0; i < (outcome.coupled ? 2 : 1); ++i)
+                if (!(std::fabs(outcome.reached[i] - outcome.wanted[i]) <= 1e-3 * std::fabs(outcome.wanted[i])))
+                    outcome.status = SynthesisOutcome::NotReached;
         if (outcome.failed()) {
             write(stderr, "Warning: " + TransmissionLine::synthesisMessage(outcome) + "\n");
             status = exitSynthesisMissed;
@@ -686,5 +834,9 @@ int main(int argc, char **argv)
         return swept != 0 ? swept : status;
     }
     printResults(s, o.type, border, o.json);
+    if (const QString message = s.model->resultMessage(); !message.isEmpty()) {
+        write(stderr, message + "\n");
+        return status != 0 ? status : exitModelMessage;
+    }
     return status;
 }

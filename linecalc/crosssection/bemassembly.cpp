@@ -140,7 +140,7 @@ double ArbitraryLine::energySums(const double *x, bool sameSign, double &dSum, d
     const QList<int> first = blockFirstUnknowns(polygons);
     const int n = unknownCount;
     const double sqrtRho = std::sqrt(rho);
-    double total = 0, qp = 0, qn = 0, wp = 0, wn = 0;
+    double total = 0, signalCharge = 0, w = 0;
     dSum = 0;
     for (qsizetype i = 0; i < polygons.size(); ++i) {
         const CrossSectionPolygon &block = polygons[i];
@@ -155,6 +155,7 @@ double ArbitraryLine::energySums(const double *x, bool sameSign, double &dSum, d
                 const double v = x[own];
                 if (t == -2) {
                     s += v;
+                    signalCharge += v;
                 } else if (t == -4) {
                     s += sameSign ? v : -v;
                 } else if (t >= 0) {
@@ -167,20 +168,17 @@ double ArbitraryLine::energySums(const double *x, bool sameSign, double &dSum, d
                     const int k = k0 + m;
                     const double len = std::hypot(block.nodeX[k + 1] - block.nodeX[k],
                                                   block.nodeY[k + 1] - block.nodeY[k]);
-                    if (v >= 0) {
-                        qp += v;
-                        wp += sqrtRho * v * v / len;
-                    } else {
-                        qn -= v;
-                        wn += sqrtRho * v * v / len;
-                    }
+                    w += sqrtRho * v * v / len;
                 }
             }
         }
         total += s;
         dSum += block.lossValue * s;
     }
-    // A conductor side without charge adds no loss (instead of 0/0).
-    pLoss = (qn > 0 ? wn / (qn * qn) : 0) + (qp > 0 ? wp / (qp * qp) : 0);
+    // The surface current follows the charge, scaled so that the signal conductor carries
+    // the line current: the loss integral over every conductor per square of that charge.
+    // (Normalising by all positive charge instead would count the ground's induced charge
+    // of an odd mode as line current.) Without signal charge there is no loss (not 0/0).
+    pLoss = signalCharge > 0 ? w / (signalCharge * signalCharge) : 0;
     return total;
 }

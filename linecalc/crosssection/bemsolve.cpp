@@ -52,9 +52,9 @@ bem::Result ArbitraryLine::solveSystem(int threads)
     border = std::max(border, borderPotential(rightHandSide(1)));
     double c1 = energySums(rightHandSide(1), false, d1, p1);
 
-    double s2 = 0, c3 = 0, d3 = 0, p3 = 0;
+    double s2 = 0, c3 = 0, d3 = 0, p2 = 0;
     if (isDifferential) {
-        double d2, p2;
+        double d2, p3;
         bem::solveLU(A, rightHandSide(2), n);
         border = std::max(border, borderPotential(rightHandSide(2)));
         s2 = energySums(rightHandSide(2), true, d2, p2);
@@ -63,8 +63,10 @@ bem::Result ArbitraryLine::solveSystem(int threads)
         c3 = energySums(rightHandSide(3), true, d3, p3);
     }
     if (!hasGround) {
+        // Two wires at +1 V and -1 V: the sums count the charge of both, over 2 V.
         c1 *= 0.25;
         s0 *= 0.25;
+        d1 *= 0.25;
     }
     // Without charge on the conductors there is no line (for example a signal
     // conductor that touches no dielectric block).
@@ -80,16 +82,21 @@ bem::Result ArbitraryLine::solveSystem(int threads)
     r.epsEff = c1 / s0;
     r.z0 = 1.0 / (c0eps0 * std::sqrt(s0 * c1));
     r.lossFactorD = r.z0 * d1 * phys::pi * eps0;
-    r.lossFactorC = p1 * 0.5 / unitFactor;
+    // The conductor current of a quasi-TEM line follows the charge of the line without
+    // dielectrics (the magnetic field does not see the permittivity): the loss sums come
+    // from the vacuum solves, p0 and p2. R' = Rs * p0 per unit length, alpha_c = R' / (2 Z0).
+    r.lossFactorC = p0 * 0.5 / unitFactor;
     if (isDifferential) {
         r.zOdd = 2 * r.z0;
         r.epsEffOdd = r.epsEff;
-        r.lossFactorC = p1 / unitFactor;
+        // Odd and even modes: the power of both lines, alpha_c = R'_mode / (4 Z_mode), with
+        // R'_mode the loss of every conductor per square of one line's current.
+        r.lossFactorC = p0 * 0.25 / unitFactor;
         r.capacitance = c3;
         r.epsEffEven = c3 / s2;
         r.zEven = 2.0 / (c0eps0 * std::sqrt(c3 * s2));
         r.lossFactorDEven = r.zEven * d3 * phys::pi * eps0 * 0.5;
-        r.lossFactorCEven = p3 / unitFactor;
+        r.lossFactorCEven = p2 * 0.25 / unitFactor;
     }
     r.ok = true;
     return r;

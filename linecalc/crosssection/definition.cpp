@@ -3,10 +3,13 @@
 #include "definition.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include <clocale>
 #include <cmath>
@@ -44,14 +47,33 @@ double evaluateExpression(const QString &text, const QStringList &names, const Q
     };
     if (s.size() > maxLength)
         return tooLong(s);
+    // The characters present in the text: a name whose first character is absent cannot
+    // occur, so a definition with many variables is not searched once per variable and point.
+    quint64 ascii[2] = {0, 0};
+    bool other = false;
+    auto noteCharacters = [&] {
+        ascii[0] = ascii[1] = 0;
+        other = false;
+        for (const QChar c : std::as_const(s)) {
+            if (c.unicode() < 128)
+                ascii[c.unicode() >> 6] |= quint64(1) << (c.unicode() & 63);
+            else
+                other = true;
+        }
+    };
+    auto mayOccur = [&](QChar c) {
+        return c.unicode() < 128 ? (ascii[c.unicode() >> 6] >> (c.unicode() & 63)) & 1 : other;
+    };
+    noteCharacters();
     for (qsizetype i = 0; i < names.size() && i < values.size(); ++i) {
-        if (names[i].isEmpty())
+        if (names[i].isEmpty() || !mayOccur(names[i].front()) || !s.contains(names[i]))
             continue;
         const qsizetype growth = values[i].size() - names[i].size();
         // count() includes overlapping matches, so this bounds the replaced size from above.
         if (growth > 0 && s.size() + s.count(names[i]) * growth > maxLength)
             return tooLong(s);
         s.replace(names[i], values[i]);
+        noteCharacters();
     }
     s.replace("--", "+");
     s.replace("+-", "-");
@@ -87,10 +109,12 @@ double polygonArea(const QPolygonF &pts)
 
 void insertVariable(QStringList &names, QStringList &values, const QString &name, const QString &value)
 {
-    // Longer names first, so that a name containing a shorter one is replaced before it.
-    qsizetype pos = names.size();
-    while (pos > 0 && names[pos - 1].size() < name.size() + 1)
-        --pos;
+    // Longer names first, so that a name containing a shorter one is replaced before it:
+    // behind the last longer name. The list is ordered by length, so that place is found by
+    // bisection (a scan from the end made thousands of variables quadratic).
+    const auto longer = std::partition_point(names.cbegin(), names.cend(),
+                                             [&](const QString &n) { return n.size() > name.size(); });
+    const qsizetype pos = longer - names.cbegin();
     names.insert(pos, name);
     values.insert(pos, value);
 }
@@ -111,6 +135,88 @@ double unitWordFactor(const QString &word)
 } // namespace crosssection
 
 using namespace crosssection;
+
+namespace {
+
+// A lower bound of the elements the mesher will need, kept while the definition is read,
+// so that a definition far beyond the limit is refused before the pairwise work of the
+// overlap check and the mesher. Every edge of a dielectric block gets at least the minimum
+// count plus two corner elements, and every distinct conductor vertex inside a dielectric
+// edge splits it into one more edge.
+class ElementBound
+{
+public:
+    void addDielectric(const QPolygonF &points)
+    {
+        edgeCount += points.size() > 1 ? points.size() - 1 : 0;
+        for (qsizetype e = 0; e + 1 < points.size(); ++e)
+            edges.push_back({points[e], points[e + 1]});
+    }
+
+    void addConductorVertices(const QPolygonF &points)
+    {
+        for (const QPointF &p : points)
+            if (!splitPoints.contains({p.x(), p.y()}) && onDielectricEdge(p))
+                splitPoints.insert({p.x(), p.y()});
+    }
+
+    long long elements(int perEdge) const { return (edgeCount + splitPoints.size()) * (perEdge + 2LL); }
+
+private:
+    // The same test as the mesher's vertex sharing: inside the edge, not at its ends.
+    bool onDielectricEdge(const QPointF &p) const
+    {
+        constexpr double tol = 1e-10;
+        for (const auto &[c, d] : edges) {
+            if (p.x() < std::min(c.x(), d.x()) - tol || p.x() > std::max(c.x(), d.x()) + tol
+                || p.y() < std::min(c.y(), d.y()) - tol || p.y() > std::max(c.y(), d.y()) + tol)
+                continue;
+            if ((std::fabs(p.x() - c.x()) <= tol && std::fabs(p.y() - c.y()) <= tol)
+                || (std::fabs(p.x() - d.x()) <= tol && std::fabs(p.y() - d.y()) <= tol))
+                continue;
+            if (std::fabs((d.y() - p.y()) * (c.x() - p.x()) - (c.y() - p.y()) * (d.x() - p.x())) <= tol)
+                return true;
+        }
+        return false;
+    }
+
+    long long edgeCount = 0;
+    std::vector<std::pair<QPointF, QPointF>> edges;
+    QSet<std::pair<double, double>> splitPoints;
+};
+
+// Polygon pairs whose bounding boxes share an area, the later one first, in the order the
+// overlap check tries them. Only these can intersect with an area; a sweep over x finds
+// them without trying all pairs.
+std::vector<std::pair<qsizetype, qsizetype>> overlapCandidates(const QList<CrossSectionPolygon> &polygons)
+{
+    const qsizetype n = polygons.size();
+    std::vector<QRectF> boxes(static_cast<size_t>(n));
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        boxes[size_t(i)] = polygons[i].points.boundingRect();
+        order[size_t(i)] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return boxes[size_t(a)].left() < boxes[size_t(b)].left(); });
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    for (size_t a = 0; a < order.size(); ++a) {
+        const QRectF &ra = boxes[size_t(order[a])];
+        for (size_t b = a + 1; b < order.size() && boxes[size_t(order[b])].left() < ra.right(); ++b) {
+            const QRectF &rb = boxes[size_t(order[b])];
+            const double w = std::min(ra.right(), rb.right()) - std::max(ra.left(), rb.left());
+            const double h = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
+            if (w > 0 && h > 0 && w * h > 1e-10)
+                pairs.emplace_back(std::max(order[a], order[b]), std::min(order[a], order[b]));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), std::greater<>());
+    return pairs;
+}
+
+bool isNonNegative(double v) { return std::isfinite(v) && v >= 0; }
+
+} // namespace
 
 QString ArbitraryLine::defaultDefinition()
 {
@@ -154,6 +260,13 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     unknownCount = 0;
 
     bool hasSignal = false, hasNegSignal = false;
+    ElementBound bound;
+    // Conductors read before a dielectric block are checked against it after the last line.
+    bool conductorBeforeDielectric = false;
+    const QString tooManyElements =
+        tr("The definition would need more than %1 mesh elements (at least %2 per edge of a dielectric "
+           "block); use fewer edges or a smaller minimum count in the mesh line.")
+            .arg(maxUnknowns);
 
     const QStringList lines = document.split('\n');
     for (const QString &rawLine : lines) {
@@ -167,9 +280,17 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
 
         if (line.startsWith("mesh ")) {
             const QStringList w = line.split(' ');
-            const uint count = w.value(1).toUInt();
+            bool countOk = false, sizeOk = true;
+            const uint count = w.value(1).toUInt(&countOk);
+            // A missing relative size reads as 0: every edge gets the minimum count.
+            const double size = w.size() > 2 ? w[2].toDouble(&sizeOk) : 0.0;
+            // A NaN or negative size would mesh with the minimum count without a word.
+            if (!countOk || !sizeOk || !isNonNegative(size))
+                return tr("Wrong mesh line (a whole minimum count and a relative element size of at least "
+                          "zero are needed):\n")
+                       + line;
             meshMinCount = int(std::clamp(count, 4u, uint(std::numeric_limits<int>::max())));
-            relativeSize = w.value(2).toDouble();
+            relativeSize = size;
         } else if (line.startsWith('@')) {
             const qsizetype eq = line.indexOf('=');
             const QString name = (eq < 0 ? line : line.left(eq)).mid(1).simplified();
@@ -182,7 +303,12 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                 return tr("Unknown unit:\n") + word;
             unitFactor = f;
         } else if (line.startsWith("roughness ")) {
-            roughness = definitionRoughness = line.section(' ', 1, 1).toDouble();
+            const QString word = line.section(' ', 1, 1);
+            bool ok = false;
+            const double value = word.toDouble(&ok);
+            if (!ok || !isNonNegative(value))
+                return tr("Roughness must be a number of at least zero, but is:\n") + word;
+            roughness = definitionRoughness = value;
         } else {
             const qsizetype colon = line.indexOf(':');
             const QStringList words =
@@ -195,7 +321,9 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
             poly.name = line.left(colon);
             // Unknown colour words stay an invalid colour, without a console warning.
             poly.color = QColor::isValidColor(words[2]) ? QColor(words[2]) : QColor();
-            poly.lossValue = words[1].toDouble();
+            bool lossOk = false;
+            poly.lossValue = words[1].toDouble(&lossOk);
+            lossOk = lossOk && isNonNegative(poly.lossValue);
             switch (words[0].at(0).toLower().unicode()) {
             case 'g':
                 poly.permittivity = CrossSectionPolygon::ground;
@@ -217,6 +345,10 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                     return tr("Relative permittivity must be greater than zero, but is:\n") + words[0];
                 break;
             }
+            if (!lossOk)
+                return (poly.isConductor() ? tr("Resistivity must be a number of at least zero, but is:\n")
+                                           : tr("Loss tangent must be a number of at least zero, but is:\n"))
+                       + words[1];
 
             for (qsizetype i = 3; i < words.size(); ++i) {
                 const QString &word = words[i];
@@ -238,6 +370,17 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                 if (polygonArea(poly.points) >= 0)
                     std::reverse(poly.points.begin(), poly.points.end());
             }
+            if (!drawOnly) {
+                if (poly.isDielectric()) {
+                    bound.addDielectric(poly.points);
+                    conductorBeforeDielectric = conductorBeforeDielectric || hasSignal || hasGround || hasNegSignal;
+                } else {
+                    bound.addConductorVertices(poly.points);
+                }
+                // The smallest minimum count: a later mesh line can still lower it to 4.
+                if (bound.elements(4) > maxUnknowns)
+                    return tooManyElements.arg(4 + 2);
+            }
         }
     }
 
@@ -256,11 +399,17 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
         isDifferential = true;
     }
 
-    for (qsizetype e = polygons.size() - 1; e >= 1; --e)
-        for (qsizetype j = e - 1; j >= 0; --j) {
-            const QPolygonF common = polygons[e].points.intersected(polygons[j].points);
-            if (!common.isEmpty() && std::fabs(polygonArea(common)) > 1e-10)
-                return tr("Polygons \"%1\" and \"%2\" intersect.").arg(polygons[e].name, polygons[j].name);
-        }
+    if (conductorBeforeDielectric)
+        for (const CrossSectionPolygon &p : std::as_const(polygons))
+            if (p.isConductor())
+                bound.addConductorVertices(p.points);
+    if (bound.elements(meshMinCount) > maxUnknowns)
+        return tooManyElements.arg(meshMinCount + 2LL);
+
+    for (const auto &[e, j] : overlapCandidates(polygons)) {
+        const QPolygonF common = polygons[e].points.intersected(polygons[j].points);
+        if (!common.isEmpty() && std::fabs(polygonArea(common)) > 1e-10)
+            return tr("Polygons \"%1\" and \"%2\" intersect.").arg(polygons[e].name, polygons[j].name);
+    }
     return QString();
 }

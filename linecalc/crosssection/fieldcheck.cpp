@@ -259,7 +259,43 @@ QString coax(const CoaxialCable &m, QString *error)
     return w.text;
 }
 
-// Two insulated wires whose insulations touch, in the environment's medium.
+// Angle of point k of n on a circle whose points crowd towards angle 0 (the contact of
+// two touching circles), symmetric about the x axis: steps grow away from the contact as
+// the derivative of u (1 - g + g u) does, so the polygon follows the circle closely where
+// the air wedge between two insulations is thin. k = 0 and n/2 lie at 0 and pi exactly.
+double gradedAngle(int k, int n, double g)
+{
+    const int half = n / 2;
+    auto s = [g](double u) { return u * (1 - g + g * u); };
+    k = ((k % n) + n) % n;
+    return k <= half ? pi * s(double(k) / half) : 2 * pi - pi * s(double(n - k) / half);
+}
+
+// Point k of n on a circle graded towards its contact: at angle 0 (contactRight, the
+// circle's rightmost point) or at pi (the mirror image).
+QPointF onGradedCircle(QPointF c, double r, int k, int n, bool contactRight)
+{
+    const double g = 0.9;
+    const double phi = contactRight ? gradedAngle(k, n, g) : pi - gradedAngle(n / 2 - k, n, g);
+    return QPointF(c.x() + r * std::cos(phi), c.y() + r * std::sin(phi));
+}
+
+QList<QPointF> gradedArc(QPointF c, double r, int k0, int k1, int n, bool contactRight)
+{
+    QList<QPointF> p;
+    const int step = k1 >= k0 ? 1 : -1;
+    for (int k = k0;; k += step) {
+        p << onGradedCircle(c, r, k, n, contactRight);
+        if (k == k1)
+            break;
+    }
+    return p;
+}
+
+// Two insulated wires whose insulations touch, in the environment's medium. The polygons
+// are graded towards the contact point: with uniform 48-gons the air wedge beside the
+// contact came out too wide (Z0 +1.3 %, eps_eff -2.2 % at eps_r 9.8 against finely graded
+// polygons; these 40-gons are within 0.4 %).
 QString wirePair(const TwistedPair &m, double widen, QString *error)
 {
     const double r = m.dIn / 2, R = m.dOut / 2;
@@ -267,26 +303,38 @@ QString wirePair(const TwistedPair &m, double widen, QString *error)
         *error = "the conductor diameter must be smaller than the insulation diameter";
         return QString();
     }
-    constexpr int n = 48;
+    constexpr int n = 40;
     const double X = 20 * m.dOut * widen;
     Writer w;
     w.mesh(4, R / 2, 2 * X);
     const QPointF left(-R, 0), right(R, 0);
+    auto arcL = [&](double rad, int k0, int k1) { return gradedArc(left, rad, k0, k1, n, true); };
+    auto arcR = [&](double rad, int k0, int k1) { return gradedArc(right, rad, k0, k1, n, false); };
+    auto halfL = [&](bool upper) {
+        const int k0 = upper ? 0 : n / 2, k1 = upper ? n / 2 : n;
+        QList<QPointF> p = arcL(R, k0, k1);
+        return p << arcL(r, k1, k0);
+    };
+    auto halfR = [&](bool upper) {
+        const int k0 = upper ? 0 : n / 2, k1 = upper ? n / 2 : n;
+        QList<QPointF> p = arcR(R, k0, k1);
+        return p << arcR(r, k1, k0);
+    };
     // Upper and lower environment: the box half, its inner side along both insulations.
     QList<QPointF> envUp = {QPointF(-X, 0)};
-    envUp << arc(left, R, n / 2, 0, n) << arc(right, R, n / 2, 0, n).mid(1);
+    envUp << arcL(R, n / 2, 0) << arcR(R, n / 2, 0).mid(1);
     envUp << QPointF(X, 0) << QPointF(X, X) << QPointF(-X, X);
     QList<QPointF> envDown = {QPointF(-X, 0)};
-    envDown << arc(left, R, n / 2, n, n) << arc(right, R, n / 2, n, n).mid(1);
+    envDown << arcL(R, n / 2, n) << arcR(R, n / 2, n).mid(1);
     envDown << QPointF(X, 0) << QPointF(X, -X) << QPointF(-X, -X);
     w.block("environment", m.epsREnv, 0, "azure", envUp);
     w.block("environment2", m.epsREnv, 0, "azure", envDown);
-    w.block("insulation1", m.epsR, m.tanD, "gray", halfAnnulus(left, r, R, true, n));
-    w.block("insulation1b", m.epsR, m.tanD, "gray", halfAnnulus(left, r, R, false, n));
-    w.block("insulation2", m.epsR, m.tanD, "lightgray", halfAnnulus(right, r, R, true, n));
-    w.block("insulation2b", m.epsR, m.tanD, "lightgray", halfAnnulus(right, r, R, false, n));
-    w.entry("wire1", "posSignal", m.rho, "red", circle(left, r, n));
-    w.entry("wire2", "negSignal", m.rho, "red", circle(right, r, n));
+    w.block("insulation1", m.epsR, m.tanD, "gray", halfL(true));
+    w.block("insulation1b", m.epsR, m.tanD, "gray", halfL(false));
+    w.block("insulation2", m.epsR, m.tanD, "lightgray", halfR(true));
+    w.block("insulation2b", m.epsR, m.tanD, "lightgray", halfR(false));
+    w.entry("wire1", "posSignal", m.rho, "red", arcL(r, 0, n - 1));
+    w.entry("wire2", "negSignal", m.rho, "red", arcR(r, 0, n - 1));
     return w.text;
 }
 
@@ -389,10 +437,95 @@ QString definitionFor(const TransmissionLine &model, double widen, QString *erro
     return QString();
 }
 
+double surfaceResistance(const TransmissionLine &model)
+{
+    double T = 0;
+    if (const auto *m = dynamic_cast<const Microstrip *>(&model))
+        T = m->thickness;
+    else if (const auto *m = dynamic_cast<const CoupledMicrostrip *>(&model))
+        T = m->thickness;
+    else if (const auto *m = dynamic_cast<const Stripline *>(&model))
+        T = m->thickness;
+    else if (const auto *m = dynamic_cast<const CoupledStripline *>(&model))
+        T = m->thickness;
+    else if (const auto *m = dynamic_cast<const Coplanar *>(&model))
+        T = m->thickness;
+    else if (const auto *m = dynamic_cast<const CoupledCoplanar *>(&model))
+        T = m->thickness;
+    if (T > 0)
+        return model.conductorSurfaceResistance(T);
+    if (!(model.rho > 0))
+        return 0;
+    return std::sqrt(model.frequency * pi * model.muR * 1.2566370614e-6 * model.rho);
+}
+
+Solution solve(const TransmissionLine &model, int threads)
+{
+    Solution c;
+    c.coupled = model.isCoupled();
+    for (double widen = 1; widen <= 4; widen *= 2) {
+        c.definition = definitionFor(model, widen, &c.error);
+        if (c.definition.isEmpty())
+            return c;
+        HeadlessRowView view;
+        ArbitraryLine line(&view);
+        line.setupGui();
+        const QString message = line.parseDefinition(c.definition, false);
+        if (!message.isEmpty()) {
+            c.error = message;
+            return c;
+        }
+        line.buildMesh();
+        c.unknowns = line.unknownCount;
+        // The loss sums carry the square root of the resistivity: 1 gives them per Rs.
+        line.rho = 1;
+        const bem::Result r = line.solveSystem(threads);
+        if (!r.ok) {
+            c.error = r.error.isEmpty() ? line.calculationError : r.error;
+            return c;
+        }
+        auto perRs = [](double factor) { return factor; };
+        if (r.differential) {
+            c.z[0] = r.zEven, c.z[1] = r.zOdd;
+            c.epsEff[0] = r.epsEffEven, c.epsEff[1] = r.epsEffOdd;
+            c.resistance[0] = perRs(r.lossFactorCEven), c.resistance[1] = perRs(r.lossFactorC);
+            c.dielectric[0] = r.lossFactorDEven, c.dielectric[1] = r.lossFactorD;
+        } else {
+            c.z[0] = r.z0;
+            c.epsEff[0] = r.epsEff;
+            c.resistance[0] = perRs(r.lossFactorC);
+            c.dielectric[0] = r.lossFactorD;
+        }
+        // The solver's conductors are non-magnetic; a coaxial insulation with mu_r scales
+        // the impedance by sqrt(mu_r) (the capacitances stay).
+        if (const auto *coax = dynamic_cast<const CoaxialCable *>(&model)) {
+            if (coax->muRIns > 0)
+                c.z[0] *= std::sqrt(coax->muRIns);
+        }
+        c.border = r.border;
+        c.borderWarning = r.border > borderWarningLevel;
+        // Closed domains have no border; open ones are widened until the border is quiet.
+        if (!c.borderWarning)
+            break;
+    }
+    return c;
+}
+
 Check run(TransmissionLine &model)
 {
     Check c;
     c.coupled = model.isCoupled();
+
+    // The losses of the closed form at the model's frequency.
+    model.analyze();
+    const double K = model.roughnessFactor();
+    if (c.coupled) {
+        c.closedAlphaC[0] = model.alphaCEven * K, c.closedAlphaC[1] = model.alphaCOdd * K;
+        c.closedAlphaD[0] = model.alphaDEven, c.closedAlphaD[1] = model.alphaDOdd;
+    } else {
+        c.closedAlphaC[0] = model.alphaC * K;
+        c.closedAlphaD[0] = model.alphaD;
+    }
 
     // The closed form as the solver sees the line: quasi-static, and a pair of wires untwisted.
     const double frequency = model.frequency;
@@ -414,37 +547,20 @@ Check run(TransmissionLine &model)
         pair->twists = twists;
     model.analyze();
 
-    for (double widen = 1; widen <= 4; widen *= 2) {
-        c.definition = definitionFor(model, widen, &c.error);
-        if (c.definition.isEmpty())
-            return c;
-        HeadlessRowView view;
-        ArbitraryLine line(&view);
-        line.setupGui();
-        const QString message = line.parseDefinition(c.definition, false);
-        if (!message.isEmpty()) {
-            c.error = message;
-            return c;
-        }
-        line.buildMesh();
-        c.unknowns = line.unknownCount;
-        const bem::Result r = line.solveSystem();
-        if (!r.ok) {
-            c.error = r.error.isEmpty() ? line.calculationError : r.error;
-            return c;
-        }
-        if (r.differential) {
-            c.z[0] = r.zEven, c.z[1] = r.zOdd;
-            c.epsEff[0] = r.epsEffEven, c.epsEff[1] = r.epsEffOdd;
-        } else {
-            c.z[0] = r.z0;
-            c.epsEff[0] = r.epsEff;
-        }
-        c.border = r.border;
-        c.borderWarning = r.border > borderWarningLevel;
-        // Closed domains have no border; open ones are widened until the border is quiet.
-        if (!c.borderWarning)
-            break;
+    const Solution s = solve(model);
+    c.error = s.error;
+    c.definition = s.definition;
+    c.unknowns = s.unknowns;
+    if (!s.error.isEmpty())
+        return c;
+    c.border = s.border;
+    c.borderWarning = s.borderWarning;
+    const double Rs = surfaceResistance(model);
+    for (int mode = 0; mode < (c.coupled ? 2 : 1); ++mode) {
+        c.z[mode] = s.z[mode];
+        c.epsEff[mode] = s.epsEff[mode];
+        c.alphaC[mode] = s.z[mode] > 0 ? s.resistance[mode] * Rs / s.z[mode] * K : 0;
+        c.alphaD[mode] = s.dielectric[mode] * frequency;
     }
     return c;
 }

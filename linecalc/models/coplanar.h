@@ -1,5 +1,11 @@
 // Coplanar waveguide: centre strip between two ground planes on a substrate,
 // with or without a ground metal under the substrate.
+// Quasi-static: conformal mapping, C. P. Wen, IEEE Trans. MTT-17 (1969) 1087-1090, for a
+// finite substrate and the backside metal G. Ghione, C. Naldi, Electron. Lett. 20 (1984)
+// 179-181 (K/K' in Hilberg's approximation); dispersion: M. Y. Frankel, S. Gupta,
+// J. A. Valdmanis, G. A. Mourou, IEEE Trans. MTT-39 (1991) 910-916; conductor loss by
+// Wheeler's incremental-inductance rule (Proc. IRE 30 (1942) 412-424); the thickness
+// corrections are empirical.
 #pragma once
 
 #include "transmissionline.h"

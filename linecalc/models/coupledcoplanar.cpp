@@ -1,5 +1,6 @@
 #include "coupledcoplanar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lineguards.h"
@@ -51,11 +52,16 @@ void CoupledCoplanar::computeCoupled()
     const double k1 = c / c2;
     const double q = s / c;
     const double Z = std::sqrt((1 - q * q) / (1 - q * q * k1 * k1));
+    // The substrate terms depend on the spacing only through sinh/cosh of f·s, which have
+    // reached their limit to 1e-15 by f·s = 40 and overflow from f·s ≈ 177 on (S ≈ 220 mm
+    // on 1 mm: Z_odd fell to 0). Beyond 40 only the air terms still see the spacing.
+    const double fs = std::min(f * s, 40.0);
+    const double fc = fs + f * W, fc2 = fc + f * G;
 
     if (hasBackside) {
-        const double v = 0.5 * sq(std::cosh(f * c2));
-        const double w = sq(std::sinh(f * c)) - v + 1;
-        const double C = sq(std::sinh(f * s)) - v + 1;
+        const double v = 0.5 * sq(std::cosh(fc2));
+        const double w = sq(std::sinh(fc)) - v + 1;
+        const double C = sq(std::sinh(fs)) - v + 1;
         const double B = std::sqrt(v * v - w * w);
         const double D = std::sqrt(v * v - C * C);
         const double F = 2 * ellipticKRatio(v * (D - B) / (w * D + C * B));
@@ -66,9 +72,9 @@ void CoupledCoplanar::computeCoupled()
             epsEffEven = epsEffEven - 0.3 * o * epsEffEven / (0.3 * o + Ge);
         zEven = zEven / (o * zEven * 0.0027 * (0.68 / (82 * o / (er * er) + 1) + 1) + 1);
 
-        const double N = 0.5 * sq(std::sinh(f * c2));
-        const double O = sq(std::sinh(f * c)) - N;
-        const double Q = sq(std::sinh(f * s)) - N;
+        const double N = 0.5 * sq(std::sinh(fc2));
+        const double O = sq(std::sinh(fc)) - N;
+        const double Q = sq(std::sinh(fs)) - N;
         const double P = std::sqrt(N * N - O * O);
         const double R = std::sqrt(N * N - Q * Q);
         const double Fo = 2 * ellipticKRatio(N * (R - P) / (R * O + Q * P));
@@ -78,7 +84,7 @@ void CoupledCoplanar::computeCoupled()
         if (T > 1e-20)
             epsEffOdd = epsEffOdd - 0.7 * o * epsEffOdd / (0.7 * o + Go);
     } else {
-        const double a = std::sinh(f * c), x = std::sinh(f * s), y = std::sinh(f * c2);
+        const double a = std::sinh(fc), x = std::sinh(fs), y = std::sinh(fc2);
         const double r1 = a / y;
         const double C = sq(x / a);
         const double ke = r1 * std::sqrt((1 - C) / (1 - r1 * r1 * C));

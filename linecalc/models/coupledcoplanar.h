@@ -1,5 +1,9 @@
 // Two coupled strips between two ground planes on a substrate, with or
 // without a ground metal under the substrate; even and odd mode.
+// Conformal mapping of each mode's half structure (the method of Wen and of Ghione and
+// Naldi, see Coplanar; K/K' in Hilberg's approximation) with empirical thickness
+// corrections; conductor loss by Wheeler's incremental-inductance rule, dielectric loss
+// from a 1 % perturbation of er. No dispersion.
 #pragma once
 
 #include "transmissionline.h"

@@ -1,4 +1,9 @@
 // Two equal parallel strips on a substrate over a ground plane: even and odd modes.
+// Static values and dispersion: M. Kirschning, R. H. Jansen, "Accurate wide-range design
+// equations for the frequency-dependent characteristic of parallel coupled microstrip
+// lines", IEEE Trans. MTT-32 (1984) 83-90, stated for 0.1 <= W/H <= 10, 0.1 <= S/H <= 10,
+// 1 <= er <= 18; single-line terms of Hammerstad and Jensen (Microstrip); the strip
+// thickness correction is this program's own.
 #pragma once
 
 #include "transmissionline.h"

@@ -1,6 +1,9 @@
 #include "linesweep.h"
 
 #include <cmath>
+#include <iterator>
+
+#include <QRegularExpression>
 
 #include "quantities.h"
 #include "rowview.h"
@@ -82,6 +85,22 @@ std::vector<double> columnValues(const Point &p)
     return {p.z[0],           p.z[1],           p.epsEff[0],      p.epsEff[1],
             dB(p.alphaC[0]), dB(p.alphaC[1]), dB(p.alphaD[0]), dB(p.alphaD[1]),
             dB(p.alphaC[0] + p.alphaD[0]), dB(p.alphaC[1] + p.alphaD[1]), p.angle[0], p.angle[1]};
+}
+
+QString sweptHeader(int row, const QString &shownName)
+{
+    static const char *const fixedNames[] = {"f", "er", "tand", "rho", "mur", "roughness"};
+    QString name;
+    if (row >= 0 && row < int(std::size(fixedNames))) {
+        name = fixedNames[row];
+    } else {
+        name = shownName;
+        name.remove(QRegularExpression("<[^>]*>"));
+        name = name.trimmed();
+    }
+    if (rows::hasUnit(row))
+        name += rows::unitKind(row) == quantities::FrequencyUnit ? " [Hz]" : " [m]";
+    return name;
 }
 
 QString csv(const std::vector<Point> &sweep, const QString &sweptHeader)

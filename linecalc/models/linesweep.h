@@ -47,6 +47,9 @@ std::vector<double> columnValues(const Point &p);
 // CSV of a sweep: a header (the swept quantity, then the result columns) and one line
 // per point, the swept value in SI units.
 QString csv(const std::vector<Point> &sweep, const QString &sweptHeader);
+// Header of the swept column: the row's command-line name ("f", "er", ..., or the shown
+// name without markup) and its SI unit, the same in the window's export and the CLI.
+QString sweptHeader(int row, const QString &shownName);
 
 using Complex = std::complex<double>;
 

@@ -111,7 +111,11 @@ void Microstrip::analyze()
     epsEffStatic = epsEff;
 
     const double Ki = exp(-1.2 * pow(z0 * sqrt(epsEff) / phys::eta0, 0.7));
-    alphaC = conductorSurfaceResistance(T) * Ki / (z0 * W);
+    // T = 0: the thickness is not modelled, the strip counts as a thick conductor (the
+    // DC resistance of the 0.1 nm sheet that conductorSurfaceResistance assumes gave ~27,800 dB/m).
+    const double Rs = T > 0 ? conductorSurfaceResistance(T)
+                            : (rho < 1e-30 ? 0.0 : sqrt(frequency * phys::pi * muR * phys::mu0 * rho));
+    alphaC = Rs * Ki / (z0 * W);
 
     alphaD = phys::pi * frequency * tanD / phys::c0;
     if (epsR > 1.0000001)
@@ -147,6 +151,9 @@ void Microstrip::showExtraResults()
         R *= 1.0 - (epsEffStatic - 1.0) / (2.0 * s) * log((s + 1.0) / (s - 1.0));
     }
     view->setResultText(4, lossText(R));
+    if (!(thickness > 0) && rho >= 1e-30)
+        view->setResultText(2, lossText(alphaC * roughnessFactor() * 20.0 / log(10.0) * length) +
+                                   tr(" (T = 0: thickness not modelled)"));
 
     const double fA = phys::c0 / sqrt(epsR) / (2.0 * width + 0.8 * H);
     const double fB = phys::c0 * sqrt(std::atan(epsR) * 0.5 / (epsR - 1.0)) / (phys::pi * H);

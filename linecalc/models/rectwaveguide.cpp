@@ -67,24 +67,61 @@ void RectWaveguide::analyze()
 
 bool RectWaveguide::synthesize()
 {
-    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis.
+    const double target = z0;
+    if (view->isChoiceChecked(rows::dimension1)) {
+        // Z0 = C·b / sqrt(a² − (π/k)²) with C = 2η0·sqrt(μr/εr): the cut-off moves with a,
+        // so the εeff of the last analysis cannot be used; this is the exact solution.
+        const double k = std::sqrt(epsR * muRIns) * (frequency * 6.283185307179586) / phys::c0;
+        const double C = 753.4606269391701 * std::sqrt(muRIns / epsR);
+        const double other = readSI(rows::dimension2);
+        const double cutoff = phys::pi / k; // the broad side at cut-off
+        double a = std::hypot(cutoff, C * other / target);
+        // Row 10 holding the narrow side: Z0 = C·a / sqrt(b² − (π/k)²) with b in row 11.
+        if (a < other)
+            a = target * std::sqrt((other - cutoff) * (other + cutoff)) / C;
+        if (!std::isfinite(a) || a <= 0)
+            return false;
+        writeSI(rows::dimension1, a);
+        // The members keep full precision; the row shows six digits.
+        wgA = std::max(a, other);
+        wgB = std::min(a, other);
+        return true;
+    }
+    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis; it depends on a only.
     const double r = std::sqrt(epsEff) / muRIns * (z0 * 0.5 / phys::eta0);
     // Below cut-off (epsEff = 0) or for a zero impedance no ratio b/a exists; keep the guide as it is.
     if (!std::isfinite(r) || r <= 0)
         return false;
-    if (view->isChoiceChecked(rows::dimension1)) {
-        wgA = wgB / r;
-        writeSI(rows::dimension1, wgA);
-    } else {
-        wgB = r * wgA;
-        writeSI(rows::dimension2, wgB);
-    }
+    wgB = r * wgA;
+    writeSI(rows::dimension2, wgB);
     return true;
+}
+
+double RectWaveguide::cutoffFrequency() const
+{
+    return 149896229.0 / std::sqrt(muRIns * epsR) / wgA;
+}
+
+bool RectWaveguide::belowCutoff() const
+{
+    const double fc = cutoffFrequency();
+    return z0 == 0 && wgB > 0 && std::isfinite(fc) && frequency <= fc;
+}
+
+QString RectWaveguide::resultMessage() const
+{
+    if (!belowCutoff())
+        return QString();
+    return tr("below cut-off (f_c = %1)").arg(lineguards::frequencyText(cutoffFrequency()));
 }
 
 void RectWaveguide::showExtraResults()
 {
     view->setResultText(4, QString::number(zF, 'g', 6) + " " + QString::fromUtf8("\u03a9"));
+    // Nothing propagates: no permittivity, loss or wave impedance to show.
+    if (const QString message = resultMessage(); !message.isEmpty())
+        for (int r = 1; r <= 4; ++r)
+            view->setResultText(r, message);
     const double v = 149896229.0 / std::sqrt(muRIns * epsR);
     const double f10 = v / wgA;
     const double upper = (1 / wgB > 2 / wgA) ? 2 * v / wgA : v / wgB;
@@ -95,4 +132,10 @@ void RectWaveguide::values(ValueList &out) const
 {
     TransmissionLine::values(out);
     out.insert(out.end(), {{"wgA", wgA}, {"wgB", wgB}, {"muRIns", muRIns}, {"zF", zF}});
+    // Below cut-off the line quantities do not exist (the zeros are no values).
+    if (belowCutoff())
+        for (auto &[name, value] : out)
+            if (name == "z0" || name == "epsEff" || name == "alphaC" || name == "alphaD" || name == "angle" ||
+                name == "zF")
+                value = std::nan("");
 }

@@ -15,6 +15,11 @@ public:
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
+    QString resultMessage() const override;
+
+    // H10 cut-off of the filled guide, and whether the last analysis lies below it.
+    double cutoffFrequency() const;
+    bool belowCutoff() const;
 
     double wgA = 0, wgB = 0, muRIns = 0, zF = 0;
 };

@@ -1,4 +1,9 @@
-// Slot in a metal layer on a substrate; quasi-TE closed-form curve fits.
+// Slot in a metal layer on a substrate; quasi-TE closed-form curve fits:
+// R. Janaswamy, D. H. Schaubert, "Characteristic impedance of a wide slotline on
+// low-permittivity substrates", IEEE Trans. MTT-34 (1986) 900-902 (er 2.22 to 9.8), and
+// R. Garg, K. C. Gupta, "Expressions for wavelength and impedance of a slotline",
+// IEEE Trans. MTT-24 (1976) 532 (above er 9.8). Conductor loss by Wheeler's
+// incremental-inductance rule, dielectric loss from a 1 % perturbation of er.
 #pragma once
 
 #include "transmissionline.h"

@@ -12,7 +12,18 @@ constexpr double eta0Over4 = 94.18257836739626;
 constexpr double eta0Squared = 141925.7290868918;
 constexpr double fourPi = 12.566370614359172;
 
-bool isWide(double w, double t, double b) { return w / (b - t) >= 0.35; }
+// Cohn's wide-strip form holds from W = 0.35 (b - T) up, the narrow round-wire form
+// below. The two differ by a few tenths of an ohm and 9 % in loss there; a hard switch
+// made the loss step and Z0 rise with W, so they are blended over 0.33-0.37 (smoothstep).
+double wideWeight(double w, double t, double b)
+{
+    const double u = (w / (b - t) - 0.33) / 0.04;
+    if (!(u > 0))
+        return 0.0;
+    if (u >= 1)
+        return 1.0;
+    return u * u * (3.0 - 2.0 * u);
+}
 
 double fringingCapacitance(double t, double b)
 {
@@ -66,13 +77,46 @@ void Stripline::readParameters()
     width = readSI(rows::dimension1);
 }
 
-double Stripline::centredImpedance(double w, double t, double b, double er)
+namespace {
+double wideImpedance(double w, double t, double b, double er)
 {
-    if (isWide(w, t, b))
-        return eta0Over4 * (b - t) / sqrt(er) / (fringingCapacitance(t, b) / phys::pi + w);
+    return eta0Over4 * (b - t) / sqrt(er) / (fringingCapacitance(t, b) / phys::pi + w);
+}
+
+double narrowImpedance(double w, double t, double b, double er)
+{
     double x, d0;
     narrowStrip(w, t, x, d0);
     return phys::eta0Over2Pi / sqrt(er) * log(4.0 * b / (phys::pi * d0));
+}
+
+double wideLoss(double w, double t, double b, double er, double z, double Rs)
+{
+    return Rs * 4.0 * er * z / (eta0Squared * (b - t)) *
+           (1.0 + 2.0 * w / (b - t) + (b + t) / (phys::pi * (b - t)) * log(2.0 * b / t - 1.0));
+}
+
+double narrowLoss(double w, double t, double b, double z, double Rs)
+{
+    double x, d0;
+    narrowStrip(w, t, x, d0);
+    // The bracket is the change of d0 when every face recedes: the derivatives of
+    // d0 in W and T, whose logarithm term is ln(4π/x)/(2π) (not /(π/2), which made
+    // this branch 2.5 times too lossy and broke continuity with the wide branch).
+    return Rs / (2.0 * phys::pi * z * d0) *
+           (0.5 + d0 / b + x / (2.0 * phys::pi) + log(fourPi / x) / (2.0 * phys::pi) + 0.1947 * pow(x, 0.65) -
+            0.0767 * pow(x, 1.65));
+}
+} // namespace
+
+double Stripline::centredImpedance(double w, double t, double b, double er)
+{
+    const double g = wideWeight(w, t, b);
+    if (g >= 1)
+        return wideImpedance(w, t, b, er);
+    if (g <= 0)
+        return narrowImpedance(w, t, b, er);
+    return (1.0 - g) * narrowImpedance(w, t, b, er) + g * wideImpedance(w, t, b, er);
 }
 
 void Stripline::symmetric(double b, double &z, double &alpha) const
@@ -80,19 +124,11 @@ void Stripline::symmetric(double b, double &z, double &alpha) const
     const double W = width, T = thickness;
     const double Rs = conductorSurfaceResistance(T);
     z = centredImpedance(W, T, b, epsR);
-    if (isWide(W, T, b)) {
-        alpha = Rs * 4.0 * epsR * z / (eta0Squared * (b - T)) *
-                (1.0 + 2.0 * W / (b - T) + (b + T) / (phys::pi * (b - T)) * log(2.0 * b / T - 1.0));
-    } else {
-        double x, d0;
-        narrowStrip(W, T, x, d0);
-        // The bracket is the change of d0 when every face recedes: the derivatives of
-        // d0 in W and T, whose logarithm term is ln(4π/x)/(2π) (not /(π/2), which made
-        // this branch 2.5 times too lossy and broke continuity with the wide branch).
-        alpha = Rs / (2.0 * phys::pi * z * d0) *
-                (0.5 + d0 / b + x / (2.0 * phys::pi) + log(fourPi / x) / (2.0 * phys::pi) +
-                 0.1947 * pow(x, 0.65) - 0.0767 * pow(x, 1.65));
-    }
+    // Each branch's loss with its own impedance, blended as the impedance is.
+    const double g = wideWeight(W, T, b);
+    const double wide = g > 0 ? wideLoss(W, T, b, epsR, wideImpedance(W, T, b, epsR), Rs) : 0.0;
+    const double narrow = g < 1 ? narrowLoss(W, T, b, narrowImpedance(W, T, b, epsR), Rs) : 0.0;
+    alpha = (1.0 - g) * narrow + g * wide;
 }
 
 void Stripline::analyze()

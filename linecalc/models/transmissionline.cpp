@@ -177,6 +177,10 @@ void TransmissionLine::calculate()
         view->setRfText(1, QString::number(zOdd, 'g', 6));
         view->setRfText(2, QString::number(angleEven, 'g', 6));
         view->setRfText(3, QString::number(angleOdd, 'g', 6));
+    } else if (!resultMessage().isEmpty()) {
+        // No impedance exists: an empty row, not a "0" that reads like one.
+        view->setRfText(0, QString());
+        view->setRfText(1, QString());
     } else {
         view->setRfText(0, QString::number(z0, 'g', 6));
         view->setRfText(1, QString::number(angle, 'g', 6));
@@ -185,7 +189,10 @@ void TransmissionLine::calculate()
 
 double TransmissionLine::lengthForAngle(double theta, double eps) const
 {
-    return (phys::c0 / frequency) / std::sqrt(eps) * theta / 360.0;
+    const double L = (phys::c0 / frequency) / std::sqrt(eps) * theta / 360.0;
+    // Nothing propagates (a waveguide below cut-off has eps 0): no length has that angle,
+    // and the row keeps the one it has rather than "inf".
+    return std::isfinite(L) ? L : length;
 }
 
 namespace {
@@ -243,6 +250,25 @@ bool TransmissionLine::runSynthesis(const double wanted[2])
         const bool hit = std::fabs(outcome.reached[0] - wanted[0]) <= tol &&
                          (!coupled || std::fabs(outcome.reached[1] - wanted[1]) <= tol);
         outcome.status = hit ? SynthesisOutcome::Reached : SynthesisOutcome::NotReached;
+        if (!hit) {
+            // A missed target leaves the search at its limit (Z0 = 2000 gave a strip of
+            // 1e-8 mil): keep the dimensions the user had, and report how near it came.
+            outcome.nearest[0] = outcome.reached[0];
+            outcome.nearest[1] = outcome.reached[1];
+            for (size_t i = 0; i < std::size(geometryRows); ++i)
+                if (view->parameterText(geometryRows[i]) != before[i])
+                    view->setParameterText(geometryRows[i], before[i]);
+            readParameters();
+            analyze();
+            outcome.reached[0] = coupled ? zEven : z0;
+            outcome.reached[1] = coupled ? zOdd : 0;
+            // A pair's search may end further off than it started.
+            auto miss = [&](const double z[2]) { return std::hypot(z[0] - wanted[0], z[1] - outcome.wanted[1]); };
+            if (!(miss(outcome.nearest) <= miss(outcome.reached))) {
+                outcome.nearest[0] = outcome.reached[0];
+                outcome.nearest[1] = outcome.reached[1];
+            }
+        }
     }
     return outcome.status == SynthesisOutcome::Reached || outcome.status == SynthesisOutcome::NotReached;
 }
@@ -254,8 +280,12 @@ QString TransmissionLine::synthesisMessage(const SynthesisOutcome &o)
     const QString reached = o.coupled ? tr("Z_even %1, Z_odd %2").arg(z(o.reached[0]), z(o.reached[1]))
                                       : z(o.reached[0]);
     switch (o.status) {
-    case SynthesisOutcome::NotReached:
-        return tr("Target not reached: the geometry gives %1").arg(reached);
+    case SynthesisOutcome::NotReached: {
+        const QString nearest = o.coupled ? tr("Z_even %1, Z_odd %2").arg(z(o.nearest[0]), z(o.nearest[1]))
+                                          : z(o.nearest[0]);
+        return tr("Target not reached: the nearest value found is %1; the dimensions are unchanged and give %2")
+            .arg(nearest, reached);
+    }
     case SynthesisOutcome::Refused:
         return tr("No usable geometry for this target; the dimensions are unchanged and give %1").arg(reached);
     case SynthesisOutcome::Unsupported:

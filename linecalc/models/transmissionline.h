@@ -20,18 +20,20 @@ constexpr double piOverC0 = 1.0479225109758408e-8;
 } // namespace phys
 
 // How the last synthesis pass ended, for the window (marks the RF field) and
-// the CLI (exit status). wanted/reached hold z0, or zEven and zOdd.
+// the CLI (exit status). wanted/reached hold z0, or zEven and zOdd; reached is what the
+// rows give afterwards, nearest what the search came closest to when it missed.
 struct SynthesisOutcome {
     enum Status {
         NotRun,      // no synthesis since the last calculation
         Reached,     // the geometry gives the wanted value within the tolerance
-        NotReached,  // the dimension was written, but the geometry gives `reached`
+        NotReached,  // no dimension gives the target: rows kept, `nearest` is the best found
         Refused,     // no usable dimension (zero, negative, non-finite): rows kept as they were
         Unsupported, // the line type has no synthesis; the computed values stay
     };
     Status status = NotRun;
     double wanted[2] = {0, 0};
     double reached[2] = {0, 0};
+    double nearest[2] = {0, 0};
     bool coupled = false;
 
     bool failed() const { return status == NotReached || status == Refused || status == Unsupported; }
@@ -62,6 +64,9 @@ public:
     // Largest impedance error [Ω] that counts as reaching the target.
     virtual double synthesisTolerance() const { return 1e-5; }
     virtual void showExtraResults() {}
+    // Why the last analysis has no line quantities (a waveguide below cut-off), shown in
+    // place of the results; empty when the results are valid.
+    virtual QString resultMessage() const { return QString(); }
 
     // Members in SI units, for scripting front ends; derived models append their geometry.
     virtual void values(ValueList &out) const;

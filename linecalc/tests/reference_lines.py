@@ -92,7 +92,9 @@ def microstrip(W, H, T, er, f, tand=0.0, rho=1.72e-8, mur=0.999994, rough=0.0, L
     eps = ee * (hj_z_air(u1) / hj_z_air(ur)) ** 2
     eps_static = eps
     ki = exp(-1.2 * (z0 * sqrt(eps) / ETA0) ** 0.7)
-    ac = surface_resistance(f, rho, mur, T) * ki / (z0 * W)
+    # T = 0: thickness not modelled, the skin-effect resistance of a thick conductor
+    rs = surface_resistance(f, rho, mur, T) if T > 0 else (sqrt(f * pi * mur * MU0 * rho) if rho >= 1e-30 else 0.0)
+    ac = rs * ki / (z0 * W)
     ad = pi * f * tand / C0
     if er > 1.0000001:
         ad *= er * (eps - 1) / (sqrt(eps) * (er - 1))

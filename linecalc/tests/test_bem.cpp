@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointF>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -444,6 +446,279 @@ TEST_F(Solver, DifferentialPairEvenAndOddModes)
     EXPECT_GT(line.lossFactorDEven, 0);
     EXPECT_GT(line.lossFactorCEven, 0);
     EXPECT_DOUBLE_EQ(line.zOdd, 2 * line.z0);
+}
+
+// ---- Conductor loss ---------------------------------------------------------------
+
+QString pt(double x, double y) { return QString("%1/%2").arg(x, 0, 'g', 15).arg(y, 0, 'g', 15); }
+
+// Abscissae from x0 towards x1 (exclusive), first step h0 growing by 1.4: fine at the
+// conductor edges, where the charge crowds. The same count for nearby geometries, so
+// that "mesh N 0" (every edge N elements) gives the same mesh topology.
+std::vector<double> graded(double x0, double x1, double h0, int count)
+{
+    std::vector<double> xs;
+    const double dir = x1 > x0 ? 1 : -1, span = std::fabs(x1 - x0);
+    double sum = 0, h = h0;
+    std::vector<double> steps;
+    for (int k = 0; k < count; ++k, h *= 1.4)
+        steps.push_back(h), sum += h;
+    double at = 0;
+    for (int k = 0; k + 1 < count; ++k) {
+        at += steps[size_t(k)] * span / sum;
+        xs.push_back(x0 + dir * at);
+    }
+    return xs;
+}
+
+// A horizontal polyline from xa to xb, graded towards the features (conductor edges)
+// on it and at its ends.
+std::vector<QPointF> line(double xa, double xb, double y, const std::vector<double> &features, double h0)
+{
+    auto isFeature = [&](double x) {
+        return std::any_of(features.begin(), features.end(), [&](double f) { return std::fabs(f - x) < 1e-12; });
+    };
+    std::vector<double> cuts = {xa};
+    for (double f : features)
+        if ((f - xa) * (xb - f) > 1e-24)
+            cuts.push_back(f);
+    cuts.push_back(xb);
+    std::sort(cuts.begin(), cuts.end(), [&](double a, double b) { return (a - b) * (xb - xa) < 0; });
+    std::vector<QPointF> p;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double a = cuts[i], b = cuts[i + 1], mid = 0.5 * (a + b);
+        p.emplace_back(a, y);
+        std::vector<double> xs;
+        if (isFeature(a) && isFeature(b)) {
+            xs = graded(a, mid, h0, 6);
+            xs.push_back(mid);
+            const std::vector<double> back = graded(b, mid, h0, 6);
+            xs.insert(xs.end(), back.rbegin(), back.rend());
+        } else if (isFeature(a)) {
+            xs = graded(a, b, h0, 10);
+        } else if (isFeature(b)) {
+            const std::vector<double> back = graded(b, a, h0, 10);
+            xs.assign(back.rbegin(), back.rend());
+        }
+        for (double x : xs)
+            p.emplace_back(x, y);
+    }
+    p.emplace_back(xb, y);
+    return p;
+}
+
+// Joins pieces of a boundary (dropping repeated points) into definition text.
+QString polygon(std::initializer_list<std::vector<QPointF>> pieces)
+{
+    std::vector<QPointF> all;
+    for (const auto &piece : pieces)
+        for (const QPointF &q : piece)
+            if (all.empty() || std::hypot(all.back().x() - q.x(), all.back().y() - q.y()) > 1e-12)
+                all.push_back(q);
+    QStringList p;
+    for (const QPointF &q : all)
+        p << pt(q.x(), q.y());
+    return p.join(' ');
+}
+
+std::vector<QPointF> at(double x, double y) { return {QPointF(x, y)}; }
+
+// Microstrip: strip W x T on a substrate H (permittivity er) over ground, unit mm,
+// every edge `count` elements.
+QString microstrip(double W, double H, double T, double er, int count)
+{
+    const double X = 8 * H + W, top = H + 8 * H, h0 = T / 2, w = W / 2;
+    const std::vector<double> f = {-w, w};
+    const QString sub = polygon({line(-X, X, 0, f, h0), line(X, -X, H, f, h0)});
+    const QString air = polygon({line(-X, -w, H, f, h0), line(-w, w, H + T, f, h0), line(w, X, H, f, h0),
+                                 at(X, top), at(-X, top)});
+    return QString("unit mm\nmesh %1 0\n").arg(count) + "air: 1 0 azure " + air + "\n" + "strip: signal 1.7e-8 red "
+           + polygon({at(-w, H), at(-w, H + T), at(w, H + T), at(w, H), at(-w, H)}) + "\n"
+           + QString("sub: %1 0.002 gray ").arg(er) + sub + "\n" + "gnd: gnd 1.7e-8 orange " + pt(-X, 0) + " "
+           + pt(X, 0) + "\n";
+}
+
+// The same microstrip without dielectric, every conductor wall receded by d into its
+// metal (d < 0: advanced): the strip narrower and thinner, the ground lower. The air is
+// split at the strip's mid-height so that the strip may leave the old substrate level.
+QString recededMicrostrip(double W, double H, double T, double d, int count)
+{
+    const double X = 8 * H + W, top = H + 8 * H, h0 = T / 2;
+    const double w = W / 2 - d, yb = H + d, yt = H + T - d, yc = H + T / 2, yg = -d;
+    const std::vector<double> f = {-w, w};
+    const QString lower = polygon({line(-X, X, yg, f, h0), line(X, w, yc, f, h0), line(w, -w, yb, f, h0),
+                                   line(-w, -X, yc, f, h0)});
+    const QString upper = polygon({line(-X, -w, yc, f, h0), line(-w, w, yt, f, h0), line(w, X, yc, f, h0),
+                                   at(X, top), at(-X, top)});
+    return QString("unit mm\nmesh %1 0\n").arg(count) + "upper: 1 0 azure " + upper + "\n"
+           + "strip: signal 1.7e-8 red " + polygon({at(-w, yb), at(-w, yt), at(w, yt), at(w, yb), at(-w, yb)}) + "\n"
+           + "lower: 1 0 azure " + lower + "\n" + "gnd: gnd 1.7e-8 orange " + pt(-X, yg) + " " + pt(X, yg) + "\n";
+}
+
+struct Loss : Solver {
+    // R' / Rs [1/m] of the single line: alpha_c = Rs * lossFactorC / Z0 = R' / (2 Z0)
+    // (lossFactorC holds the square root of the resistivity).
+    double resistanceFactor() const { return 2 * line.lossFactorC / std::sqrt(line.rho); }
+};
+
+// The conductor current follows the charge of the line without dielectrics: R' does not
+// depend on the substrate, for a single line and for both modes of a pair.
+TEST_F(Loss, SeriesResistanceDoesNotDependOnTheDielectric)
+{
+    std::vector<double> single, even, odd;
+    for (double er : {1.0, 3.66, 10.0}) {
+        SCOPED_TRACE(er);
+        run(microstrip(1.1, 0.508, 0.035, er, 4));
+        single.push_back(resistanceFactor());
+        QString pair = coupledPair("none");
+        pair.replace("sub: 4.4", QString("sub: %1").arg(er));
+        run(pair);
+        ASSERT_TRUE(line.isDifferential);
+        even.push_back(line.lossFactorCEven);
+        odd.push_back(line.lossFactorC);
+    }
+    for (const std::vector<double> *v : {&single, &even, &odd})
+        for (double x : *v) {
+            EXPECT_GT(x, 0);
+            EXPECT_NEAR(x, v->front(), 1e-9 * v->front());
+        }
+}
+
+// Coaxial line: R' = Rs / (2 pi) (1/a + 1/b), independent of the filling.
+TEST_F(Loss, CoaxialLineMatchesTheExactResistance)
+{
+    const double d = 1, D = 3.3;
+    const int m = 48;
+    for (double er : {1.0, 2.1}) {
+        const QString text = QString("unit mm\nmesh 4 0.004\n"
+                                     "upper: %1 0 gray %2 %3\n"
+                                     "lower: %1 0 gray %4 %5\n"
+                                     "inner: signal 1.7e-8 red %6\n"
+                                     "shield: gnd 1.7e-8 orange %7 %8\n"
+                                     "shield2: gnd 1.7e-8 orange %9 %10\n")
+                                 .arg(er)
+                                 .arg(arc(0, 0, D / 2, 0, 180, m), arc(0, 0, d / 2, 180, 0, m))
+                                 .arg(arc(0, 0, D / 2, 180, 360, m), arc(0, 0, d / 2, 360, 180, m))
+                                 .arg(circle(0, 0, d / 2, 2 * m))
+                                 .arg(arc(0, 0, D / 2 + 0.2, 0, 180, m), arc(0, 0, D / 2, 180, 0, m))
+                                 .arg(arc(0, 0, D / 2 + 0.2, 180, 360, m), arc(0, 0, D / 2, 360, 180, m));
+        run(text);
+        const double exact = (2 / d + 2 / D) / (2 * pi) * 1e3; // per metre
+        EXPECT_NEAR(resistanceFactor(), exact, 0.01 * exact) << er;
+    }
+}
+
+// Refining the mesh, the loss of a strip of finite thickness settles: each refinement
+// changes it less than the one before, and the last by less than 0.5 %.
+TEST_F(Loss, ConvergesUnderMeshRefinement)
+{
+    std::vector<double> r;
+    for (int count : {4, 8, 16}) {
+        run(microstrip(1.1, 0.508, 0.035, 3.66, count));
+        r.push_back(resistanceFactor());
+    }
+    // The charge at the strip's right-angled corners goes as r^(-1/3): the error of the loss
+    // integral shrinks as h^(1/3), by 0.79 per halving.
+    const double d1 = std::fabs(r[1] - r[0]), d2 = std::fabs(r[2] - r[1]);
+    EXPECT_LT(d2, 0.85 * d1) << r[0] << " " << r[1] << " " << r[2];
+    EXPECT_LT(d2, 0.005 * r[2]);
+}
+
+// Wheeler's incremental inductance rule, R' = Rs / mu0 * dL/dn: the external inductance
+// of the air-filled line as every conductor wall recedes by dn, from the solver's own
+// impedances, against the loss the solver gets from the charge.
+TEST_F(Loss, MicrostripMatchesTheIncrementalInductance)
+{
+    const double W = 1.1, H = 0.508, T = 0.035, dn = 0.002; // mm
+    auto inductance = [&](double d) {
+        run(recededMicrostrip(W, H, T, d, 4));
+        EXPECT_NEAR(line.epsEff, 1, 1e-9);
+        return line.z0 / 299792458.0;
+    };
+    run(recededMicrostrip(W, H, T, 0, 4));
+    const double fromCharge = resistanceFactor();
+    const double wheeler = (inductance(dn) - inductance(-dn)) / (2 * dn * 1e-3) / 1.2566370614e-6;
+    EXPECT_NEAR(fromCharge, wheeler, 0.01 * wheeler);
+    // The microstrip on its substrate, meshed a little differently, has the same loss.
+    run(microstrip(W, H, T, 3.66, 4));
+    EXPECT_NEAR(resistanceFactor(), fromCharge, 0.015 * fromCharge);
+}
+
+// Modes of a pair: the even mode equals half the pair with a magnetic wall; the odd mode
+// of a pair far above its ground equals the two-wire line between the same conductors.
+TEST_F(Loss, ModesOfAPairCarryTheLineCurrentOfOneConductor)
+{
+    const double d = 1, D = 3, X = 30;
+    const int m = 12;
+    {
+        // Two wires at the height h over ground: the pair, and its left half.
+        const double h = 1.5;
+        const QString gnd = QString("g: gnd 1.7e-8 orange %1/%2 %3/%2\n");
+        const QString pair = QString("unit mm\nmesh 4 0.004\nupper: 1 0 azure %1/0 ").arg(-X)
+                             + arc(-D / 2, 0, d / 2, 180, 0, m) + " " + arc(D / 2, 0, d / 2, 180, 0, m)
+                             + QString(" %1/0 %1/%1 %2/%1\n").arg(X).arg(-X)
+                             + QString("lower: 1 0 azure %1/0 %1/%2 %3/%2 %3/0 ").arg(-X).arg(-h).arg(X)
+                             + arc(D / 2, 0, d / 2, 0, -180, m) + " " + arc(-D / 2, 0, d / 2, 0, -180, m) + "\n"
+                             + "w1: posSignal 1.7e-8 red " + circle(-D / 2, 0, d / 2, 2 * m) + "\n"
+                             + "w2: negSignal 1.7e-8 red " + circle(D / 2, 0, d / 2, 2 * m) + "\n"
+                             + gnd.arg(-X).arg(-h).arg(X);
+        const QString half = QString("unit mm\nmesh 4 0.004\nupper: 1 0 azure %1/0 ").arg(-X)
+                             + arc(-D / 2, 0, d / 2, 180, 0, m) + QString(" 0/0 0/%1 %2/%1\n").arg(X).arg(-X)
+                             + QString("lower: 1 0 azure %1/0 %1/%2 0/%2 0/0 ").arg(-X).arg(-h)
+                             + arc(-D / 2, 0, d / 2, 0, -180, m) + "\n"
+                             + "w1: signal 1.7e-8 red " + circle(-D / 2, 0, d / 2, 2 * m) + "\n"
+                             + gnd.arg(-X).arg(-h).arg(0);
+        run(half);
+        const double evenHalf = line.lossFactorC / line.z0;
+        run(pair);
+        ASSERT_TRUE(line.isDifferential);
+        EXPECT_NEAR(line.lossFactorCEven / line.zEven, evenHalf, 0.01 * evenHalf);
+    }
+    const QString upper = QString("%1/0 ").arg(-X) + arc(-D / 2, 0, d / 2, 180, 0, m) + " "
+                          + arc(D / 2, 0, d / 2, 180, 0, m) + QString(" %1/0 %1/%1 %2/%1").arg(X).arg(-X);
+    const QString lower = QString("%1/0 %1/%2 %3/%2 %3/0 ").arg(-X).arg(-X).arg(X)
+                          + arc(D / 2, 0, d / 2, 0, -180, m) + " " + arc(-D / 2, 0, d / 2, 0, -180, m);
+    const QString wires = "unit mm\nmesh 4 0.004\nupper: 1 0 azure " + upper + "\nlower: 1 0 azure " + lower
+                          + "\nw1: posSignal 1.7e-8 orange " + circle(-D / 2, 0, d / 2, 2 * m)
+                          + "\nw2: negSignal 1.7e-8 orange " + circle(D / 2, 0, d / 2, 2 * m) + "\n";
+    run(wires);
+    ASSERT_FALSE(line.isDifferential);
+    const double twoWire = line.lossFactorC / line.z0; // alpha_c / Rs
+    run(wires + QString("far: gnd 1.7e-8 orange %1/%1 %2/%1\n").arg(-X).arg(X));
+    ASSERT_TRUE(line.isDifferential);
+    EXPECT_NEAR(line.lossFactorC / line.zOdd, twoWire, 0.02 * twoWire);
+}
+
+// Dielectric loss from the filling: alpha_d / f = pi / c0 * eps_r tan(delta) * d(eps_eff)/d(eps_r)
+// / sqrt(eps_eff), the derivative from two solves of the microstrip; and a two-wire line in one
+// lossy medium, alpha_d / f = pi sqrt(eps_r) tan(delta) / c0 (the sums of both wires over 2 V).
+TEST_F(Loss, DielectricLossFollowsTheFilling)
+{
+    const double er = 3.66, de = 1e-4, tanD = 0.002, c0 = 299792458.0; // microstrip() uses tan(delta) 0.002
+    run(microstrip(1.1, 0.508, 0.035, er + de, 4));
+    const double up = line.epsEff;
+    run(microstrip(1.1, 0.508, 0.035, er - de, 4));
+    const double down = line.epsEff;
+    run(microstrip(1.1, 0.508, 0.035, er, 4));
+    const double filling = (up - down) / (2 * de);
+    EXPECT_GT(filling, 0.5);
+    EXPECT_LT(filling, 1);
+    const double expected = pi / c0 * er * tanD * filling / std::sqrt(line.epsEff);
+    EXPECT_NEAR(line.lossFactorD, expected, 1e-4 * expected);
+
+    const double d = 1, D = 3, X = 30, e2 = 2.5, t2 = 0.01;
+    const int m = 12;
+    const QString upper = QString("%1/0 ").arg(-X) + arc(-D / 2, 0, d / 2, 180, 0, m) + " "
+                          + arc(D / 2, 0, d / 2, 180, 0, m) + QString(" %1/0 %1/%1 %2/%1").arg(X).arg(-X);
+    const QString lower = QString("%1/0 %1/%2 %3/%2 %3/0 ").arg(-X).arg(-X).arg(X)
+                          + arc(D / 2, 0, d / 2, 0, -180, m) + " " + arc(-D / 2, 0, d / 2, 0, -180, m);
+    const QString medium = QString(": %1 %2 azure ").arg(e2).arg(t2);
+    run("unit mm\nmesh 4 0.004\nupper" + medium + upper + "\nlower" + medium + lower
+        + "\nw1: posSignal 1.7e-8 orange " + circle(-D / 2, 0, d / 2, 2 * m) + "\nw2: negSignal 1.7e-8 orange "
+        + circle(D / 2, 0, d / 2, 2 * m) + "\n");
+    ASSERT_FALSE(line.isDifferential);
+    const double homogeneous = pi * std::sqrt(e2) * t2 / c0;
+    EXPECT_NEAR(line.lossFactorD, homogeneous, 1e-6 * homogeneous);
 }
 
 } // namespace

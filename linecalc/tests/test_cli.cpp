@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -12,8 +13,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include "devicenode.h"
 #include "headlessrowview.h"
 #include "linetypes.h"
 #include "modelharness.h"
@@ -91,8 +95,24 @@ TEST(CliList, NamesEveryTypeInListOrderWithItsRows)
     ASSERT_EQ(lines.size(), int(lineTypes().size()));
     for (size_t i = 0; i < lineTypes().size(); ++i)
         EXPECT_TRUE(lines[int(i)].startsWith(QString(lineTypes()[i].name) + ": ")) << lines[int(i)].toStdString();
-    EXPECT_EQ(lines[0], "microstrip: f er tand rho mur roughness T H W L; synthesize: Z0, Angle");
-    EXPECT_EQ(lines[1], "stripline: f er tand rho mur roughness T H h W L; synthesize: Z0, Angle");
+    // Which RF rows synthesise which dimension; the arbitrary line only sets its length
+    // from the angle (the list claimed Z0 for it, which it refuses).
+    EXPECT_EQ(lines[0], "microstrip: f er tand rho mur roughness T H W L; synthesize: Z0 (W), Angle (L)");
+    EXPECT_EQ(lines[1], "stripline: f er tand rho mur roughness T H h W L; synthesize: Z0 (W), Angle (L)");
+    for (const QString &l : lines) {
+        const QString type = l.section(':', 0, 0), synthesis = l.section("; synthesize: ", 1);
+        if (type == "arbitrary")
+            EXPECT_EQ(synthesis, "Angle (L)");
+        else if (type == "waveguide")
+            EXPECT_EQ(synthesis, "Z0 (a or b), Angle (L)");
+        else if (type == "coax")
+            EXPECT_EQ(synthesis, "Z0 (din or dout), Angle (L)");
+        else if (type == "coupled-microstrip")
+            EXPECT_EQ(synthesis, "Z_even and Z_odd (W and S), Angle even, Angle odd (L)");
+        else if (type == "coupled-coplanar")
+            EXPECT_EQ(synthesis, "Z_even and Z_odd (W and S or G and S), Angle even, Angle odd (L)");
+        EXPECT_FALSE(synthesis.contains("()")) << l.toStdString();
+    }
 }
 
 TEST(CliRows, FirstStartMicrostripAsTheWindowShowsIt)
@@ -119,7 +139,7 @@ TEST(CliRows, FirstStartMicrostripAsTheWindowShowsIt)
                                            "Radiation Losses: 0.0157658 dB\n"
                                            "Single-Mode Range: 0 Hz ... 27.6 GHz\n"
                                            // conductor (with roughness) and dielectric, over L and per metre
-                                           "Total Losses: 0.0905022 dB (0.905022 dB/m)")
+                                           "Total Losses (conductor + dielectric): 0.0905022 dB (0.905022 dB/m)")
                              .split('\n'));
 }
 
@@ -217,6 +237,45 @@ TEST(CliJson, UnusableValuesBecomeNull)
     EXPECT_TRUE(v["z0"].isDouble());
 }
 
+// Below cut-off a waveguide has no impedance: the CLI says why, exits 1 and writes null
+// (it printed Z0 0 Ω, losses "0 dB" and exited 0); above cut-off it is a normal result.
+TEST(CliJson, WaveguideBelowCutOffIsNullWithMessage)
+{
+    const QString message = "below cut-off (f_c = 9.58 GHz)"; // a = 5 mm filled with εr 9.8
+    const CliRun r = cli({"waveguide", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.trimmed(), message);
+    const QJsonObject top = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(top["message"].toString(), message);
+    EXPECT_TRUE(top["rf"].toObject()["Z0"].isNull());
+    EXPECT_TRUE(top["rf"].toObject()["Angle"].isNull());
+    const QJsonObject v = top["values"].toObject();
+    for (const char *k : {"z0", "epsEff", "alphaC", "alphaD", "angle", "zF"})
+        EXPECT_TRUE(v[k].isNull()) << k;
+    EXPECT_EQ(v["wgA"].toDouble(), 0.005);
+    EXPECT_EQ(top["results"].toObject()["Conductor Losses"].toString(), message);
+
+    const CliRun text = cli({"waveguide"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.value("Z0"), message);
+    EXPECT_EQ(text.value("effective \u03b5r"), message);
+
+    const CliRun above = cli({"waveguide", "f=15GHz", "--json"});
+    EXPECT_EQ(above.status, 0) << above.err.toStdString();
+    const QJsonObject a = QJsonDocument::fromJson(above.out.toUtf8()).object();
+    EXPECT_FALSE(a.contains("message"));
+    EXPECT_GT(a["rf"].toObject()["Z0"].toDouble(), 0);
+}
+
+// The waveguide's a is solved with the cut-off it moves (it stopped at 89.5 Ω, exit 3).
+TEST(CliSynthesis, WaveguideWidthReachesTheTarget)
+{
+    const CliRun r = cli({"waveguide", "f=15GHz", "--synthesize", "Z0=100"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const CliRun check = cli({"waveguide", "f=15GHz", "a=" + r.value("a").chopped(3)});
+    EXPECT_NEAR(leadingNumber(check.value("Z0")), 100.0, 1e-3);
+}
+
 TEST(CliSynthesis, WidthForImpedanceAndLengthForAngle)
 {
     const CliRun r = cli({"microstrip", "H=0.635", "T=5um", "--synthesize", "Z0=50"});
@@ -241,6 +300,23 @@ TEST(CliSynthesis, CoupledPairTakesBothModes)
     const CliRun check = cli({"coupled-microstrip", "W=" + r.value("W").chopped(3), "S=" + r.value("S").chopped(3)});
     EXPECT_NEAR(check.value("Z_even = 2*Z_common").section(' ', 0, 0).toDouble(), 60.0, 1e-3);
     EXPECT_NEAR(check.value("Z_odd = Z_diff / 2").section(' ', 0, 0).toDouble(), 40.0, 1e-3);
+}
+
+// --vary names the dimension a type varies anyway: accepted (it was refused), and the
+// synthesis is the same as without it; a dimension the type never varies stays refused.
+TEST(CliSynthesis, VaryAcceptsTheDimensionATypeAlwaysVaries)
+{
+    for (const QStringList &args : {QStringList{"microstrip", "--synthesize", "Z0=60"},
+                                    QStringList{"coupled-microstrip", "--synthesize", "Z_even=70"}}) {
+        SCOPED_TRACE(args[0].toStdString());
+        const CliRun plain = cli(args);
+        const CliRun varied = cli(QStringList(args) << "--vary" << "W");
+        EXPECT_EQ(varied.status, 0) << varied.err.toStdString();
+        EXPECT_EQ(varied.out, plain.out);
+    }
+    const CliRun height = cli({"microstrip", "--vary", "H", "--synthesize", "Z0=60"});
+    EXPECT_EQ(height.status, 2);
+    EXPECT_TRUE(height.err.contains("'H' is not a dimension that microstrip can vary")) << height.err.toStdString();
 }
 
 // --vary picks the dimension a synthesis changes, for any type with choice buttons.
@@ -338,7 +414,7 @@ TEST(CliErrors, BadCommandLinesExitTwoWithOneLine)
         {{"microstrip", "f=2.4mm"}, "mm"},   // not a frequency unit
         {{"microstrip", "--synthesize", "Z9=50"}, "Z9"},
         {{"microstrip", "--synthesize", "Z0=fifty"}, "fifty"},
-        {{"microstrip", "--vary", "W"}, "W"}, // the microstrip has no choice buttons
+        {{"microstrip", "--vary", "H"}, "H"}, // no synthesis of the microstrip varies H
         {{"microstrip", "--vary"}, "--vary"},
         {{"microstrip", "--frobnicate"}, "--frobnicate"},
         {{"microstrip", "--schematic", "--json"}, "--json"},
@@ -352,7 +428,20 @@ TEST(CliErrors, BadCommandLinesExitTwoWithOneLine)
         {{"microstrip", "--sweep", "W=1:2"}, "--sweep"},
         {{"microstrip", "--sweep", "Q=1:2:3"}, "Q"},
         {{"microstrip", "--sweep", "f=1GHz:2GHz:0"}, "point count"},
-        {{"microstrip", "--sweep", "f=0:2GHz:5:log"}, "logarithmic"},
+        {{"microstrip", "--sweep", "W=0:2:5:log"}, "logarithmic"},
+        // Values no line has (er = 0.5 gave Z0 = 0, f < 0 NaN losses, W < 0 rows of zeros).
+        {{"microstrip", "er=0.5"}, "er"},
+        {{"microstrip", "f=-1GHz"}, "-1GHz"},
+        {{"microstrip", "f=0"}, "f"},
+        {{"microstrip", "tand=-1e-3"}, "tand"},
+        {{"microstrip", "rho=-1e-8"}, "rho"},
+        {{"microstrip", "mur=0"}, "mur"},
+        {{"microstrip", "roughness=-1um"}, "roughness"},
+        {{"microstrip", "W=-1mil"}, "negative dimension"},
+        {{"coax", "din=-1"}, "negative dimension"},
+        {{"microstrip", "--sweep", "W=-1:1:3"}, "negative dimension"},
+        {{"microstrip", "--sweep", "f=-1GHz:1GHz:3"}, "-1GHz"},
+        {{"microstrip", "--touchstone", ""}, "file name"},
         {{"microstrip", "--sweep", "W=1:2:3", "--touchstone", "x.s2p"}, "frequency"},
         {{"waveguide", "--field-check"}, "field solver"},
         {{}, "usage"},
@@ -444,14 +533,17 @@ TEST(CliArbitrary, SelfExpandingVariableGivesTheDefinitionError)
 // that geometry, and status 3 (it printed the wanted value and exited 0).
 TEST(CliSynthesis, MissedTargetWarnsAndExitsThree)
 {
+    // The width stays as it was (it became 1e-8 mil) and the output shows what it gives;
+    // the warning names the nearest value the search found.
     const CliRun r = cli({"microstrip", "--synthesize", "Z0=5000"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_TRUE(r.err.startsWith("Warning: ")) << r.err.toStdString();
-    const double shown = leadingNumber(r.value("Z0"));
-    EXPECT_GT(shown, 100);
-    EXPECT_LT(shown, 1000);
-    EXPECT_TRUE(r.err.contains(QString::number(shown, 'g', 4).left(3))) << r.err.toStdString();
-    EXPECT_FALSE(r.value("Z0").startsWith("5000"));
+    EXPECT_TRUE(r.err.startsWith("Warning: Target not reached: the nearest value found is ")) << r.err.toStdString();
+    EXPECT_EQ(r.value("W"), "1 mm");
+    EXPECT_EQ(r.value("Z0"), QString::fromUtf8("48.7362 \u03a9"));
+    const double nearest = r.err.section("found is ", 1).section(' ', 0, 0).toDouble();
+    EXPECT_GT(nearest, 100);
+    EXPECT_LT(nearest, 1000);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("give 48.7362 \u03a9"))) << r.err.toStdString();
 
     // An odd impedance above the even one: no usable width, spacing or gap is written.
     const CliRun c = cli({"coupled-coplanar", "--synthesize", "Z_odd = Z_diff / 2=80"});
@@ -463,6 +555,32 @@ TEST(CliSynthesis, MissedTargetWarnsAndExitsThree)
     const CliRun ok = cli({"microstrip", "--synthesize", "Z0=50"});
     EXPECT_EQ(ok.status, 0);
     EXPECT_TRUE(ok.err.isEmpty()) << ok.err.toStdString();
+}
+
+// Targets that only a zero or negative length or an absurd width gives: a warning, the
+// rows unchanged (or the geometry reached), status 3. Both exited 0 with L = -29.4 mm and a
+// 17 km wide strip that "reached" 1e-9 ohm.
+TEST(CliSynthesis, UnusableTargetsExitThree)
+{
+    for (const char *angle : {"Angle=-90", "Angle=0"}) {
+        const CliRun r = cli({"microstrip", "--synthesize", angle});
+        EXPECT_EQ(r.status, 3) << angle;
+        EXPECT_TRUE(r.err.startsWith("Warning: ")) << r.err.toStdString();
+        EXPECT_EQ(r.value("L"), "100 mm") << angle;
+        EXPECT_GT(leadingNumber(r.value("Angle")), 0) << angle;
+    }
+    const CliRun coupled = cli({"coupled-microstrip", "--synthesize", "Angle odd=-5"});
+    EXPECT_EQ(coupled.status, 3);
+    EXPECT_EQ(coupled.value("L"), "100 mm");
+
+    const CliRun tiny = cli({"microstrip", "--synthesize", "Z0=1e-9"});
+    EXPECT_EQ(tiny.status, 3);
+    EXPECT_TRUE(tiny.err.startsWith("Warning: Target not reached")) << tiny.err.toStdString();
+    EXPECT_NE(tiny.value("Z0"), QString::fromUtf8("1e-9 Ω"));
+
+    const CliRun ok = cli({"microstrip", "--synthesize", "Angle=90"});
+    EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
+    EXPECT_NEAR(leadingNumber(ok.value("L")), 29.356, 1e-3);
 }
 
 // --sweep: one CSV row per point with the model's results, the same as single runs.
@@ -576,6 +694,47 @@ TEST(CliTouchstone, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(f.readAll(), old);
     f.close();
     std::system(("umount " + quoted(mount)).toUtf8());
+}
+
+// A device is written in place (it was replaced by a regular file), a folder is refused and kept.
+TEST(CliTouchstone, DeviceInPlaceFolderRefused)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("line.s2p");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const CliRun f = cli({"microstrip", "--touchstone", folder});
+    EXPECT_EQ(f.status, 4);
+    EXPECT_TRUE(f.err.contains("folder")) << f.err.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    // A pipe with a reader gets the whole file and stays a pipe.
+    const QString fifo = dir.filePath("pipe.s2p"), copy = dir.filePath("copy.s2p");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString reader = "timeout 20 cat " + quoted(fifo) + " > " + quoted(copy) + " &";
+    ASSERT_EQ(std::system(reader.toLocal8Bit().constData()), 0);
+    const CliRun p = cli({"microstrip", "--sweep", "f=1GHz:2GHz:3", "--touchstone", fifo});
+    EXPECT_EQ(p.status, 0) << p.err.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    for (int i = 0; i < 200 && QFileInfo(copy).size() == 0; ++i)
+        ::usleep(10000);
+    const QString regular = dir.filePath("regular.s2p");
+    ASSERT_EQ(cli({"microstrip", "--sweep", "f=1GHz:2GHz:3", "--touchstone", regular}).status, 0);
+    QFile c(copy), r(regular);
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly) && r.open(QIODevice::ReadOnly));
+    const QByteArray whole = r.readAll();
+    EXPECT_EQ(whole.count('\n'), 5) << "comment, option line and three frequencies";
+    EXPECT_EQ(c.readAll(), whole);
+    ASSERT_TRUE(QFile::remove(fifo) && QFile::remove(copy) && QFile::remove(regular));
+
+    QString why;
+    const QString node = devicenode::make(dir.path(), "null.s2p", &why);
+    if (node.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const CliRun d = cli({"microstrip", "--sweep", "f=1GHz:2GHz:3", "--touchstone", node});
+    EXPECT_EQ(d.status, 0) << d.err.toStdString();
+    EXPECT_TRUE(devicenode::isCharacterDevice(node));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2)
+        << "no temporary left beside the node";
 }
 
 // --field-check prints both results and their difference; JSON carries the definition.

@@ -118,10 +118,11 @@ TEST(Coax, SynthesisOfEitherDiameter)
 TEST(Coax, SynthesisEdgeCases)
 {
     {
-        // No insulator permeability: both diameters equal.
+        // No insulator permeability: no diameter gives an impedance, the geometry stays.
         Coax line;
         line.set(6, "0").set(10, "1").set(11, "3.5").calculate().choose(11).synthesize(0, "50");
-        EXPECT_EQ(line.param(11), "1");
+        EXPECT_EQ(line.param(11), "3.5");
+        EXPECT_TRUE(line.model->synthesisOutcome().failed());
     }
     {
         // An impedance whose diameter ratio overflows leaves the geometry as it was.

@@ -204,3 +204,54 @@ TEST(CoupledCoplanar, UnreachableTargetsStopWithValidGeometry)
         EXPECT_EQ(line.param(11), "0.5");
     }
 }
+
+// Far apart, both modes must stay finite and settle (from S ≈ 220 mm on 1 mm the
+// substrate terms overflowed and Z_odd fell to 0, so a synthesis walking there failed).
+// Targets beyond what the forms reach at any spacing stop at a finite geometry.
+TEST(CoupledCoplanar, LargeSpacingStaysFinite)
+{
+    for (bool backside : {false, true}) {
+        SCOPED_TRACE(backside ? "backside" : "no backside");
+        double lastEven = 0, lastOdd = 0;
+        for (const char *s : {"100", "200", "220", "300", "1000", "10000"}) {
+            SCOPED_TRACE(s);
+            Ccpw line(backside);
+            line.set(12, s).calculate();
+            const CoupledCoplanar &m = *line.model;
+            EXPECT_GT(m.zOdd, 40.0);
+            EXPECT_GT(m.zEven, 40.0);
+            EXPECT_LT(m.epsEffOdd, m.epsR);
+            if (lastOdd > 0) {
+                EXPECT_LT(relErr(m.zOdd, lastOdd), 0.01);
+                EXPECT_LT(relErr(m.zEven, lastEven), 0.01);
+            }
+            lastEven = m.zEven;
+            lastOdd = m.zOdd;
+        }
+    }
+    const struct {
+        const char *er, *zEven, *zOdd;
+    } targets[] = {{"9.8", "50", "25"}, {"2.2", "100", "75"}};
+    for (const auto &t : targets) {
+        SCOPED_TRACE(std::string(t.er) + ": " + t.zEven + "/" + t.zOdd);
+        Ccpw line(false);
+        line.set(1, t.er).calculate().choose(10);
+        line.view.setRfText(1, t.zOdd);
+        line.synthesize(0, t.zEven);
+        EXPECT_EQ(line.model->synthesisOutcome().status, SynthesisOutcome::Reached);
+        EXPECT_NEAR(line.model->zEven, QString(t.zEven).toDouble(), 1e-4);
+        EXPECT_NEAR(line.model->zOdd, QString(t.zOdd).toDouble(), 1e-4);
+    }
+    // 60/40 on alumina lies beyond the forms' odd/even ratio at infinite spacing (0.66):
+    // the search walks far out and must come back with the impedances of a real geometry.
+    Ccpw line(false);
+    line.calculate().choose(10);
+    line.view.setRfText(1, "40");
+    line.synthesize(0, "60");
+    const SynthesisOutcome &o = line.model->synthesisOutcome();
+    EXPECT_EQ(o.status, SynthesisOutcome::NotReached);
+    EXPECT_EQ(line.param(12), "0.5");
+    EXPECT_GT(o.nearest[1], 30.0);
+    EXPECT_GT(o.nearest[0], o.nearest[1]);
+    EXPECT_TRUE(std::isfinite(o.nearest[0]));
+}

@@ -199,6 +199,75 @@ TEST_F(Definition, SignalGroundAndDifferentialChecks)
     EXPECT_EQ(parse("a: 1 0 azure 0/0 2/0 2/2\nb: 1 0 azure 0/0 2/0 2/2\n", true), QString());
 }
 
+// Values no cross section can have are refused with the line's value (NaN and negative
+// mesh values meshed silently with the minimum count: Z0 89.5 instead of 71.6 ohm).
+TEST_F(Definition, MeaninglessValuesAreRefused)
+{
+    const QString mesh = "Wrong mesh line (a whole minimum count and a relative element size of at least zero "
+                         "are needed):\n";
+    const struct {
+        QString text, error;
+    } cases[] = {
+        {"mesh nan nan\n" + body, mesh + "mesh nan nan"},
+        {"mesh -10 -1\n" + body, mesh + "mesh -10 -1"},
+        {"mesh 10 -0.01\n" + body, mesh + "mesh 10 -0.01"},
+        {"mesh 10 inf\n" + body, mesh + "mesh 10 inf"},
+        {"mesh ten 0.01\n" + body, mesh + "mesh ten 0.01"},
+        {"roughness nan\n" + body, "Roughness must be a number of at least zero, but is:\nnan"},
+        {"roughness -1e-6\n" + body, "Roughness must be a number of at least zero, but is:\n-1e-6"},
+        {"roughness rough\n" + body, "Roughness must be a number of at least zero, but is:\nrough"},
+        {"s: signal -1e-8 red 0/1 1/1\n" + body, "Resistivity must be a number of at least zero, but is:\n-1e-8"},
+        {"g: gnd nan red 0/1 1/1\n" + body, "Resistivity must be a number of at least zero, but is:\nnan"},
+        {"b: 4 -1e-3 gray 20/0 21/0 21/1\n" + body, "Loss tangent must be a number of at least zero, but is:\n-1e-3"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(parse(c.text), c.error) << c.text.toStdString();
+        EXPECT_EQ(parse(c.text, true), c.error) << "drawOnly: " << c.text.toStdString();
+    }
+    // Zero is a value: a perfect conductor, a smooth surface, a lossless block.
+    EXPECT_EQ(parse("mesh 10 0\nroughness 0\ns2: signal 0 red 3/1 4/1\n" + body), QString());
+}
+
+// The element limit applies while reading: a definition that needs more elements than the
+// mesher accepts stops there, before the pairwise overlap check and the mesher (8,000
+// strips took 6 s, 100,000 minutes). The bound is a lower one: what it lets through, the
+// mesher counts.
+TEST_F(Definition, ElementLimitStopsTheParse)
+{
+    QString strips = "air: 1 0 azure 0/1 24000/1 24000/20 0/20\nsub: 4 0 gray 0/0 24000/0 24000/1 0/1\n"
+                     "gnd: gnd 1e-8 orange 0/0 24000/0\n";
+    for (int i = 0; i < 8000; ++i)
+        strips += QString("s%1: signal 1e-8 red %2/1 %3/1\n").arg(i).arg(3 * i + 1).arg(3 * i + 2);
+    const QString error = parse(strips);
+    EXPECT_TRUE(error.startsWith("The definition would need more than 40000 mesh elements")) << error.toStdString();
+    // Each strip's two ends split an edge, 6 elements or more per edge: the reading stops
+    // with the strip that passes 40,000, not after the last of them.
+    EXPECT_LE(line.polygons.size(), 3 + 40000 / 12 + 1);
+    EXPECT_GE(line.polygons.size(), 3 + 40000 / 12 - 5);
+
+    // Conductors read before the blocks they lie on are counted at the end.
+    QString late;
+    for (int i = 0; i < 8000; ++i)
+        late += QString("s%1: signal 1e-8 red %2/1 %3/1\n").arg(i).arg(3 * i + 1).arg(3 * i + 2);
+    late += "air: 1 0 azure 0/1 24000/1 24000/20 0/20\nsub: 4 0 gray 0/0 24000/0 24000/1 0/1\n"
+            "gnd: gnd 1e-8 orange 0/0 24000/0\n";
+    EXPECT_TRUE(parse(late).startsWith("The definition would need more than 40000 mesh elements"));
+    // The minimum count of the mesh line raises the bound.
+    EXPECT_EQ(parse("mesh 5000 0.01\n" + body),
+              "The definition would need more than 40000 mesh elements (at least 5002 per edge of a dielectric "
+              "block); use fewer edges or a smaller minimum count in the mesh line.");
+
+    // Below the bound the parse goes on, and the mesher's exact count decides.
+    QString fewer = "air: 1 0 azure 0/1 3000/1 3000/20 0/20\nsub: 4 0 gray 0/0 3000/0 3000/1 0/1\n"
+                    "gnd: gnd 1e-8 orange 0/0 3000/0\n";
+    for (int i = 0; i < 1000; ++i)
+        fewer += QString("s%1: signal 1e-8 red %2/1 %3/1\n").arg(i).arg(3 * i + 1).arg(3 * i + 2);
+    ASSERT_EQ(parse(fewer), QString());
+    EXPECT_EQ(line.polygons.size(), 1003);
+    line.buildMesh();
+    EXPECT_TRUE(line.calculationError.contains("40000")) << line.calculationError.toStdString();
+}
+
 TEST_F(Definition, OverlapCheck)
 {
     const QString metal = "s: signal 0 red 0/2 1/2\ng: gnd 0 orange 0/0 1/0\n";
@@ -212,6 +281,11 @@ TEST_F(Definition, OverlapCheck)
     // A conductor region lying inside a dielectric block overlaps it.
     EXPECT_EQ(parse("a: 1 0 azure 0/0 4/0 4/4 0/4\nwire: signal 0 red 1/1 2/1 2/2 1/2\ng: gnd 0 orange 0/0 4/0\n"),
               "Polygons \"wire\" and \"a\" intersect.");
+    // Only pairs whose boxes share an area are tried, still the later polygon first: with
+    // three overlapping pairs, the one of the last polygon with its latest partner is named.
+    EXPECT_EQ(parse("a: 1 0 azure 0/0 4/0 4/4 0/4\nb: 2 0 gray 20/0 24/0 24/4 20/4\n"
+                    "c: 3 0 gray 21/1 22/1 22/2 21/2\nd: 3 0 gray 1/1 23/1 23/3 1/3\n" + metal),
+              "Polygons \"d\" and \"c\" intersect.");
 }
 
 TEST_F(Definition, PolygonsAreClosedAndCounterClockwise)

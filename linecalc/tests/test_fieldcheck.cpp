@@ -12,6 +12,7 @@
 #include "microstrip.h"
 #include "modelharness.h"
 #include "stripline.h"
+#include "twistedpair.h"
 
 using namespace harness;
 
@@ -180,5 +181,80 @@ TEST(FieldCheck, UnusableGeometryIsReported)
         const fieldcheck::Check check = fieldcheck::run(*line.model);
         EXPECT_FALSE(check.error.isEmpty());
         EXPECT_TRUE(check.definition.isEmpty());
+    }
+}
+
+// Losses in the check, for every type it covers: the closed form's values at the line's
+// frequency with the roughness factor, the field solution's from its current and filling.
+// Homogeneous lines have the exact dielectric loss of their medium on both sides.
+TEST(FieldCheck, LossesOfEveryTypeAgainstTheClosedForm)
+{
+    for (const char *type : {"microstrip", "coupled-microstrip", "stripline", "coupled-stripline", "coplanar",
+                             "coplanar-backside", "coupled-coplanar", "coupled-coplanar-backside", "coax",
+                             "twisted-pair"}) {
+        SCOPED_TRACE(type);
+        Line line(type, {});
+        TransmissionLine &m = *line.model;
+        const fieldcheck::Check c = fieldcheck::run(m);
+        ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+        const double K = m.roughnessFactor();
+        EXPECT_GT(K, 1);
+        const double closedC[2] = {c.coupled ? m.alphaCEven : m.alphaC, m.alphaCOdd};
+        const double closedD[2] = {c.coupled ? m.alphaDEven : m.alphaD, m.alphaDOdd};
+        for (int mode = 0; mode < (c.coupled ? 2 : 1); ++mode) {
+            EXPECT_DOUBLE_EQ(c.closedAlphaC[mode], closedC[mode] * K) << mode;
+            EXPECT_DOUBLE_EQ(c.closedAlphaD[mode], closedD[mode]) << mode;
+            EXPECT_GT(c.alphaC[mode], 0) << mode;
+            EXPECT_GT(c.alphaD[mode], 0) << mode;
+            // Published models, but none of them wrong by a factor at the first-start rows.
+            EXPECT_LT(std::fabs(c.alphaCDifference(mode)), 50.0) << mode;
+            EXPECT_DOUBLE_EQ(c.alphaCDifference(mode), 100 * (c.closedAlphaC[mode] / c.alphaC[mode] - 1));
+        }
+        if (QString(type).contains("stripline") || QString(type) == "coax") {
+            const double exact = pi * m.frequency / 299792458.0 * std::sqrt(m.epsR) * m.tanD;
+            for (int mode = 0; mode < (c.coupled ? 2 : 1); ++mode)
+                EXPECT_NEAR(c.alphaD[mode], exact, 1e-6 * exact) << mode;
+        }
+    }
+    // The coaxial conductor loss is exact on both sides: R' = Rs (1/a + 1/b) / (2 pi).
+    Line coax("coax", {});
+    const fieldcheck::Check c = fieldcheck::run(*coax.model);
+    EXPECT_LT(std::fabs(c.alphaCDifference(0)), 1.0);
+}
+
+// The twisted pair's insulations touch in one point; the air wedge beside it holds much of
+// the field. Its width at heights y above the contact, between the two insulation polygons,
+// follows the circles: 2 (R - sqrt(R^2 - y^2)).
+TEST(FieldCheck, TwistedPairWedgeFollowsTheCircles)
+{
+    Line line("twisted-pair", {});
+    const auto &m = dynamic_cast<const TwistedPair &>(*line.model);
+    const double R = m.dOut / 2 * 1e3; // mm, the definition's unit
+    const QString text = fieldcheck::definitionFor(m, 1, nullptr);
+    HeadlessRowView view;
+    ArbitraryLine arbitrary(&view);
+    ASSERT_TRUE(arbitrary.parseDefinition(text, false).isEmpty());
+    const CrossSectionPolygon *left = nullptr, *right = nullptr;
+    for (const CrossSectionPolygon &p : arbitrary.polygons) {
+        if (p.name == "insulation1")
+            left = &p;
+        if (p.name == "insulation2")
+            right = &p;
+    }
+    ASSERT_TRUE(left && right);
+    // x of a polygon's side near the contact (x within R/2 of 0) at the height y.
+    auto sideAt = [](const CrossSectionPolygon &p, double y, double R) {
+        for (qsizetype i = 0; i + 1 < p.points.size(); ++i) {
+            const QPointF a = p.points[i], b = p.points[i + 1];
+            if (std::fabs(a.x()) > R / 2 || std::fabs(b.x()) > R / 2 || (a.y() - y) * (b.y() - y) > 0 || a.y() == b.y())
+                continue;
+            return a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y());
+        }
+        return std::nan("");
+    };
+    for (double y : {R / 32, R / 16, R / 8, R / 4}) {
+        const double circles = 2 * (R - std::sqrt(R * R - y * y));
+        const double polygons = sideAt(*right, y, R) - sideAt(*left, y, R);
+        EXPECT_NEAR(polygons, circles, 0.35 * circles) << y / R;
     }
 }

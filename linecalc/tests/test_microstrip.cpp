@@ -23,7 +23,7 @@ const Geometry geometries[] = {
     {"alumina square strip", 1e-3, 1e-3, 20e-6, 9.8, 1e9, 48.73619476744042, 6.51689993659777,
      6.488012585226306, 0.09731839129882383, 0.005028770613310314, 306.55070848650354},
     {"thin strip on 25 mil alumina", 0.6e-3, 0.635e-3, 0, 9.8, 1e9, 50.64867514734239, 6.561942736418839,
-     6.5483866347391295, 3204.060205517584, 0.00506060137506094, 307.6082761521898},
+     6.5483866347391295, 0.1534986664675391, 0.00506060137506094, 307.6082761521898}, // T = 0: a thick conductor
     {"FR4 at 10 GHz", 3e-3, 1.6e-3, 35e-6, 4.5, 10e9, 52.411119295477896, 3.6885057112497623,
      3.367873220554464, 0.11214624160688642, 0.03476836061172592, 2306.2534223158304},
     {"narrow strip at 30 GHz", 0.2e-3, 1e-3, 5e-6, 2.2, 30e9, 183.67810248873758, 1.7539889353850084,
@@ -247,8 +247,9 @@ TEST(MicrostripGuards, SynthesisFromNothingStaysUsable)
         b.synthesize(0, z);
         EXPECT_TRUE(std::isfinite(b.model->width));
         EXPECT_FALSE(b.param(10).contains("nan"));
-        // A target no line has is refused and leaves the typed width; any other gives a usable one.
-        if (b.model->synthesisOutcome().status == SynthesisOutcome::Refused)
+        // A target no line has (or no width reaches) leaves the typed width; any other gives a usable one.
+        const SynthesisOutcome::Status status = b.model->synthesisOutcome().status;
+        if (status == SynthesisOutcome::Refused || status == SynthesisOutcome::NotReached)
             EXPECT_EQ(b.param(10), "0");
         else
             EXPECT_GT(b.model->width, 0);
@@ -284,4 +285,51 @@ TEST(MicrostripSchematic, WithCircuitAndForeignUnits)
                                 "</Components>\n<Wires>\n"
                                 "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n"
                                 "</Wires>\n"));
+}
+
+// T = 0 means the thickness is not modelled: the conductor loss is that of a thick
+// conductor (skin effect), and the row says so. It was the DC resistance of a 0.1 nm
+// sheet, some 27,800 dB/m.
+TEST(MicrostripAnalysis, ZeroThicknessLossIsThatOfAThickConductor)
+{
+    Bench<Microstrip> zero, thick;
+    zero.set(6, "0").calculate();
+    thick.set(6, "200").calculate(); // 200 µm ≫ the skin depth of 2.1 µm at 1 GHz
+    const double perMetre = zero.model->alphaC * zero.model->roughnessFactor() * 8.685889638065037;
+    EXPECT_LT(perMetre, 2.0);
+    EXPECT_GT(perMetre, 0.3);
+    // Same surface resistance as the thick strip; the impedance differs a little with T.
+    const double rs0 = zero.model->alphaC * zero.model->z0, rsThick = thick.model->alphaC * thick.model->z0;
+    EXPECT_LT(relErr(rs0, rsThick), 0.05);
+    EXPECT_TRUE(zero.result(2).endsWith(" dB (T = 0: thickness not modelled)")) << zero.result(2).toStdString();
+    EXPECT_NEAR(leadingNumber(zero.result(2)), perMetre * 0.1, 1e-6);
+    EXPECT_FALSE(thick.result(2).contains("modelled"));
+    // A perfect conductor has no loss to qualify.
+    Bench<Microstrip> perfect;
+    perfect.set(6, "0").set(3, "0").calculate();
+    EXPECT_EQ(perfect.result(2), "0 dB");
+}
+
+// A target beyond what any width gives keeps the width the user had (Z0 = 2000 left a
+// strip of 1e-8 mil) and reports the nearest value found, here the narrowest strip's.
+TEST(MicrostripSynthesis, UnreachableTargetKeepsTheWidth)
+{
+    for (const char *target : {"2000", "5000"}) {
+        SCOPED_TRACE(target);
+        Bench<Microstrip> b;
+        b.calculate();
+        const QString width = b.param(10);
+        const double before = b.model->z0;
+        b.synthesize(0, target);
+        const SynthesisOutcome &o = b.model->synthesisOutcome();
+        EXPECT_EQ(o.status, SynthesisOutcome::NotReached);
+        EXPECT_EQ(b.param(10), width);
+        EXPECT_DOUBLE_EQ(b.model->z0, before);
+        EXPECT_DOUBLE_EQ(o.reached[0], before);
+        EXPECT_GT(o.nearest[0], 300.0);
+        EXPECT_LT(o.nearest[0], QString(target).toDouble());
+        const QString message = TransmissionLine::synthesisMessage(o);
+        EXPECT_TRUE(message.contains(QString::number(o.nearest[0], 'g', 6))) << message.toStdString();
+        EXPECT_TRUE(message.contains("unchanged"));
+    }
 }

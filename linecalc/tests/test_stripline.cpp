@@ -100,26 +100,39 @@ TEST(StriplineAnalysis, OffCentreIsParallelOfTwoHalves)
     EXPECT_LT(2 / (1 / Z1 + 1 / Z2), centred);
 }
 
-// The narrow and wide conductor-loss branches describe one strip: a sweep in W
-// must not jump where a partial stripline changes branch (it used to drop 2.7x).
-TEST(StriplineAnalysis, ConductorLossContinuousAcrossBranchSwitch)
+// The narrow and wide branches describe one strip: a sweep in W across the switch at
+// W = 0.35 (b − T) must neither step in loss (it stepped by 9 %, and once by 2.7x) nor
+// let Z0 rise while W grows. FR-4 striplines of 50 Ω sit right there.
+TEST(StriplineAnalysis, ContinuousAndMonotonicAcrossBranchSwitch)
 {
     Bench<Stripline> b;
     Stripline &s = *b.model;
-    const double H = 1.6e-3, h = 0.5e-3, T = 35e-6;
-    // Each half switches where W = 0.35 (b − T), b being 2(H − h) − T below and 2h + T above.
-    for (const double b0 : {2 * (H - h) - T, 2 * h + T}) {
-        SCOPED_TRACE(b0);
-        const double Ws = 0.35 * (b0 - T);
-        load(s, Ws * (1 - 1e-6), H, h, T, 4.4, 1e9);
-        s.analyze();
-        const double narrow = s.alphaC;
-        load(s, Ws * (1 + 1e-6), H, h, T, 4.4, 1e9);
-        s.analyze();
-        EXPECT_LT(relErr(s.alphaC, narrow), 0.06);
+    const struct {
+        double H, h, T;
+    } boards[] = {{1.6e-3, 0.5e-3, 35e-6}, {1.6e-3, (1.6e-3 - 17e-6) / 2, 17e-6}, {0.5e-3, 0.2e-3, 35e-6}};
+    for (const auto &g : boards) {
+        // Each half switches where W = 0.35 (b − T), b being 2(H − h) − T below and 2h + T above.
+        for (const double b0 : {2 * (g.H - g.h) - g.T, 2 * g.h + g.T}) {
+            SCOPED_TRACE(testing::Message() << g.H << " " << g.h << " " << b0);
+            const double Ws = 0.35 * (b0 - g.T);
+            double lastZ = 0, lastAlpha = 0, largestStep = 0;
+            constexpr int n = 2000; // W from 0.85 Ws to 1.15 Ws: steps of 0.015 %
+            for (int i = 0; i <= n; ++i) {
+                load(s, Ws * (0.85 + 0.3 * i / n), g.H, g.h, g.T, 4.4, 1e9);
+                s.analyze();
+                if (i > 0) {
+                    ASSERT_LT(s.z0, lastZ) << "Z0 rises with W at W = " << s.width;
+                    largestStep = std::max(largestStep, relErr(s.alphaC, lastAlpha));
+                }
+                lastZ = s.z0;
+                lastAlpha = s.alphaC;
+            }
+            // The smooth change over one step is below 0.1 %; the old switch stepped by 9 %.
+            EXPECT_LT(largestStep, 0.002);
+        }
     }
     // Narrow centred strip (Wheeler's incremental inductance on Cohn's round-wire form).
-    load(s, 0.15e-3, H, (H - T) / 2, T, 4.4, 1e9);
+    load(s, 0.15e-3, 1.6e-3, (1.6e-3 - 35e-6) / 2, 35e-6, 4.4, 1e9);
     s.analyze();
     EXPECT_NEAR(s.alphaC, 0.19, 0.01);
 }

@@ -102,18 +102,23 @@ TEST(Waveguide, SingleModeRange)
     }
 }
 
-TEST(Waveguide, BelowCutOffAndUndefinedInputGiveZeros)
+// Below cut-off nothing propagates: the result rows say so with the cut-off frequency
+// (they showed εeff 0 and "0 dB" losses), the impedance rows are empty and values() has
+// no line quantities. Undefined input still gives plain zeros.
+TEST(Waveguide, BelowCutOffSaysSoAndUndefinedInputGivesZeros)
 {
     const struct {
-        const char *a, *f, *er, *muIns;
+        const char *a, *f, *er, *muIns, *message;
     } cases[] = {
-        {"5", "20", "1", "1"},  // fc = 29.98 GHz
-        {"0", "10", "1", "1"},  // no guide
-        {"20", "10", "0", "1"}, // no filling
-        {"20", "10", "1", "-1"},
+        {"5", "20", "1", "1", "below cut-off (f_c = 30 GHz)"}, // fc = 29.98 GHz
+        {"5", "1", "1", "1", "below cut-off (f_c = 30 GHz)"},  // the first start of the window
+        {"5", "19", "2.25", "1", "below cut-off (f_c = 20 GHz)"}, // filled: fc = 19.99 GHz
+        {"0", "10", "1", "1", ""},  // no guide
+        {"20", "10", "0", "1", ""}, // no filling
+        {"20", "10", "1", "-1", ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " " + c.er + " " + c.muIns);
+        SCOPED_TRACE(std::string(c.a) + " " + c.f + " " + c.er + " " + c.muIns);
         Guide line;
         line.set(10, c.a).set(11, "2").set(0, c.f).set(1, c.er).set(6, c.muIns).set(2, "1e-3").calculate();
         const RectWaveguide &m = *line.model;
@@ -121,10 +126,39 @@ TEST(Waveguide, BelowCutOffAndUndefinedInputGiveZeros)
         EXPECT_EQ(m.zF, 0.0);
         EXPECT_EQ(m.epsEff, 0.0);
         EXPECT_EQ(m.angle, 0.0);
-        EXPECT_EQ(line.result(2), "0 dB");
-        EXPECT_EQ(line.result(3), "0 dB");
-        EXPECT_EQ(line.rf(0), "0");
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(m.resultMessage(), message);
+        TransmissionLine::ValueList values;
+        m.values(values);
+        for (const auto &[name, value] : values)
+            if (name == "z0" || name == "epsEff" || name == "alphaC" || name == "zF") {
+                EXPECT_EQ(std::isnan(value), !message.isEmpty()) << name.toStdString();
+            }
+        if (message.isEmpty()) {
+            EXPECT_EQ(line.result(2), "0 dB");
+            EXPECT_EQ(line.result(3), "0 dB");
+            EXPECT_EQ(line.rf(0), "0");
+        } else {
+            for (int r = 1; r <= 4; ++r)
+                EXPECT_EQ(line.result(r), message) << r;
+            EXPECT_EQ(line.rf(0), "");
+            EXPECT_EQ(line.rf(1), "");
+        }
     }
+    // No length gives an angle where nothing propagates: L stays (it became "inf").
+    {
+        Guide below;
+        below.set(10, "5").set(11, "2").set(0, "1").calculate().synthesize(1, "90");
+        EXPECT_EQ(below.param(13), "100");
+        EXPECT_EQ(below.model->length, 0.1);
+    }
+    // Above cut-off again: the message goes.
+    Guide line;
+    line.set(10, "5").set(11, "2").set(0, "20").calculate();
+    line.set(0, "40").calculate();
+    EXPECT_EQ(line.model->resultMessage(), "");
+    EXPECT_NE(line.rf(0), "");
+    EXPECT_EQ(line.result(2).right(3), " dB");
 }
 
 TEST(Waveguide, SidesInEitherRow)
@@ -160,18 +194,37 @@ TEST(Waveguide, Synthesis)
         EXPECT_EQ(line.param(11), b);
     }
     {
-        // Width: a = b / r at the epsEff of the last analysis.
-        Guide line;
-        line.set(1, "1").set(10, "22.86").set(11, "10.16").set(0, "10").calculate().choose(10).synthesize(0, "400");
-        EXPECT_EQ(line.param(10),
-                  QString::number(10.16 / (400 / (2 * 376.73031346958504) * std::sqrt(0.570039101)), 'g', 6));
-        EXPECT_EQ(line.param(11), "10.16");
+        // Width: the cut-off moves with a, so a is solved with it and the target is reached
+        // (it used the εeff of the old a: f = 15 GHz, 100 Ω stopped at 89.5 Ω).
+        const struct {
+            const char *a, *b, *f, *er, *target;
+            double rowPrecision; // of Z0 from the six digits of the row
+        } cases[] = {
+            {"22.86", "10.16", "10", "1", "400", 1e-4}, {"5", "2", "15", "1", "100", 1e-4},
+            {"22.86", "10.16", "10", "2.2", "60", 1e-4},
+            {"5", "2", "1", "1", "300", 5e-3},    // from below cut-off (the window's first start), to just above it
+            {"30", "10", "10", "1", "1000", 5e-3}, // near cut-off, where Z0 is steep in a
+            {"4", "20", "10", "1", "200", 1e-4},   // row 10 holds the narrow side, row 11 stays the broad one
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.a) + " " + c.f + " " + c.target);
+            Guide line;
+            line.set(1, c.er).set(10, c.a).set(11, c.b).set(0, c.f).calculate().choose(10).synthesize(0, c.target);
+            EXPECT_EQ(line.model->synthesisOutcome().status, SynthesisOutcome::Reached);
+            EXPECT_NEAR(line.model->z0, QString(c.target).toDouble(), 1e-6);
+            EXPECT_EQ(line.param(11), c.b);
+            // The written row gives the same guide to six digits.
+            Guide again;
+            again.set(1, c.er).set(10, line.param(10)).set(11, c.b).set(0, c.f).calculate();
+            EXPECT_LT(relErr(again.model->z0, line.model->z0), c.rowPrecision);
+        }
     }
     {
-        // Below cut-off no ratio exists: the guide stays as it is.
+        // Below cut-off no ratio b/a exists: with b chosen the guide stays as it is.
         Guide line;
-        line.set(1, "1").set(10, "5").set(11, "2").set(0, "20").calculate().choose(10).synthesize(0, "300");
+        line.set(1, "1").set(10, "5").set(11, "2").set(0, "20").calculate().choose(11).synthesize(0, "300");
         EXPECT_EQ(line.param(10), "5");
         EXPECT_EQ(line.param(11), "2");
+        EXPECT_EQ(line.model->synthesisOutcome().status, SynthesisOutcome::Refused);
     }
 }

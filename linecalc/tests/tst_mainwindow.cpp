@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <sys/mount.h>
 
@@ -159,6 +161,23 @@ private slots:
         QCOMPARE(w.pos(), QPoint(30, 0));
         // The layout's minimum size wins over a too small saved size.
         QVERIFY(w.width() >= w.minimumSizeHint().width());
+    }
+
+    // An unreachable impedance leaves the width as it was, marks the RF field and names
+    // the nearest value found there (Z0 = 2000 wrote a width of 1e-8 mil).
+    void unreachableTargetKeepsTheDimensionAndMarksTheField()
+    {
+        MainWindow w;
+        w.applyState(QString());
+        rfField(w, 0)->setText("2000");
+        QCOMPARE(field(w, 10)->text(), QString("1"));
+        QCOMPARE(rfField(w, 0)->text(), QString("2000"));
+        const QString note = rfField(w, 0)->property("problem").toString();
+        QVERIFY2(note.startsWith("Target not reached: the nearest value found is "), qPrintable(note));
+        QCOMPARE(rfField(w, 0)->toolTip(), note);
+        QVERIFY(note.contains(QString::fromUtf8("give 48.7362 \u03a9")));
+        // The rows belong to the geometry on screen: the angle and results are its own.
+        QCOMPARE(rfField(w, 1)->text(), QString("306.581"));
     }
 
     void firstStartShowsMicrostripWithInitialValues()
@@ -553,6 +572,31 @@ private slots:
         QVERIFY(defaultSettingsFolder().endsWith("/.zarn"));
     }
 
+    // Result values can be selected and copied: one value, or all values as text.
+    void resultValuesCanBeCopied()
+    {
+        MainWindow w;
+        w.applyState(QString());
+        for (int r = 0; r < 7; ++r) {
+            QLabel *label = result(w, r);
+            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QCOMPARE(label->contextMenuPolicy(), Qt::CustomContextMenu);
+        }
+        std::unique_ptr<QMenu> menu(w.createResultMenu(2));
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 2);
+        QGuiApplication::clipboard()->clear();
+        actions[0]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("0.0861342 dB"));
+        // A selection copies only the selected part.
+        result(w, 2)->setSelection(0, 4);
+        actions[0]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("0.08"));
+        actions[1]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), w.valuesText());
+        QVERIFY(w.valuesText().contains("effective \u03b5r: 6.51819\n"));
+    }
+
     void microstripClipboardDocuments()
     {
         MainWindow w;
@@ -580,8 +624,15 @@ private slots:
             QVERIFY2(!box.seen, qPrintable(box.text));
             const QMimeData *data = QGuiApplication::clipboard()->mimeData();
             QVERIFY(data);
-            QCOMPARE(data->formats(), QStringList{"application/x-Velt"});
+            QCOMPARE(data->formats(), (QStringList{"application/x-Velt", "text/plain"}));
             QCOMPARE(QString::fromUtf8(data->data("application/x-Velt")), c.document);
+            // Beside it the values as text, for any other program.
+            const QStringList lines = data->text().split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.value(0), QString("Microstrip Line"));
+            for (const char *line : {"Frequency: 1 GHz", "W: 1 mm", "T: 20 \u00b5m", "Z0: 48.7362 \u03a9",
+                                     "Angle: 306.581 degree", "Conductor Losses: 0.0861342 dB"})
+                QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(line + (" in\n" + data->text())));
+            QVERIFY(!data->text().contains('<'));
         }
     }
 
@@ -637,7 +688,14 @@ private slots:
         QCOMPARE(help.title, QString("Help..."));
         QVERIFY(help.text.startsWith("This application is an analysis and synthesis tool for\ncalculating"));
         QVERIFY(help.text.contains("gray.\n\n*** Arbitrary Cross Section ******************************\n"));
-        QVERIFY(help.text.endsWith("one with key word \"posSignal\" and one with \"negSignal\"."));
+        QVERIFY(help.text.contains("one with key word \"posSignal\" and one with \"negSignal\".\n\n*** Line models"));
+        // Every type's model is named, with its range where the model states one.
+        for (const char *model : {"Microstrip: Hammerstad and Jensen", "Coupled microstrip: Kirschning and Jansen",
+                                  "Stripline, coupled stripline: Cohn", "Coplanar waveguide (with backside): conformal",
+                                  "Coupled coplanar waveguide:", "Slotline: curve fits of Janaswamy and Schaubert",
+                                  "Coaxial cable:", "Twisted pair: Lefferson", "Rectangular waveguide: exact TE10",
+                                  "Arbitrary cross section:", "0.1 <= W/H <= 10, 0.1 <= S/H <= 10"})
+            QVERIFY2(help.text.contains(model), model);
         const SeenBox about = closeNextBox([&] { w.slotAbout(); });
         QCOMPARE(about.title, QString("About..."));
         QVERIFY(about.text.startsWith("<b>Veltram Transmission Line Calculator 6.0</b><br>"));

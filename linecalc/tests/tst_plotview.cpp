@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QChart>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "devicenode.h"
 #include "fieldcheck.h"
 #include "fieldcheckdialog.h"
 #include "headlessrowview.h"
@@ -72,6 +75,26 @@ private slots:
         const linesweep::Point &mid = plot.data()[50];
         QVERIFY(std::fabs(mid.frequency - 1e9) < 1);
         QVERIFY(std::fabs(mid.z[0] - window.rf[0].text.toDouble()) < 1e-3);
+
+        // The CSV header is linecalc-cli --sweep's: "f [Hz]", not the row's shown "Frequency [Hz]".
+        QTemporaryDir dir;
+        QVERIFY(plot.exportCsv(dir.filePath("d.csv")));
+        QFile f(dir.filePath("d.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readLine()).trimmed(),
+                 QString("f [Hz],Z0 [Ohm],epsEff,alphaC [dB/m],alphaD [dB/m],alpha [dB/m],angle [deg]"));
+    }
+
+    // The file dialogs return the name as typed; the export adds the filter's extension.
+    void exportNamesGetTheFilterExtension()
+    {
+        const struct {
+            const char *typed, *extension, *written;
+        } cases[] = {{"/tmp/x/sweep", "csv", "/tmp/x/sweep.csv"}, {"/tmp/x/sweep.csv", "csv", "/tmp/x/sweep.csv"},
+                     {"/tmp/x/Sweep.CSV", "csv", "/tmp/x/Sweep.CSV"}, {"/tmp/x/plot", "png", "/tmp/x/plot.png"},
+                     {"/tmp/x/plot.v2", "png", "/tmp/x/plot.v2.png"}, {"", "csv", ""}};
+        for (const auto &c : cases)
+            QCOMPARE(PlotView::withExtension(c.typed, c.extension), QString(c.written));
     }
 
     // A dimension of a coupled line: both modes, and the CSV and PNG exports.
@@ -107,6 +130,35 @@ private slots:
         // A folder that does not exist: refused, with the reason.
         QVERIFY(!plot.exportCsv(dir.filePath("no/such/folder/x.csv")));
         QVERIFY(plot.lastError().contains("no/such/folder"));
+    }
+
+    // A character device as the export target is written in place (it was replaced by a
+    // regular file); a folder of that name is refused and stays.
+    void exportsKeepDevicesAndFolders()
+    {
+        HeadlessRowView window;
+        auto model = type("microstrip").create(&window);
+        model->setupGui();
+        model->calculate();
+        PlotView plot(type("microstrip"), window);
+        plot.setSweep(0, 1, 2, 3, false);
+        plot.slotPlot();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("plot.png");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(!plot.exportPng(folder));
+        QVERIFY(!plot.exportCsv(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+
+        QString why;
+        const QString node = devicenode::make(dir.path(), "null", &why);
+        if (node.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY2(plot.exportCsv(node), qPrintable(plot.lastError()));
+        QVERIFY(devicenode::isCharacterDevice(node));
+        QVERIFY2(plot.exportPng(node), qPrintable(plot.lastError()));
+        QVERIFY(devicenode::isCharacterDevice(node));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
     }
 
     void unusableRangeIsRefused()

@@ -3,12 +3,20 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QTimer>
+#include <QStyleOptionFrame>
+#include <QStyle>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
 #include <QtTest>
+
+#include <memory>
 
 #include "arbitraryline.h"
 #include "linetypes.h"
@@ -215,6 +223,93 @@ private slots:
         w.findChild<QListWidget *>("typeList")->setCurrentRow(slotline);
         QCOMPARE(w.currentModel()->createSchematic(false),
                  QString("Für diesen Leitungstyp gibt es keinen Schaltplan."));
+    }
+
+    // At the first-start window size every RF and result field shows its whole text, in
+    // English and German, for every type; the coupled and arbitrary RF fields were about
+    // 45 px wide and showed "5.1245" of 65.1245 (the end of the text).
+    void noFieldClipsItsTextAtFirstStart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QString();
+        QTest::newRow("German") << QString("de");
+    }
+
+    void noFieldClipsItsTextAtFirstStart()
+    {
+        QFETCH(QString, language);
+        std::unique_ptr<Installed> translation;
+        if (!language.isEmpty()) {
+            translation = std::make_unique<Installed>(language);
+            QVERIFY(translation->loaded);
+        }
+        MainWindow w(LINECALC_BIN_DIR);
+        w.placeWindow(Settings()); // no settings file: the defaults
+        w.applyState(QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The first clipped field of the current type, or an empty text; counts the RF fields.
+        auto clipped = [&](const QString &type, int &rfChecked) -> QString {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            w.layout()->activate();
+            rfChecked = 0;
+            for (int r = 0; r < 4; ++r) {
+                auto *f = w.findChild<QLineEdit *>(QString("rf%1").arg(r));
+                if (f->isHidden() || f->text().isEmpty())
+                    continue;
+                QStyleOptionFrame option;
+                option.initFrom(f);
+                option.rect = f->rect();
+                option.lineWidth = f->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, f);
+                const QRect inner = f->style()->subElementRect(QStyle::SE_LineEditContents, &option, f)
+                                        .marginsRemoved(f->textMargins());
+                // QLineEdit keeps 2 px on either side of its text.
+                const int room = inner.width() - 4;
+                const int needed = f->fontMetrics().horizontalAdvance(f->text());
+                if (needed > room)
+                    return QString("%1 RF row %2 \"%3\": %4 px in %5 px").arg(type).arg(r).arg(f->text()).arg(needed).arg(room);
+                if (f->cursorPosition() != 0)
+                    return QString("%1 RF row %2: cursor at %3, not at the start").arg(type).arg(r).arg(f->cursorPosition());
+                ++rfChecked;
+            }
+            for (int r = 0; r < 7; ++r) {
+                auto *label = w.findChild<QLabel *>(QString("result%1").arg(r));
+                if (label->isHidden() || label->text().isEmpty())
+                    continue;
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                if (needed > label->contentsRect().width())
+                    return QString("%1 result %2 \"%3\": %4 px in %5 px").arg(type).arg(r).arg(label->text())
+                        .arg(needed).arg(label->contentsRect().width());
+            }
+            return QString();
+        };
+        int rfChecked = 0;
+        const auto &types = lineTypes();
+        for (int i = 0; i < int(types.size()); ++i) {
+            w.findChild<QListWidget *>("typeList")->setCurrentRow(i);
+            if (w.currentModel() == w.arbitraryLine())
+                continue;
+            const QString problem = clipped(types[i].name, rfChecked);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            // Below its cut-off the waveguide has no impedance to show, only the reason.
+            QVERIFY2(rfChecked > 0 || !w.currentModel()->resultMessage().isEmpty(), types[i].name);
+        }
+        // The arbitrary line shows values once solved: the edge-coupled pair of the examples.
+        QVERIFY(w.currentModel() == w.arbitraryLine());
+        w.slotSetExample("Edge-coupled differential pair over ground");
+        QTimer closer; // the "Wait" box and a possible border warning
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        closer.start();
+        w.slotApplyDefinition();
+        closer.stop();
+        QVERIFY(w.findChild<QLineEdit *>("rf0")->text().toDouble() > 0);
+        const QString problem = clipped("arbitrary", rfChecked);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(rfChecked, 4);
     }
 
     void unknownLanguageKeepsEnglish()

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "arbitraryline.h"
+#include "devicenode.h"
 #include "linetypes.h"
 #include "mainwindow.h"
 #include "settings.h"
@@ -238,6 +239,27 @@ private slots:
         QCOMPARE(readSettings(folder).state, s.state);
     }
 
+    // A settings file that is a character device is written in place (it was replaced by a
+    // regular file); one that is a folder is refused with the reason and stays a folder.
+    void settingsFileKeepsDevicesAndFolders()
+    {
+        QTemporaryDir home;
+        Settings s;
+        s.state = "0|1|3|";
+        const QString folder = home.filePath("withfolder");
+        QVERIFY(QDir().mkpath(folder + "/translinerc"));
+        QString error;
+        QVERIFY(!writeSettings(folder, s, &error));
+        QVERIFY(QFileInfo(folder + "/translinerc").isDir());
+
+        QString why;
+        const QString node = devicenode::make(home.path(), "translinerc", &why);
+        if (node.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY2(writeSettings(home.path(), s, &error), qPrintable(error));
+        QVERIFY(devicenode::isCharacterDevice(node));
+    }
+
     // Fault 5: Escape does not close the main window.
     void escapeDoesNotClose()
     {
@@ -395,7 +417,7 @@ private slots:
             const auto *text = dialog->findChild<QPlainTextEdit *>();
             // On a 600 pixel screen the text is taller than the dialog: it must scroll.
             scrolls = text && text->verticalScrollBar()->maximum() > 0 &&
-                      text->toPlainText().endsWith("\"negSignal\".");
+                      text->toPlainText().endsWith("compares a closed form with the field solution.");
             for (const QPushButton *b : dialog->findChildren<QPushButton *>())
                 hasOk = hasOk || b->text().remove('&') == "OK";
         });

@@ -40,7 +40,9 @@ CapacitorLadderChoice capacitorLadderChoose(const CapacitorLadderMember &m, doub
         const int n = m.tableCount < 8 ? m.tableCount : 8;
         for (int i = 0; i < n; ++i)
             options[i] = m.tables[i].voltage ? m.tables[i].voltage : "";
-        table = chooseVariant(propertyText(properties, m.variantProperty), options, n);
+        table = chooseVariant(properties[m.variantProperty].value, options, n);
+        if (table < 0)
+            return {-1, 0, false};
     }
     const CapacitorLadderTable &t = m.tables[table];
     const KeyColumn keys = keysOf(t);
@@ -70,6 +72,16 @@ void capacitorLadderCalcModel(const CapacitorLadderMember &m, void *component, c
 {
     const double c = dllGetNumber(component, &properties[0]);
     const CapacitorLadderChoice choice = capacitorLadderChoose(m, c, properties);
+    if (choice.table < 0) {
+        writeState(m, state, 0, 0);
+        // Lowest voltage first, as the property's description lists them.
+        const char *options[8];
+        const int n = m.tableCount < 8 ? m.tableCount : 8;
+        for (int i = 0; i < n; ++i)
+            options[n - 1 - i] = m.tables[i].voltage ? m.tables[i].voltage : "";
+        reportUnknownOption(component, "max", properties[m.variantProperty].value, options, n);
+        return;
+    }
     const CapacitorLadderTable &t = m.tables[choice.table];
 
     if (!choice.exists && modeIsError(properties, m.modeProperty)) {

@@ -57,7 +57,8 @@ void capacitorLadderCalcModel(const CapacitorLadderMember &m, void *component, c
 void capacitorLadderCalcNoise(const CapacitorLadderMember &m, void *component, const int32_t *nodes,
                               const PropertyValue *properties, void *state, HostNetlist *netlist);
 
-// Row selection of calcModel, exposed for the tests of the lookup rules.
+// Row selection of calcModel, exposed for the tests of the lookup rules; table is -1
+// when the "max" text is none of the member's voltages.
 struct CapacitorLadderChoice {
     int table;
     int row;

@@ -57,10 +57,36 @@ bool modeIsError(const PropertyValue *properties, int modeIndex)
 
 int chooseVariant(const char *text, const char *const *options, int count)
 {
-    for (int i = 0; i < count - 1; ++i)
+    // A host that gives no text gets the fallback; a text outside the list is refused
+    // (it used to take the fallback table and still named the part by that text).
+    if (!text)
+        return count - 1;
+    for (int i = 0; i < count; ++i)
         if (std::strcmp(text, options[i]) == 0)
             return i;
-    return count - 1;
+    return -1;
+}
+
+void reportUnknownOption(void *component, const char *name, const char *text, const char *const *options,
+                         int count)
+{
+    char message[PLUGIN_MESSAGE_SIZE];
+    std::size_t len = 0;
+    auto add = [&](const char *s) {
+        for (; *s && len + 1 < sizeof message; ++s)
+            message[len++] = *s;
+    };
+    add(name);
+    add("=");
+    add(text ? text : "");
+    add(" is not a value of this series; possible values: ");
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            add(", ");
+        add(options[i]);
+    }
+    message[len] = '\0';
+    dllPrintError(component, message);
 }
 
 namespace {

@@ -49,9 +49,14 @@ const char *propertyText(const PropertyValue *properties, int index);
 // True when the "mode" text asks for an error on missing values.
 bool modeIsError(const PropertyValue *properties, int modeIndex);
 
-// Index of the first text in `options` equal to `text`; `count - 1` (the
-// fallback) when none matches.
+// Index of the first text in `options` equal to `text`; -1 when none matches;
+// `count - 1` (the fallback) when the host gives no text at all.
 int chooseVariant(const char *text, const char *const *options, int count);
+
+// Reports through the host's error slot that `text` of property `name` is none of the
+// `options` (listed in this order).
+void reportUnknownOption(void *component, const char *name, const char *text, const char *const *options,
+                         int count);
 
 // How a member writes "value doesn't exist" messages.
 struct MessageFormat {

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "atomicfile.h"
 #include "broadband.h"
 #include "instance.h"
 #include "loader.h"
@@ -104,7 +106,7 @@ int writeNetlist(Instance &instance, bool singleFrequency, double freq, double f
     const CompInfo &info = instance.plugin().info();
     const std::string who = displayText(info.name);
     std::vector<std::string> header{displayText(info.name) + ": " + displayText(info.description),
-                                    "part: " + describeInstance(instance)};
+                                    "part: " + describeInstance(instance), dataOrigin(instance)};
     const bool defaultBand = fmin == kBandStart && fmax == kBandStop;
     if (singleFrequency) {
         RecordingNetlist net;
@@ -271,11 +273,12 @@ int main(int argc, char **argv)
             printSweep(std::cout, instance, pts, z0, fixture);
             return 0;
         }
-        std::ofstream out(touchstone, std::ios::binary);
+        // Complete or not at all; a device or pipe is written in place.
+        std::ostringstream out;
         writeTouchstone(out, instance, pts, z0, fixture);
-        out.close();
-        if (!out) {
-            std::cerr << "comphost: cannot write " << touchstone << "\n";
+        std::string writeError;
+        if (!writeFileAtomically(touchstone, out.str(), writeError)) {
+            std::cerr << "comphost: cannot write " << touchstone << ": " << writeError << "\n";
             return 2;
         }
         return 0;

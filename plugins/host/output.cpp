@@ -97,6 +97,39 @@ std::string displayText(const char *text)
     return out;
 }
 
+namespace {
+
+std::string fileStem(const std::string &path)
+{
+    std::string stem = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".so") == 0)
+        stem.resize(stem.size() - 3);
+    return stem;
+}
+
+} // namespace
+
+namespace {
+
+// The parts whose rows are fixed reference values, not values of the physical model
+// (the reference rows of tools/plugingen/family_mlcc.py and family_coil.py).
+struct ReferencePart {
+    const char *stem;
+    double value;
+    const char *variant; // null: the series has no variant property
+    const char *shown;
+};
+const ReferencePart referenceParts[] = {
+    {"mlcc01", 1e-9, "25V", "C=1 nF max=25V"},
+    {"mlcc03", 1e-13, nullptr, "C=0.1 pF"},
+    {"coil01", 2.2e-9, "LQW18AN_00", "L=2.2 nH type=LQW18AN_00"},
+    {"coil06", 3.3e-9, nullptr, "L=3.3 nH"},
+};
+
+const char *const modelOrigin = "element values from a physical model of the series, not measured data";
+
+} // namespace
+
 std::string describeInstance(const Instance &instance)
 {
     const CompInfo &info = instance.plugin().info();
@@ -112,6 +145,12 @@ void printInfo(std::ostream &os, const Plugin &plugin)
     const CompInfo &c = plugin.info();
     os << "name: " << displayText(c.name) << "\n"
        << "description: " << displayText(c.description) << "\n"
+       << "data: " << modelOrigin;
+    const std::string stem = fileStem(plugin.path());
+    for (const ReferencePart &r : referenceParts)
+        if (stem == r.stem)
+            os << "; except the reference row " << r.shown << ", measured data";
+    os << "\n"
        << "ports: " << c.numPorts << "\n"
        << "internal nodes: " << c.numNodes << "\n"
        << "state block: " << c.stateSize << " bytes\n"
@@ -155,6 +194,7 @@ void writeTouchstone(std::ostream &os, const Instance &instance,
     os << "! " << describeInstance(instance)
        << (fixture == Fixture::Shunt ? ", shunt element from the through line to ground\n"
                                      : ", series element between the two ports\n")
+       << "! " << dataOrigin(instance) << "\n"
        << "# Hz S RI R " << fmt("%g", z0) << "\n";
     for (const SweepPoint &p : points) {
         const FixtureS s = fixture == Fixture::Shunt ? shuntToGround(p.z, z0) : seriesThrough(p.z, z0);
@@ -205,17 +245,20 @@ std::string markedValue(double v, const char *unit)
     return out + unit;
 }
 
-namespace {
-
-std::string fileStem(const std::string &path)
+std::string dataOrigin(const Instance &instance)
 {
-    std::string stem = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".so") == 0)
-        stem.resize(stem.size() - 3);
-    return stem;
+    const CompInfo &info = instance.plugin().info();
+    const std::string stem = fileStem(instance.plugin().path());
+    const double value = parseNumber(instance.value(0).c_str());
+    for (const ReferencePart &r : referenceParts) {
+        if (stem != r.stem || !(std::fabs(value - r.value) <= 1e-5 * r.value))
+            continue;
+        if (r.variant && (info.variantProperty < 0 || instance.value(int(info.variantProperty)) != r.variant))
+            continue;
+        return "element values: the series' reference row, measured data";
+    }
+    return modelOrigin;
 }
-
-} // namespace
 
 std::string subcircuitName(const Instance &instance, const std::string &suffix)
 {

@@ -31,6 +31,9 @@ std::string displayText(const char *text);
 // "NAME=VALUE ..." of the instance, for headers.
 std::string describeInstance(const Instance &instance);
 
+// Where the instance's element values come from, one line for headers and comments.
+std::string dataOrigin(const Instance &instance);
+
 void printInfo(std::ostream &os, const Plugin &plugin);
 // Where the part sits in the two-port of the S-parameters.
 enum class Fixture { Series, Shunt };

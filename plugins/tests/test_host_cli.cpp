@@ -89,9 +89,11 @@ Touchstone readTouchstone(const std::string &path)
 {
     Touchstone t;
     std::istringstream in(slurp(path));
-    std::getline(in, t.comment);
-    std::getline(in, t.options);
     std::string line;
+    // The comment: the part's line, then where its values come from.
+    std::getline(in, t.comment);
+    while (std::getline(in, t.options) && t.options.rfind("!", 0) == 0) {
+    }
     while (std::getline(in, line)) {
         std::istringstream l(line);
         double f, v[8];
@@ -400,6 +402,7 @@ TEST(ComphostCli, NetlistHeaderAndNames)
     EXPECT_EQ(r.out.substr(0, r.out.find(".SUBCKT")),
               "* GRM155_cap: Murata MLCC (GRM 155, size 0402, 6.3V/10V/16V/25V, high dielectric constant)\n"
               "* part: GRM155_cap C=1 nF max=25V mode=error Package=SMD0402\n"
+              "* element values: the series' reference row, measured data\n"
               "* band: any frequency; the plug-in's circuit does not depend on it\n"
               "* made by: comphost mlcc01 max=25V 'C=1 nF' --netlist\n");
     EXPECT_EQ(r.out.find("unused"), std::string::npos) << r.out;
@@ -441,6 +444,51 @@ TEST(ComphostCli, NetlistHeaderAndNames)
     EXPECT_EQ(run(dir, "coil06 --netlist --band 1e9 1e8").status, 2);
     EXPECT_EQ(run(dir, "coil06 --netlist --band 1e8 1e9 --single-frequency").status, 2);
     EXPECT_EQ(run(dir, "coil06 --sweep 1e8 1e9 3 --band 1e8 1e9").status, 2);
+}
+
+// Every output that leaves the host says whether its values are measured or from the
+// physical model (they were presented as the vendor's parts); a "max" outside the list
+// is the plug-in's error, not the 6.3 V table under the wrong name.
+TEST(ComphostCli, OutputsNameTheOriginOfTheirValues)
+{
+    TempDir dir;
+    const std::string model = "element values from a physical model of the series, not measured data";
+    const std::string measured = "element values: the series' reference row, measured data";
+    struct Case {
+        const char *args;
+        bool reference;
+    } cases[] = {
+        {"mlcc01 'C=100 nF'", false},         {"mlcc01 'C=1 nF' max=16V", false},
+        {"mlcc01 'C=1 nF' max=25V", true},    {"mlcc03 'C=0.1 pF'", true},
+        {"mlcc03 'C=1 pF'", false},           {"coil01 'L=2.2 nH' type=LQW18AN_00", true},
+        {"coil01 'L=2.2 nH' type=LQW18AN_80", false}, {"coil06 'L=3.3 nH'", true},
+        {"coil07 'L=4.1 nH'", false},
+    };
+    for (const Case &c : cases) {
+        const std::string want = c.reference ? measured : model;
+        const CliRun n = run(dir, std::string(c.args) + " --netlist");
+        ASSERT_EQ(n.status, 0) << c.args << ": " << n.err;
+        EXPECT_NE(n.out.find("\n* " + want + "\n"), std::string::npos) << c.args << "\n" << n.out;
+        const std::string file = dir.file("origin.s2p");
+        const CliRun t = run(dir, std::string(c.args) + " --sweep 1e6 1e9 3 --touchstone '" + file + "'");
+        ASSERT_EQ(t.status, 0) << c.args << ": " << t.err;
+        EXPECT_NE(slurp(file).find("\n! " + want + "\n"), std::string::npos) << c.args;
+    }
+    for (const char *stem : {"mlcc02", "coil03", "coil08"}) {
+        const CliRun i = run(dir, std::string(stem) + " --info");
+        EXPECT_NE(i.out.find("\ndata: " + model + "\n"), std::string::npos) << stem << "\n" << i.out;
+    }
+    const CliRun i = run(dir, "mlcc01 --info");
+    EXPECT_NE(i.out.find("\ndata: " + model + "; except the reference row C=1 nF max=25V, measured data\n"),
+              std::string::npos)
+        << i.out;
+
+    const CliRun bad = run(dir, "mlcc01 C=100nF max=100V --netlist");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.find(".SUBCKT"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.err.find("max=100V is not a value of this series; possible values: 6.3V, 10V, 16V, 25V"),
+              std::string::npos)
+        << bad.err;
 }
 
 // The shunt fixture: the part from the through line to ground.

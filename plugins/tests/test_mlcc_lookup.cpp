@@ -250,17 +250,23 @@ TEST(MlccLookup, NearestBuildsTheSameCircuitAsTheCatalogueValue)
     }
 }
 
-// The whole "max" text must match; anything else takes the lowest voltage.
+// The whole "max" text must match one of the series' voltages; any other text is refused
+// through the error slot with nothing built (it took the 6.3 V table and kept its own name).
 TEST(MlccLookup, MaxTextChoosesTheTable)
 {
     struct Case {
         const char *max;
         bool builds820n; // 820 nF exists only at 6.3 V
-    } cases[] = {{"6.3V", true}, {"16V", false}, {"25V", false}, {"10V", false},
-                 {"16V ", true}, {"16", true},   {"63V", true},  {"", true}};
+    } cases[] = {{"6.3V", true}, {"16V", false}, {"25V", false}, {"10V", false}};
     for (const Case &c : cases)
         EXPECT_EQ(run("mlcc01", {{"C", "820 nF"}, {"max", c.max}}).built, c.builds820n)
             << '"' << c.max << '"';
+    for (const char *max : {"100V", "16V ", "16", "63V", ""}) {
+        const auto r = run("mlcc01", {{"C", "100 nF"}, {"max", max}, {"mode", "nearest"}});
+        EXPECT_FALSE(r.built) << '"' << max << '"';
+        EXPECT_EQ(r.message, "max=" + std::string(max) +
+                                 " is not a value of this series; possible values: 6.3V, 10V, 16V, 25V");
+    }
 }
 
 // A host that leaves the "max" and "mode" texts null gets the fallbacks.

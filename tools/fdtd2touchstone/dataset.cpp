@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "crc32.h"
+
 namespace {
 
 constexpr char magic[8] = {'Z', 'a', 'r', 'n', 'D', 'a', 't', 'a'};
 constexpr uint32_t version = 0x03020000u;
 constexpr uint32_t flagPresent = 1u, flagDependency = 2u, flagReal = 4u;
+constexpr char checksumTag[4] = {'Z', 'C', 'R', 'C'};
 
 uint32_t u32At(const std::vector<unsigned char>& b, std::size_t at)
 {
@@ -61,8 +64,16 @@ std::string parseDataset(const std::vector<unsigned char>& b, Dataset& out)
         return "not a dataset file (no \"ZarnData\" header)";
     if (u32At(b, 8) != version)
         return "unsupported dataset version";
+    // The checksum record after the values ("ZCRC", then the CRC-32 of every
+    // byte before it) is checked where present; older files have none.
+    std::size_t end = b.size();
+    if (b.size() >= 24 && std::memcmp(b.data() + b.size() - 8, checksumTag, sizeof checksumTag) == 0) {
+        if (checksumCrc32(0, b.data(), b.size() - 8) != u32At(b, b.size() - 4))
+            return "damaged dataset (its checksum does not match its content)";
+        end = b.size() - 8;
+    }
     const uint64_t headerEnd = 16 + uint64_t(u32At(b, 12));
-    if (headerEnd > b.size())
+    if (headerEnd > end)
         return "truncated dataset (entry block runs past the end of the file)";
 
     std::vector<Entry> entries;
@@ -87,8 +98,12 @@ std::string parseDataset(const std::vector<unsigned char>& b, Dataset& out)
     uint64_t valueBytes = 0;
     for (const auto& e : entries)
         valueBytes += uint64_t(e.count) * (e.var.real ? 8 : 16);
-    if (headerEnd + valueBytes > b.size())
+    if (headerEnd + valueBytes > end)
         return "truncated dataset (values missing)";
+    // Nothing writes bytes after the values but the checksum record, so
+    // others mean a damaged file (or a damaged record).
+    if (headerEnd + valueBytes < end)
+        return "damaged dataset (unexpected bytes after the values)";
 
     Dataset d;
     std::size_t pos = std::size_t(headerEnd);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -173,9 +174,7 @@ int exportField(const char* input, const char* pngPath, const char* frequencyTex
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     bool csv = false, pattern = false, field = false;
     const char* input = nullptr;
@@ -232,4 +231,20 @@ int main(int argc, char** argv)
     std::ostringstream os;
     csv ? writeCsv(os, sp) : writeTouchstone(os, sp);
     return writeOutput(output, os.str()) ? 0 : 1;
+}
+
+} // namespace
+
+// Whatever a damaged input makes the library throw ends as a message, not
+// as an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ERROR: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ERROR: %s\n", e.what());
+    }
+    return 1;
 }

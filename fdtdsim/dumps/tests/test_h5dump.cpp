@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -265,4 +269,136 @@ TEST(DumpXdmf, DescriptorNameAndEscaping)
     EXPECT_NE(text.find("a&amp;b&lt;c&gt;.h5:/x"), std::string::npos);
     EXPECT_EQ(text.find("a&b"), std::string::npos);
     EXPECT_NE(text.find("Dimensions=\"3 2 1 3\""), std::string::npos);
+}
+
+namespace {
+
+// Reading one file in a child process, so that a crash or a hang of the
+// reader shows up as an outcome instead of ending the test run.
+enum class Outcome { Read, Refused, Crashed, Hung };
+
+Outcome readInChild(const std::string& path, int watchdogSeconds, int& signal)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<double> frequencies;
+        DumpPlane plane;
+        const bool listed = readDumpFrequencies(path, frequencies).empty();
+        const bool read = readDumpPlane(path, -1.0, plane).empty();
+        _exit(listed && read ? 0 : 1);
+    }
+    signal = 0;
+    for (int waited = 0; waited < watchdogSeconds * 1000; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+                return WEXITSTATUS(status) == 0 ? Outcome::Read : Outcome::Refused;
+            signal = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+            return Outcome::Crashed;
+        }
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return Outcome::Hung;
+}
+
+std::vector<char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// Byte-flipped copies of a dump: each must be read or refused with a
+// message, never crash, abort or hang.
+TEST_F(DumpFolder, DamagedDumpsAreReadOrRefusedNeverCrashOrHang)
+{
+    const DumpLayout l = planeLayout(true, "E");
+    H5DumpFile f;
+    ASSERT_EQ(f.create(at("good.h5"), l), "");
+    std::vector<std::complex<float>> v(3 * l.nodes(), {1.0f, -2.0f});
+    ASSERT_EQ(f.writeFrequency(1e9, v.data()), "");
+    ASSERT_EQ(f.writeFrequency(2e9, v.data()), "");
+    ASSERT_EQ(f.close(), "");
+    const std::vector<char> good = bytesOf(at("good.h5"));
+    ASSERT_GT(good.size(), 1000u);
+    int signal = 0;
+    ASSERT_EQ(readInChild(at("good.h5"), 20, signal), Outcome::Read);
+
+    // Deterministic flips: one to four bytes per copy, anywhere in the file.
+    std::size_t counts[4] = {0, 0, 0, 0};
+    std::string failures;
+    const int copies = 600;
+    for (int seed = 0; seed < copies; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<char> bad = good;
+        std::string flips;
+        for (int n = 1 + int(rng() % 4); n > 0; --n) {
+            const std::size_t at = rng() % bad.size();
+            bad[at] = char(bad[at] ^ char(1 + rng() % 255));
+            flips += " " + std::to_string(at);
+        }
+        const std::string path = at("bad.h5");
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bad.data(), std::streamsize(bad.size()));
+        const Outcome o = readInChild(path, 60, signal);
+        ++counts[int(o)];
+        if (o == Outcome::Crashed)
+            failures += "seed " + std::to_string(seed) + " (bytes" + flips + "): ended by signal/status " +
+                        std::to_string(signal) + "\n";
+        else if (o == Outcome::Hung)
+            failures += "seed " + std::to_string(seed) + " (bytes" + flips + "): no end within 60 s\n";
+    }
+    std::printf("%d damaged dumps: %zu read, %zu refused, %zu crashed, %zu hung\n", copies, counts[0], counts[1],
+                counts[2], counts[3]);
+    EXPECT_EQ(failures, "");
+    EXPECT_GT(counts[1], 0u) << "no copy was refused: the flips missed the file's structure";
+}
+
+// A disk that fills during a time dump (here a file size limit): one
+// message from us, no error stacks from the library (samples are written on
+// a thread of their own), and a normal end of the process afterwards.
+TEST_F(DumpFolder, FullDiskDuringADumpGivesOurMessageOnlyAndEndsNormally)
+{
+    const std::string log = at("stderr.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        DumpLayout l;
+        l.quantity = "E";
+        for (auto& c : l.coords)
+            for (int i = 0; i < 20; ++i)
+                c.push_back(i * 1e-3);
+        H5DumpFile f;
+        if (!f.create(at("full.h5"), l).empty())
+            std::exit(3);
+        std::string err;
+        std::thread writer([&] {
+            const std::vector<float> v(3 * l.nodes(), 1.0f);
+            for (uint32_t s = 0; s < 20 && err.empty(); ++s)
+                err = f.writeSample(s, s * 1e-12, v.data());
+            if (err.empty())
+                err = f.close();
+            else
+                f.discard();
+        });
+        writer.join();
+        std::fprintf(stderr, "ERROR: %s\n", err.c_str());
+        std::exit(err.empty() ? 4 : 0); // through the library's exit handlers
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(WEXITSTATUS(status)))
+        << "\n" << text;
+    EXPECT_EQ(text.find("HDF5-DIAG"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR: "), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(at("full.h5")));
 }

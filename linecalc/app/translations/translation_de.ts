@@ -39,6 +39,10 @@
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>Losses at the line&apos;s frequency: conductor loss (%1&lt;sub&gt;c&lt;/sub&gt;, with the roughness factor) from the current of the field solution, dielectric loss (%1&lt;sub&gt;d&lt;/sub&gt;) from its dielectric filling.</source>
+        <translation>Verluste bei der Frequenz der Leitung: Leiterverluste (%1&lt;sub&gt;c&lt;/sub&gt;, mit dem Rauheitsfaktor) aus dem Strom der Feldlösung, dielektrische Verluste (%1&lt;sub&gt;d&lt;/sub&gt;) aus ihrer dielektrischen Füllung.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -53,6 +57,61 @@
     <message>
         <source>E&amp;xit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>*** Line models and their validity ******************************
+Microstrip: Hammerstad and Jensen (1980) with their thickness
+  correction, dispersion of Kirschning and Jansen (1982);
+  0.1 &lt;= W/H &lt;= 100, 1 &lt;= er &lt;= 20, H/lambda0 &lt;= 0.13.
+Coupled microstrip: Kirschning and Jansen (1984);
+  0.1 &lt;= W/H &lt;= 10, 0.1 &lt;= S/H &lt;= 10, 1 &lt;= er &lt;= 18.
+Stripline, coupled stripline: Cohn&apos;s closed forms for thick
+  strips, losses by Wheeler&apos;s incremental-inductance rule;
+  TEM, valid up to the single-mode limit shown.
+Coplanar waveguide (with backside): conformal mapping (Wen 1969,
+  Ghione and Naldi 1984), dispersion of Frankel et al. (1991),
+  empirical thickness correction; up to the single-mode limit.
+Coupled coplanar waveguide: conformal mapping of the even and odd
+  mode, empirical thickness corrections, no dispersion.
+Slotline: curve fits of Janaswamy and Schaubert (1986) for
+  2.22 &lt;= er &lt;= 9.8 and of Garg and Gupta (1976) above er 9.8.
+Coaxial cable: exact TEM formulas, below the TE11 cut-off.
+Twisted pair: Lefferson (1971), twist angle in the permittivity.
+Rectangular waveguide: exact TE10 mode, between its cut-off and
+  the next mode (the single-mode range shown).
+Arbitrary cross section: quasi-static boundary elements.
+&quot;Check with Field Solver&quot; compares a closed form with the field solution.</source>
+        <translation>*** Leitungsmodelle und ihr Gültigkeitsbereich ******************
+Mikrostreifenleitung: Hammerstad und Jensen (1980) mit ihrer
+  Dickenkorrektur, Dispersion nach Kirschning und Jansen (1982);
+  0.1 &lt;= W/H &lt;= 100, 1 &lt;= er &lt;= 20, H/lambda0 &lt;= 0.13.
+Gekoppelte Mikrostreifenleitung: Kirschning und Jansen (1984);
+  0.1 &lt;= W/H &lt;= 10, 0.1 &lt;= S/H &lt;= 10, 1 &lt;= er &lt;= 18.
+Streifenleitung, gekoppelte Streifenleitung: Cohns geschlossene
+  Formeln für dicke Streifen, Verluste nach Wheelers Regel der
+  inkrementellen Induktivität; TEM, gültig bis zur angezeigten
+  Einmodengrenze.
+Koplanarleitung (mit Rückseitenmetall): konforme Abbildung (Wen 1969,
+  Ghione und Naldi 1984), Dispersion nach Frankel u. a. (1991),
+  empirische Dickenkorrektur; bis zur Einmodengrenze.
+Gekoppelte Koplanarleitung: konforme Abbildung der geraden und
+  ungeraden Mode, empirische Dickenkorrekturen, keine Dispersion.
+Schlitzleitung: Näherungsformeln von Janaswamy und Schaubert (1986)
+  für 2.22 &lt;= er &lt;= 9.8 und von Garg und Gupta (1976) über er 9.8.
+Koaxialkabel: exakte TEM-Formeln, unterhalb der TE11-Grenzfrequenz.
+Verdrillte Zweidrahtleitung: Lefferson (1971), Verdrillwinkel in der Permittivität.
+Rechteckhohlleiter: exakte TE10-Mode, zwischen ihrer Grenzfrequenz
+  und der nächsten Mode (der angezeigte Einmodenbereich).
+Beliebiger Querschnitt: quasistatische Randelemente.
+&quot;Mit Feldlöser prüfen&quot; vergleicht eine geschlossene Formel mit der Feldlösung.</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy &amp;All Values</source>
+        <translation>&amp;Alle Werte kopieren</translation>
     </message>
     <message>
         <source>&amp;Help</source>
@@ -350,6 +409,29 @@ Die bisherige Einstellungsdatei ist unverändert.</translation>
         <source>Dispersion: effective permittivity and impedance over frequency</source>
         <translation>Dispersion: effektive Permittivität und Impedanz über der Frequenz</translation>
     </message>
+    <message>
+        <source>Field solver</source>
+        <translation>Feldlöser</translation>
+    </message>
+    <message>
+        <source>Impedance, effective permittivity and losses from the boundary element solution of the cross section instead of the closed-form model</source>
+        <translation>Impedanz, effektive Permittivität und Verluste aus der Randelementlösung des Querschnitts statt aus dem geschlossenen Modell</translation>
+    </message>
+    <message>
+        <source>The field solver cannot solve this line: %1</source>
+        <translation>Der Feldlöser kann diese Leitung nicht lösen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFile</name>
+    <message>
+        <source>no file name given</source>
+        <translation>kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>es ist ein Ordner</translation>
+    </message>
 </context>
 <context>
     <name>PlotView</name>
@@ -434,8 +516,8 @@ Die bisherige Einstellungsdatei ist unverändert.</translation>
         <translation>Dielektrische Verluste [dB/m]</translation>
     </message>
     <message>
-        <source>Total Losses [dB/m]</source>
-        <translation>Gesamtverluste [dB/m]</translation>
+        <source>Conductor + Dielectric Losses [dB/m]</source>
+        <translation>Leiter- + dielektrische Verluste [dB/m]</translation>
     </message>
     <message>
         <source>Angle [degree]</source>
@@ -476,6 +558,10 @@ Die bisherige Einstellungsdatei ist unverändert.</translation>
     <message>
         <source>PNG images (*.png)</source>
         <translation>PNG-Bilder (*.png)</translation>
+    </message>
+    <message>
+        <source>the picture cannot be encoded</source>
+        <translation>das Bild kann nicht kodiert werden</translation>
     </message>
 </context>
 <context>
@@ -656,6 +742,14 @@ Bitte die Definition auf entartete Polygone prüfen.</translation>
         <translation>Einmodenbereich: </translation>
     </message>
     <message>
+        <source>below cut-off (f_c = %1)</source>
+        <translation>unterhalb der Grenzfrequenz (f_c = %1)</translation>
+    </message>
+    <message>
+        <source> (T = 0: thickness not modelled)</source>
+        <translation> (T = 0: Dicke nicht modelliert)</translation>
+    </message>
+    <message>
         <source>Coplanar Waveguide with Backside</source>
         <translation>Koplanarleitung mit Rückseitenmetallisierung</translation>
     </message>
@@ -814,8 +908,8 @@ Bitte H = 2*h setzen.</translation>
         <translation>Z_even %1, Z_odd %2</translation>
     </message>
     <message>
-        <source>Target not reached: the geometry gives %1</source>
-        <translation>Ziel nicht erreicht: die Geometrie ergibt %1</translation>
+        <source>Target not reached: the nearest value found is %1; the dimensions are unchanged and give %2</source>
+        <translation>Ziel nicht erreicht: der nächste gefundene Wert ist %1; die Abmessungen bleiben unverändert und ergeben %2</translation>
     </message>
     <message>
         <source>No usable geometry for this target; the dimensions are unchanged and give %1</source>
@@ -824,6 +918,34 @@ Bitte H = 2*h setzen.</translation>
     <message>
         <source>This line type has no synthesis; the impedance is a result: %1</source>
         <translation>Dieser Leitungstyp hat keine Synthese; die Impedanz ist ein Ergebnis: %1</translation>
+    </message>
+    <message>
+        <source>The definition would need more than %1 mesh elements (at least %2 per edge of a dielectric block); use fewer edges or a smaller minimum count in the mesh line.</source>
+        <translation>Die Definition bräuchte mehr als %1 Netzelemente (mindestens %2 je Kante eines Dielektrikumblocks); weniger Kanten oder eine kleinere Mindestzahl in der mesh-Zeile verwenden.</translation>
+    </message>
+    <message>
+        <source>Wrong mesh line (a whole minimum count and a relative element size of at least zero are needed):
+</source>
+        <translation>Falsche mesh-Zeile (nötig sind eine ganze Mindestzahl und eine relative Elementgröße von mindestens null):
+</translation>
+    </message>
+    <message>
+        <source>Roughness must be a number of at least zero, but is:
+</source>
+        <translation>Die Rauheit muss eine Zahl von mindestens null sein, ist aber:
+</translation>
+    </message>
+    <message>
+        <source>Resistivity must be a number of at least zero, but is:
+</source>
+        <translation>Der spezifische Widerstand muss eine Zahl von mindestens null sein, ist aber:
+</translation>
+    </message>
+    <message>
+        <source>Loss tangent must be a number of at least zero, but is:
+</source>
+        <translation>Der Verlustwinkel muss eine Zahl von mindestens null sein, ist aber:
+</translation>
     </message>
 </context>
 </TS>

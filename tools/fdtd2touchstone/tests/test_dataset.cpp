@@ -1,4 +1,5 @@
 #include "touchstone.h"
+#include "crc32.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,74 @@ TEST(Dataset, ReadsOnePortFile)
     EXPECT_NE(t.find("# Hz S RI R 50\n1000000000 0.5 -0.25\n2000000000 0.1 0.2\n"), std::string::npos) << t;
 }
 
+// The record fdtdsim writes after the values: "ZCRC" and the CRC-32 of all
+// bytes before it.
+Bytes withChecksum(Bytes f)
+{
+    const uint32_t crc = checksumCrc32(0, f.b.data(), f.b.size());
+    f.raw("ZCRC", 4);
+    f.u32(crc);
+    return f;
+}
+
+TEST(Dataset, Crc32IsTheCommonOne)
+{
+    // The check value of CRC-32 (zlib, PNG, Ethernet).
+    EXPECT_EQ(checksumCrc32(0, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(checksumCrc32(checksumCrc32(0, "1234", 4), "56789", 5), 0xCBF43926u);
+    EXPECT_EQ(checksumCrc32(0, "", 0), 0u);
+}
+
+TEST(Dataset, ChecksumRecordIsVerifiedAndEveryDamagedByteRefused)
+{
+    const Bytes good = withChecksum(onePortFile());
+    Dataset d;
+    ASSERT_EQ(parseDataset(good.b, d), "");
+    ASSERT_EQ(d.variables.size(), 2u);
+    EXPECT_EQ(d.variables[1].values.back(), std::complex<double>(2e9, 0.0));
+
+    // Where a damaged byte lies decides the message.
+    struct Case {
+        std::size_t at;
+        const char* message;
+    } cases[] = {
+        {0, "not a dataset"},             // magic
+        {9, "version"},                   // version word
+        {12, "checksum"},                 // entry block size
+        {16, "checksum"},                 // flags of S11
+        {20, "checksum"},                 // count of S11
+        {25, "checksum"},                 // dependency text
+        {56, "checksum"},                 // first value
+        {103, "checksum"},                // last byte of the last value
+        {104, "unexpected bytes"},        // the record's tag
+        {111, "checksum"},                // the stored CRC
+    };
+    ASSERT_EQ(good.b.size(), 112u);
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        bad.b[c.at] ^= 0x10;
+        Dataset out;
+        const std::string err = parseDataset(bad.b, out);
+        EXPECT_NE(err.find(c.message), std::string::npos) << "byte " << c.at << ": " << err;
+        EXPECT_TRUE(out.variables.empty());
+    }
+    // And any change of any byte is refused.
+    for (std::size_t at = 0; at < good.b.size(); ++at)
+        for (unsigned char flip : {0x01, 0x80, 0xff}) {
+            Bytes bad = good;
+            bad.b[at] ^= flip;
+            Dataset out;
+            EXPECT_NE(parseDataset(bad.b, out), "") << "byte " << at << " xor " << int(flip);
+        }
+    // A cut-off record, or a record on a file that lost a value.
+    Bytes cut = good;
+    cut.b.resize(cut.b.size() - 3);
+    EXPECT_NE(parseDataset(cut.b, d), "");
+    Bytes shorter = onePortFile();
+    shorter.b.resize(shorter.b.size() - 8);
+    EXPECT_NE(parseDataset(withChecksum(shorter).b, d).find("truncated"), std::string::npos);
+}
+
 TEST(Dataset, TwoPortsGiveOneColumnPerPort)
 {
     Bytes f;
@@ -116,6 +185,9 @@ TEST(Dataset, RefusesFilesThatAreNotDatasets)
     Bytes noTerminator = onePortFile();
     noTerminator.b[12] = 20; // the S11 entry then ends inside its dependency text
     cases.push_back({"unterminated name", noTerminator.b, "corrupt"});
+    Bytes trailing = onePortFile();
+    trailing.f64(3e9);
+    cases.push_back({"bytes after the values", trailing.b, "unexpected bytes"});
     for (const auto& c : cases) {
         Dataset d;
         const std::string err = parseDataset(c.bytes, d);
