@@ -1,13 +1,14 @@
-// libFuzzer target: the loader's line-end normalisation, the parser and, for
-// small grids, the whole set-up.
+// libFuzzer target: the loader's line-end normalisation, the parser, the
+// written-back model and, for small grids, the whole set-up.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine.h"
 #include "inputfile.h"
-#include "parser.h"
+#include "prepare.h"
 #include "simulation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,6 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(text, data, size);
     normaliseLineEnds(text, size);
     verbose = 1;
+    {
+        // A model the parser accepts must write back to text that parses
+        // to the same model.
+        std::string copy(text);
+        Model model;
+        if (parse(model, copy.data()) == 0) {
+            std::string written = writeInput(model);
+            Model again;
+            if (parse(again, written.data()) != 0 || !(again == model))
+                __builtin_trap();
+        }
+    }
     {
         Simulation simulation(1);
         const int code = parse(simulation, text);

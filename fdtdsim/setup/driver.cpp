@@ -9,7 +9,9 @@
 #include "dumpsetup.h"
 #include "exitcodes.h"
 #include "inputfile.h"
+#include "model.h"
 #include "parser.h"
+#include "prepare.h"
 #include "ranks.h"
 #include "simulation.h"
 #include "verbose.h"
@@ -33,7 +35,7 @@ int checkBeforeRun(const Simulation& simulation, const char* input)
         std::fprintf(stderr, "ERROR: The output file '%s' on the Sim line is the input file.\n", output.c_str());
         return kOutputIsInput;
     }
-    if (const int collision = checkOutputCollisions(simulation, input))
+    if (const int collision = checkOutputCollisions(output, simulation.dumpRequests, simulation.signalsPath, input))
         return collision;
     const std::string reason = checkCreatable(output);
     if (!reason.empty()) {
@@ -107,7 +109,10 @@ int fdtdMain(int argc, char** argv)
     Simulation simulation((unsigned)threads);
     simulation.allPorts = allPorts;
     simulation.rankTimeout = rankTimeout;
-    int code = parse(simulation, text);
+    Model model;
+    int code = parse(model, text);
+    if (code == 0)
+        code = prepare(model, simulation);
     // The same text parses alike everywhere; only a rank's grid memory differs.
     if (Ranks::size() > 1)
         code = Ranks::agree(code, code == kOutOfMemory ? "not enough memory for its slab" : "input rejected");

@@ -1,31 +1,18 @@
 #include "dumpsetup.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <sys/statvfs.h>
 
 #include "atomicfile.h"
 #include "engine.h"
 #include "exitcodes.h"
-#include "geometry.h"
-#include "h5dump.h"
-#include "materials.h"
-#include "ranks.h"
-#include "runcontrol.h"
-#include "simulation.h"
 
 namespace {
-
-const char* quantityText(DumpQuantity q)
-{
-    return q == DumpQuantity::Electric ? "E" : q == DumpQuantity::Magnetic ? "H" : "J";
-}
 
 // The rest of the line (blanks allowed), without its line feed; the
 // position after the line feed or at the end of the text.
@@ -43,46 +30,26 @@ char* badLine(std::size_t line, const char* what, int& code)
     return nullptr;
 }
 
-// One byte per node of the region: 1 where a metal shape holds the node.
-std::vector<uint8_t> metalMask(const Simulation& sim, const unsigned lo[3], const unsigned hi[3])
+// The node nearest to v, as the engine's grid query finds it.
+unsigned nearestLine(const std::vector<double>& l, double v)
 {
-    std::vector<const GeoObject*> metals;
-    for (const MatMaterial* m : sim.geometry.materials)
-        if (m->kind & 2)
-            for (const GeoObject* s : m->shapes)
-                metals.push_back(s);
-    const FdtdEngine& e = *sim.engine;
-    std::vector<uint8_t> mask;
-    for (unsigned z = lo[2]; z <= hi[2]; ++z)
-        for (unsigned y = lo[1]; y <= hi[1]; ++y)
-            for (unsigned x = lo[0]; x <= hi[0]; ++x) {
-                const double p[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
-                uint8_t inside = 0;
-                for (const GeoObject* s : metals)
-                    if (s->isInside(p)) {
-                        inside = 1;
-                        break;
-                    }
-                mask.push_back(inside);
-            }
-    return mask;
-}
-
-std::string megabytes(uint64_t bytes)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f MB", double(bytes) / 1e6);
-    return b;
+    const std::size_t count = l.size();
+    if (count <= 1)
+        return 0;
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        if ((l[i] + l[i + 1]) / 2 >= v)
+            return (unsigned)i;
+    return (unsigned)(count - 1);
 }
 
 } // namespace
 
-char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpRequest& out, int& code)
+char* parseDumpLine(char* p, std::size_t line, const std::array<std::vector<double>, 3>& grid, DumpLine& out,
+                    int& code)
 {
-    DumpRequest r;
+    DumpLine r;
     if ((p[0] == 'E' || p[0] == 'H' || p[0] == 'J') && p[1] == ' ')
-        r.quantity = p[0] == 'E' ? DumpQuantity::Electric
-                                 : p[0] == 'H' ? DumpQuantity::Magnetic : DumpQuantity::SurfaceCurrent;
+        r.quantity = p[0];
     else
         return badLine(line, "the quantity must be E, H or J", code);
     p += 2;
@@ -119,8 +86,8 @@ char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpReq
     } else {
         return badLine(line, "after the quantity comes 'every N' or 'at f1,f2,...'", code);
     }
-    r.line = line;
-    double* corner[2] = {r.first, r.second};
+    r.line.number = line;
+    double* corner[2] = {r.first.data(), r.second.data()};
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 3; ++k) {
             // strtod would skip a line feed and read on into the next line.
@@ -141,7 +108,7 @@ char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpReq
 
     const char* axes = "xyz";
     for (int k = 0; k < 3; ++k) {
-        const double lo = engine.lines[k].front(), hi = engine.lines[k].back();
+        const double lo = grid[k].front(), hi = grid[k].back();
         const double slack = 1e-9 * (hi - lo);
         for (int c = 0; c < 2; ++c)
             if (corner[c][k] < lo - slack || corner[c][k] > hi + slack) {
@@ -152,12 +119,11 @@ char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpReq
                 return nullptr;
             }
     }
-    unsigned lo[3], hi[3];
-    dumpRange(engine, r, lo, hi);
     int flat = 0;
-    for (int k = 0; k < 3; ++k)
-        flat += lo[k] == hi[k];
-    if (r.quantity == DumpQuantity::SurfaceCurrent && flat != 1) {
+    for (unsigned k = 0; k < 3; ++k)
+        flat += nearestLine(grid[k], std::fmin(r.first[k], r.second[k])) ==
+                nearestLine(grid[k], std::fmax(r.first[k], r.second[k]));
+    if (r.quantity == 'J' && flat != 1) {
         std::fprintf(stderr, "ERROR: Line %zu: the J dump '%s' needs a plane: one axis of its region must snap to a "
                              "single mesh line and the two others to more than one.\n",
                      line, r.path.c_str());
@@ -232,17 +198,18 @@ int collision(const RunOutput& o, const std::string& other)
 
 } // namespace
 
-int checkOutputCollisions(const Simulation& sim, const std::string& input)
+int checkOutputCollisions(const std::string& resultFile, const std::vector<DumpRequest>& dumps,
+                          const std::string& signalsPath, const std::string& input)
 {
     std::vector<RunOutput> outputs;
-    outputs.push_back({sim.results.fileName, "the output file '" + sim.results.fileName + "' on the Sim line", 0});
-    for (const DumpRequest& r : sim.dumpRequests) {
+    outputs.push_back({resultFile, "the output file '" + resultFile + "' on the Sim line", 0});
+    for (const DumpRequest& r : dumps) {
         const std::string xmf = xdmfPathFor(r.path);
         outputs.push_back({r.path, "the dump file '" + r.path + "'", r.line});
         outputs.push_back({xmf, "the descriptor '" + xmf + "' of the dump file '" + r.path + "'", r.line});
     }
-    if (!sim.signalsPath.empty())
-        outputs.push_back({sim.signalsPath, "the signal file '" + sim.signalsPath + "' on the Signals line", 0});
+    if (!signalsPath.empty())
+        outputs.push_back({signalsPath, "the signal file '" + signalsPath + "' on the Signals line", 0});
     // The result file against the input has its own status, checked before.
     for (std::size_t j = 1; j < outputs.size(); ++j)
         if (sameFile(input, outputs[j].path))
@@ -251,85 +218,5 @@ int checkOutputCollisions(const Simulation& sim, const std::string& input)
         for (std::size_t i = 0; i < j; ++i)
             if (sameOutput(outputs[i].path, outputs[j].path))
                 return collision(outputs[j], "also " + named(outputs[i], true));
-    return 0;
-}
-
-int addOutputs(Simulation& sim)
-{
-    FdtdEngine& e = *sim.engine;
-    const uint32_t batch = batchLength(sim.excitation->nyquistSteps, sim.samplesPerNyquist);
-    uint64_t memory = 0;
-    const bool limited = sim.maxPeriods != 0;
-    for (const DumpRequest& r : sim.dumpRequests) {
-        unsigned lo[3], hi[3];
-        dumpRange(e, r, lo, hi);
-        auto dump = std::make_unique<FieldDump>(&e, r.quantity, lo, hi, r.every, r.frequencies);
-        // Samples are taken at the sampling points only, so neither more
-        // than one per batch nor more than one per `every` steps.
-        uint64_t samples = 1;
-        if (r.every) {
-            if (limited) {
-                const uint64_t steps = uint64_t(sim.maxSteps) + batch;
-                samples = std::min(steps / r.every, steps / (batch ? batch : 1)) + 2;
-            } else {
-                std::fprintf(stderr, "WARNING: The run has no step limit (maxPeriods 0): the size of the time dump "
-                                     "'%s' is checked for one sample only.\n",
-                             r.path.c_str());
-            }
-        }
-        // Rank 0 writes the files and holds what they need in memory; the
-        // others only send their planes' values.
-        if (!Ranks::root()) {
-            dump->prepareReads();
-            e.probes.push_back(std::move(dump));
-            continue;
-        }
-        // A missing folder would otherwise show as a disk without space.
-        const std::string reason = checkCreatable(r.path);
-        if (!reason.empty()) {
-            std::fprintf(stderr, "ERROR: Cannot create the dump file '%s' before the run: %s.\n", r.path.c_str(),
-                         reason.c_str());
-            return kDumpNotWritable;
-        }
-        const uint64_t disk = dump->diskBytes(samples);
-        const uint64_t free = freeDiskBytes(r.path);
-        if (disk > free) {
-            std::fprintf(stderr, "ERROR: The %s dump '%s' would need about %s on the disk, but %s are free.\n",
-                         quantityText(r.quantity), r.path.c_str(), megabytes(disk).c_str(), megabytes(free).c_str());
-            return kDumpTooLarge;
-        }
-        memory += dump->memoryBytes();
-        const uint64_t available = freeMemoryBytes();
-        if (available && memory > available) {
-            std::fprintf(stderr, "ERROR: The dumps would need about %s of memory, but only %s are available.\n",
-                         megabytes(memory).c_str(), megabytes(available).c_str());
-            return kDumpTooLarge;
-        }
-        const std::string err = dump->open(r.path, metalMask(sim, lo, hi));
-        if (!err.empty()) {
-            std::fprintf(stderr, "ERROR: Cannot create the dump file before the run: %s.\n", err.c_str());
-            return kDumpNotWritable;
-        }
-        if (verbose >= 0)
-            std::printf("Dump %s %u/%u, %u/%u, %u/%u into '%s'\n", quantityText(r.quantity), lo[0], hi[0], lo[1],
-                        hi[1], lo[2], hi[2], r.path.c_str());
-        sim.outputs.push_back(dump.get());
-        e.probes.push_back(std::move(dump));
-    }
-    if (!sim.signalsPath.empty()) {
-        std::vector<const VoltageProbe*> ports(sim.results.ports.size());
-        for (const VoltageProbe* p : sim.results.ports)
-            ports[std::size_t(p->number - 1)] = p;
-        auto signals = std::make_unique<PortSignals>(&e, ports, sim.results.excitedCurrent);
-        const std::string err = Ranks::root() ? signals->open(sim.signalsPath) : std::string();
-        if (!err.empty()) {
-            std::fprintf(stderr, "ERROR: Cannot create the signal file '%s' before the run: %s.\n",
-                         sim.signalsPath.c_str(), err.c_str());
-            return kDumpNotWritable;
-        }
-        if (Ranks::root())
-            sim.outputs.push_back(signals.get());
-        e.probes.push_back(std::move(signals));
-    }
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Input lines that ask for field dumps and port time signals, and their
-// set-up: checked against the grid while parsing, against the disk and the
-// memory before the run.
+// Input lines that ask for field dumps and port time signals: read and
+// checked against the grid while parsing, against the other outputs, the
+// disk and the memory before the run (Simulation::addOutputs).
 //
 //   Dump Q every N x1,y1,z1 x2,y2,z2 FILE      time domain, every N steps
 //   Dump Q at f1,f2,... x1,y1,z1 x2,y2,z2 FILE frequency domain (Hz)
@@ -9,14 +9,15 @@
 //
 // Q is E, H or J (surface current density on a plane); the corners are
 // snapped to the nearest mesh nodes.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fielddump.h"
+#include "outputlines.h"
 
 class FdtdEngine;
-class Simulation;
 
 struct DumpRequest {
     DumpQuantity quantity = DumpQuantity::Electric;
@@ -27,12 +28,6 @@ struct DumpRequest {
     std::string path;
     std::size_t line = 0; // of the Dump line, for messages
 };
-
-// The text after "Dump " of input line `line`: the position after the line,
-// or null with the exit status in `code` after an "ERROR:" message.
-char* parseDumpLine(char* p, std::size_t line, const FdtdEngine& engine, DumpRequest& out, int& code);
-// The text after "Signals ".
-char* parseSignalsLine(char* p, std::size_t line, std::string& path, int& code);
 
 // Node index range of a request along each axis.
 void dumpRange(const FdtdEngine& engine, const DumpRequest& r, unsigned lo[3], unsigned hi[3]);
@@ -46,8 +41,5 @@ uint64_t freeMemoryBytes();
 // signals) may be one file, and no dump, descriptor or signal file may be
 // the input (the result file naming it is kOutputIsInput, checked first).
 // 0, or kOutputCollision after an "ERROR:" message naming the lines.
-int checkOutputCollisions(const Simulation& sim, const std::string& input);
-
-// After the engine set-up and the step limit: creates the files and the
-// probes of every request. 0 or a negative exit status after "ERROR:".
-int addOutputs(Simulation& sim);
+int checkOutputCollisions(const std::string& resultFile, const std::vector<DumpRequest>& dumps,
+                          const std::string& signalsPath, const std::string& input);

@@ -3,7 +3,6 @@
 #include "electric.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "engine.h"
@@ -12,44 +11,15 @@
 #include "probes.h"
 #include "resultwriter.h"
 
-namespace {
-
-// A real, or the letter x for "not given" (-1); then exactly one blank.
-char* readOptional(char* p, double& value)
+bool ElectricElement::place(const ElectricLine& in, FdtdEngine* engine, ResultWriter* results, Excitation* excitation)
 {
-    if (*p == 'x') {
-        ++p;
-    } else {
-        char* end;
-        value = std::strtod(p, &end);
-        if (end == p)
-            return nullptr;
-        p = end;
-    }
-    return *p == ' ' ? p + 1 : nullptr;
-}
-
-} // namespace
-
-char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results, Excitation* excitation)
-{
-    char* end;
-    const long port = std::strtol(p, &end, 10);
-    if (end == p || *end != ' ' || port < -2147483647L - 1 || port > 2147483647L)
-        return nullptr;
-    p = end + 1;
-    const unsigned long code = std::strtoul(p, &end, 10);
-    if (end == p || *end != ' ')
-        return nullptr;
-    p = end + 1;
-    if (!(p = readOptional(p, value1)) || !(p = readOptional(p, value2)))
-        return nullptr;
-    double* corners[6] = {&lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]};
-    for (double* v : corners) {
-        *v = std::strtod(p, &end);
-        if (end == p)
-            return nullptr;
-        p = *end ? end + 1 : end;
+    const long port = in.port;
+    const unsigned long code = in.code;
+    value1 = in.resistance ? *in.resistance : -1;
+    value2 = in.capacitance ? *in.capacitance : -1;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = in.first[k];
+        hi[k] = in.second[k];
     }
     for (int k = 0; k < 3; ++k)
         if (lo[k] > hi[k]) {
@@ -61,10 +31,6 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
         std::printf("Electric %d %d %g %g # %g,%g,%g %g,%g,%g\n", (int)port, (int)code, value1, value2, lo[0],
                     lo[1], lo[2], hi[0], hi[1], hi[2]);
     const int axis = (int)(code & 3);
-    if (axis == 3) {
-        std::fprintf(stderr, "ERROR: Electric direction code %lu names no axis.\n", code);
-        return nullptr;
-    }
     this->port = (int)port;
     this->code = (unsigned)code;
     direction = axis;
@@ -96,12 +62,12 @@ char* ElectricElement::parse(char* p, FdtdEngine* engine, ResultWriter* results,
                 std::fprintf(stderr,
                              "ERROR: The current loop of port 1 would leave the grid; keep the port at least "
                              "half a cell inside the outermost mesh lines.\n");
-                return nullptr;
+                return false;
             }
             results->excitedCurrent = current;
         }
     }
-    return p;
+    return true;
 }
 
 CurrentProbe* ElectricElement::addCurrentProbe(FdtdEngine* engine, const ResultWriter& results) const

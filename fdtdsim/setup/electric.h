@@ -1,5 +1,7 @@
 #pragma once
 // Lumped elements and ports of the "Electric" lines.
+#include "model.h"
+
 class CurrentProbe;
 class FdtdEngine;
 class ResultWriter;
@@ -7,9 +9,10 @@ class Excitation;
 
 class ElectricElement {
 public:
-    // Reads the rest of an "Electric" line; creates the port probes. Position
-    // after the last separator or null.
-    char* parse(char* text, FdtdEngine* engine, ResultWriter* results, Excitation* excitation);
+    // Takes the values of an Electric line (corners sorted) and creates the
+    // probes of a port; for port 1 also its excitation box. False after an
+    // "ERROR:" line when the current loop of port 1 would leave the grid.
+    bool place(const ElectricLine& line, FdtdEngine* engine, ResultWriter* results, Excitation* excitation);
     // Writes the lumped R and C into the engine's C and G arrays.
     void stamp(FdtdEngine* engine) const;
     // The current probe of this port (appended to the engine's probes), its

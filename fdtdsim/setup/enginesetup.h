@@ -2,6 +2,7 @@
 // Turns the parsed geometry into a prepared engine: circuit values, time
 // step, walls, update factors, boundary hooks, the soft source, compressed
 // factor tables and the field memory.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,11 +13,10 @@ class GeoObject;
 class MatMaterial;
 class MurBoundary;
 
-// Reads the three mesh lines into the engine and allocates its factor
-// block; returns the position after the last coordinate or null. An axis
-// with fewer than 3 nodes or coordinates that do not ascend strictly, and a
-// block that cannot be allocated, set *refusal.
-char* parseMesh(FdtdEngine& engine, char* text, int* refusal = nullptr);
+// Gives the engine its node lines (the checked mesh lines of the input with
+// the PML cells of its boundary codes added) and allocates its factor
+// block. 0, or kTooManyRanks or kOutOfMemory after an "ERROR:" line.
+int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines);
 
 // Warns when the run is planned for more than 10^7 time steps: the step
 // limit of the Sim line (maxPeriods signal lengths) or, without one, the

@@ -1,36 +1,11 @@
-// Shapes: parameter parsing, echo, bounding boxes and inside tests.
+// Shapes: built from the model with echo, bounding boxes and inside tests.
 #include "geometry.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "electric.h"
 #include "materials.h"
 #include "verbose.h"
-
-namespace {
-
-// Reads one real and skips the separator byte after it (never the final
-// NUL). Null when no number can be converted.
-char* readSeparated(char* p, double& value)
-{
-    char* end;
-    value = std::strtod(p, &end);
-    if (end == p)
-        return nullptr;
-    return *end ? end + 1 : end;
-}
-
-bool allFinite(const double* v, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(v[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 GeoObject::GeoObject(MatMaterial* material) : material(material)
 {
@@ -53,13 +28,17 @@ Geometry::~Geometry()
         delete e;
 }
 
-// ---- GeoCube ----
+namespace {
 
-char* GeoCube::parseParams(char* p)
+GeoObject* makeCube(MatMaterial* material, const CubeShape& in)
 {
-    for (double* v : {&lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]})
-        if (!(p = readSeparated(p, *v)))
-            return nullptr;
+    auto* cube = new GeoCube(material);
+    double* lo = cube->lo;
+    double* hi = cube->hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = in.first[k];
+        hi[k] = in.second[k];
+    }
     for (int k = 0; k < 3; ++k)
         if (lo[k] > hi[k]) {
             const double t = lo[k];
@@ -68,9 +47,57 @@ char* GeoCube::parseParams(char* p)
         }
     if (verbose >= 1)
         std::printf("Box %g,%g,%g %g,%g,%g\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
-    getBox(box);
-    return p;
+    return cube;
 }
+
+GeoObject* makeCylinder(MatMaterial* material, const CylinderShape& in)
+{
+    auto* cylinder = new GeoCylinder(material);
+    cylinder->radius = in.radius;
+    for (int k = 0; k < 3; ++k) {
+        cylinder->p1[k] = in.first[k];
+        cylinder->p2[k] = in.second[k];
+    }
+    const double* p1 = cylinder->p1;
+    const double* p2 = cylinder->p2;
+    if (verbose >= 1)
+        std::printf("Cylinder %g  %g,%g,%g  %g,%g,%g\n", in.radius, p1[0], p1[1], p1[2], p2[0], p2[1], p2[2]);
+    return cylinder;
+}
+
+GeoObject* makePolygon(MatMaterial* material, const PolygonShape& in)
+{
+    auto* polygon = new GeoPolygon(material);
+    polygon->position = in.position;
+    polygon->axis = in.axis;
+    polygon->vertices = in.vertices;
+    if (verbose >= 1) {
+        // Missing vertices of a short polygon echo as zeros.
+        double shown[6] = {0, 0, 0, 0, 0, 0};
+        for (std::size_t i = 0; i < 6 && i < in.vertices.size(); ++i)
+            shown[i] = in.vertices[i];
+        std::printf("Polygon %g %d  %g,%g %g,%g %g,%g\n", in.position, (int)in.axis, shown[0], shown[1], shown[2],
+                    shown[3], shown[4], shown[5]);
+    }
+    return polygon;
+}
+
+} // namespace
+
+GeoObject* addShape(MatMaterial* material, const Shape& shape)
+{
+    GeoObject* object;
+    if (const auto* cube = std::get_if<CubeShape>(&shape.form))
+        object = makeCube(material, *cube);
+    else if (const auto* cylinder = std::get_if<CylinderShape>(&shape.form))
+        object = makeCylinder(material, *cylinder);
+    else
+        object = makePolygon(material, std::get<PolygonShape>(shape.form));
+    object->getBox(object->box);
+    return object;
+}
+
+// ---- GeoCube ----
 
 void GeoCube::getBox(double out[6]) const
 {
@@ -88,39 +115,7 @@ bool GeoCube::isInside(const double p[3]) const
     return true;
 }
 
-bool GeoCube::finite() const
-{
-    return allFinite(lo, 3) && allFinite(hi, 3);
-}
-
 // ---- GeoCylinder ----
-
-char* GeoCylinder::parseParams(char* p)
-{
-    char* end;
-    radius = std::strtod(p, &end);
-    if (end == p || *end != ' ')
-        return nullptr;
-    p = end + 1;
-    for (int i = 0; i < 6; ++i) {
-        double* v = i < 3 ? &p1[i] : &p2[i - 3];
-        *v = std::strtod(p, &end);
-        if (end == p)
-            return nullptr;
-        if (i == 5 && *end != '\n')
-            return nullptr;
-        p = *end ? end + 1 : end;
-    }
-    // Without an axis the inside test would divide by zero.
-    if (p1[0] == p2[0] && p1[1] == p2[1] && p1[2] == p2[2]) {
-        std::fprintf(stderr, "ERROR: Cylinder end points coincide.\n");
-        return nullptr;
-    }
-    if (verbose >= 1)
-        std::printf("Cylinder %g  %g,%g,%g  %g,%g,%g\n", radius, p1[0], p1[1], p1[2], p2[0], p2[1], p2[2]);
-    getBox(box);
-    return p;
-}
 
 void GeoCylinder::getBox(double out[6]) const
 {
@@ -144,11 +139,6 @@ void GeoCylinder::getBox(double out[6]) const
     }
 }
 
-bool GeoCylinder::finite() const
-{
-    return std::isfinite(radius) && allFinite(p1, 3) && allFinite(p2, 3);
-}
-
 bool GeoCylinder::isInside(const double p[3]) const
 {
     double d[3], w[3];
@@ -168,56 +158,6 @@ bool GeoCylinder::isInside(const double p[3]) const
 }
 
 // ---- GeoPolygon ----
-
-char* GeoPolygon::parseParams(char* p)
-{
-    char* end;
-    position = std::strtod(p, &end);
-    if (end == p || *end != ' ')
-        return nullptr;
-    p = end + 1;
-    const unsigned long ax = std::strtoul(p, &end, 10);
-    if (end == p || *end != ' ')
-        return nullptr;
-    if (ax > 2) {
-        std::fprintf(stderr, "ERROR: Polygon axis %lu is not 0, 1 or 2.\n", ax);
-        return nullptr;
-    }
-    axis = (uint32_t)ax;
-    p = end + 1;
-    for (;;) {
-        const double u = std::strtod(p, &end);
-        if (end == p || *end != ',')
-            return nullptr;
-        p = end + 1;
-        const double v = std::strtod(p, &end);
-        if (end == p)
-            return nullptr;
-        vertices.push_back(u);
-        vertices.push_back(v);
-        p = end + 1;
-        if (*end == ' ')
-            continue;
-        if (*end != '\n')
-            return nullptr;
-        break;
-    }
-    if (verbose >= 1) {
-        // Missing vertices of a short polygon echo as zeros.
-        double shown[6] = {0, 0, 0, 0, 0, 0};
-        for (std::size_t i = 0; i < 6 && i < vertices.size(); ++i)
-            shown[i] = vertices[i];
-        std::printf("Polygon %g %d  %g,%g %g,%g %g,%g\n", position, (int)axis, shown[0], shown[1], shown[2],
-                    shown[3], shown[4], shown[5]);
-    }
-    getBox(box);
-    return p;
-}
-
-bool GeoPolygon::finite() const
-{
-    return std::isfinite(position) && allFinite(vertices.data(), vertices.size());
-}
 
 void GeoPolygon::getBox(double out[6]) const
 {

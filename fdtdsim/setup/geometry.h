@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model.h"
+
 class MatMaterial;
 class ElectricElement;
 
@@ -18,10 +20,6 @@ public:
     // xmin, xmax, ymin, ymax, zmin, zmax
     virtual void getBox(double out[6]) const { (void)out; }
     virtual bool isInside(const double p[3]) const { (void)p; return false; }
-    // Reads the parameters after the keyword; position after them or null.
-    virtual char* parseParams(char* text) { (void)text; return nullptr; }
-    // Every number read is finite (strtod takes "nan" and "inf").
-    virtual bool finite() const { return true; }
 
     // 1 when the query box q touches or overlaps the bounding box, else -1.
     int overlaps(const double q[6]) const;
@@ -36,8 +34,6 @@ public:
     using GeoObject::GeoObject;
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
-    char* parseParams(char* text) override;
-    bool finite() const override;
 
     double lo[3] = {0, 0, 0};
     double hi[3] = {0, 0, 0};
@@ -48,8 +44,6 @@ public:
     using GeoObject::GeoObject;
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
-    char* parseParams(char* text) override;
-    bool finite() const override;
 
     uint32_t axis = 0;
     double position = 0.0;
@@ -61,13 +55,15 @@ public:
     using GeoObject::GeoObject;
     void getBox(double out[6]) const override;
     bool isInside(const double p[3]) const override;
-    char* parseParams(char* text) override;
-    bool finite() const override;
 
     double radius = 0.0;
     double p1[3] = {0, 0, 0};
     double p2[3] = {0, 0, 0};
 };
+
+// The shape of the model as a new shape of the material (which owns it):
+// corners sorted, bounding box set, echoed at verbose level 1.
+GeoObject* addShape(MatMaterial* material, const Shape& shape);
 
 class Geometry {
 public:

@@ -1,13 +1,11 @@
-// Dielectric and metal parameter lines and the values the grid needs.
+// Dielectric and metal values of the model and the values the grid needs.
 #include "materials.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine.h"
 #include "geometry.h"
-#include "resultwriter.h"
 
 MatMaterial::~MatMaterial()
 {
@@ -17,54 +15,39 @@ MatMaterial::~MatMaterial()
 
 namespace {
 
-// One real followed by exactly the byte `after`; null otherwise.
-char* readReal(char* p, double& value, char after)
+// First plus last output frequency: twice the band centre.
+double bandSum(const std::vector<double>& frequencies)
 {
-    char* end;
-    value = std::strtod(p, &end);
-    if (end == p || *end != after)
-        return nullptr;
-    return end + 1;
-}
-
-// First plus last output frequency: twice the band centre. The parser
-// refuses an empty list before any material is read.
-double bandSum(const ResultWriter* results)
-{
-    return results->frequencies.front() + results->frequencies.back();
+    return frequencies.front() + frequencies.back();
 }
 
 } // namespace
 
-char* MatDielectric::parseParams(char* p, FdtdEngine*, const ResultWriter* results)
+MatDielectric::MatDielectric(const DielectricValues& values, const std::vector<double>& frequencies)
+    : MatMaterial(1), epsR(values.epsR)
 {
-    double tanDelta;
-    if (!(p = readReal(p, epsR, ' ')) || !(p = readReal(p, tanDelta, '\n')))
-        return nullptr;
-    sigma = bandSum(results) * 3.141592653589793 * kEps0 * epsR * tanDelta;
+    sigma = bandSum(frequencies) * 3.141592653589793 * kEps0 * epsR * values.tanDelta;
     if (verbose >= 1)
         std::printf("Dielectric %g %g\n", epsR, sigma);
-    return p;
 }
 
-char* MatMetal::parseParams(char* p, FdtdEngine* engine, const ResultWriter* results)
+MatMetal::MatMetal(const MetalValues& values, const std::vector<double>& frequencies, FdtdEngine& engine)
+    : MatMaterial(2)
 {
-    double rho, t, roughness;
-    if (!(p = readReal(p, rho, ' ')) || !(p = readReal(p, t, ' ')) || !(p = readReal(p, roughness, '\n')))
-        return nullptr;
+    const double rho = values.resistivity, roughness = values.roughness;
+    double t = values.thickness;
     if (rho > 0 && t > 0) {
         // Skin depth at the band centre; a thicker sheet carries current only
         // within it.
-        const double skin = std::sqrt(rho / (1.9739208811039306e-6 * bandSum(results)));
+        const double skin = std::sqrt(rho / (1.9739208811039306e-6 * bandSum(frequencies)));
         if (t > skin)
             t = skin;
         const double ratio = roughness / skin;
         const double k = 1 + 0.6366197723675814 * std::atan(1.4 * ratio * ratio);
-        engine->sheetResistance = k * rho / t;
+        engine.sheetResistance = k * rho / t;
         if (verbose >= 1)
             std::printf("Metal %g %g %g\n", k * rho, t, roughness);
     } else if (verbose >= 1) {
         std::printf("Metal %g %g %g\n", rho, t, roughness);
     }
-    return p;
 }

@@ -2,9 +2,10 @@
 // Materials (lossy dielectric, metal); each owns its shapes.
 #include <vector>
 
+#include "model.h"
+
 class GeoObject;
 class FdtdEngine;
-class ResultWriter;
 
 // Vacuum constants used throughout the set-up.
 constexpr double kEps0 = 8.85418781762e-12;
@@ -17,13 +18,6 @@ public:
     MatMaterial(const MatMaterial&) = delete;
     MatMaterial& operator=(const MatMaterial&) = delete;
 
-    // Reads the parameter line; position after its line feed or null.
-    virtual char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results)
-    {
-        (void)text; (void)engine; (void)results;
-        return nullptr;
-    }
-
     int kind;                       // 1 dielectric, 2 metal (a bit mask)
     std::vector<GeoObject*> shapes; // owned, input order
 };
@@ -31,7 +25,9 @@ public:
 class MatDielectric : public MatMaterial {
 public:
     MatDielectric() : MatMaterial(1) {}
-    char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results) override;
+    // The values of a Dielectric line at the output frequencies (never
+    // empty); echoed at verbose level 1.
+    MatDielectric(const DielectricValues& values, const std::vector<double>& frequencies);
 
     double epsR = 1.0;
     double muR = 1.0;
@@ -42,6 +38,6 @@ public:
 class MatMetal : public MatMaterial {
 public:
     MatMetal() : MatMaterial(2) {}
-    // Sets the engine's shared sheet resistance.
-    char* parseParams(char* text, FdtdEngine* engine, const ResultWriter* results) override;
+    // The values of a Metal line; sets the engine's shared sheet resistance.
+    MatMetal(const MetalValues& values, const std::vector<double>& frequencies, FdtdEngine& engine);
 };

@@ -1,10 +1,10 @@
-// Mesh lines of the input, and the two material passes that turn the
+// The grid from the mesh lines, and the two material passes that turn the
 // geometry into per-edge circuit values C, G, L, R.
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
+#include <vector>
 
 #include "enginesetup.h"
 
@@ -14,73 +14,10 @@
 #include "materials.h"
 #include "pmlsetup.h"
 
-namespace {
-
-// Skips the one separator after a number, but never steps over the end of
-// the text.
-char* skipSeparator(char* p)
+int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines)
 {
-    return *p ? p + 1 : p;
-}
-
-const char axisName[3] = {'x', 'y', 'z'};
-
-} // namespace
-
-char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
-{
-    char* p = text;
-    std::vector<double> lines[3];
     uint32_t n[3];
-    for (unsigned k = 0; k < 3; ++k) {
-        if (*p == 0 || std::strncmp(p + 1, "Mesh ", 5) != 0)
-            return nullptr;
-        p += 6;
-        std::size_t count = 1;
-        for (const char* q = p; *q && *q != '\n'; ++q)
-            if (*q == ',')
-                ++count;
-        if (count > 0xffffffffu)
-            return nullptr;
-        lines[k].resize(count);
-        n[k] = (uint32_t)count;
-        for (std::size_t i = 0; i < count; ++i) {
-            char* end;
-            lines[k][i] = std::strtod(p, &end);
-            if (end == p)
-                return nullptr;
-            p = skipSeparator(end);
-        }
-    }
-    // Syntax first, then the sanity of each axis: the time step needs
-    // interior nodes and every cell size must be positive.
-    for (unsigned k = 0; k < 3; ++k) {
-        if (n[k] < 3) {
-            std::fprintf(stderr, "ERROR: The %c mesh has %u nodes; at least 3 are needed.\n",
-                         axisName[k], n[k]);
-            if (refusal)
-                *refusal = kBadMeshAxis;
-            return nullptr;
-        }
-        for (uint32_t i = 0; i < n[k]; ++i) {
-            if (!std::isfinite(lines[k][i])) {
-                std::fprintf(stderr, "ERROR: The %c mesh coordinate of node %u is not a finite number.\n",
-                             axisName[k], i);
-                if (refusal)
-                    *refusal = kBadMeshAxis;
-                return nullptr;
-            }
-            if (i > 0 && !(lines[k][i] > lines[k][i - 1])) {
-                std::fprintf(stderr,
-                             "ERROR: The %c mesh coordinates do not ascend strictly (node %u).\n",
-                             axisName[k], i);
-                if (refusal)
-                    *refusal = kBadMeshAxis;
-                return nullptr;
-            }
-        }
-    }
-    addPmlCells(engine.boundary, engine.pmlGrading, lines, engine.layerCells);
+    addPmlCells(engine.boundary, engine.pmlGrading, lines.data(), engine.layerCells);
     for (unsigned k = 0; k < 3; ++k)
         n[k] = (uint32_t)lines[k].size();
     if (verbose >= 1)
@@ -92,9 +29,7 @@ char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
     if (ranks > 1 && splitPlanes(n[2], (unsigned)ranks).empty()) {
         std::fprintf(stderr, "ERROR: %d ranks need at least %d z planes (2 per rank); the z mesh has %u.\n", ranks,
                      2 * ranks, n[2]);
-        if (refusal)
-            *refusal = kTooManyRanks;
-        return nullptr;
+        return kTooManyRanks;
     }
     const uint32_t groups = (n[0] + 3) / 4;
     if (verbose >= 0) {
@@ -112,9 +47,7 @@ char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
     }
     if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        if (refusal)
-            *refusal = kOutOfMemory;
-        return nullptr;
+        return kOutOfMemory;
     }
     if (verbose >= 0) {
         int faces = 0;
@@ -124,7 +57,7 @@ char* parseMesh(FdtdEngine& engine, char* text, int* refusal)
             std::printf("PML: %u cells outside the mesh on %d faces, %d MBytes for its fields\n",
                         engine.pmlGrading.cells, faces, (int)(pmlStateBytes(engine) >> 20));
     }
-    return p;
+    return 0;
 }
 
 std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMask) const

@@ -1,8 +1,9 @@
-// Input file parser. Works in place on the loaded text; the first error ends
-// the parse with its negative code.
+// Input file parser: reads the text into a Model. Works in place on the
+// loaded text; the first error ends the parse with its negative code.
 #include "parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "electric.h"
-#include "engine.h"
-#include "enginesetup.h"
-#include "excitation.h"
 #include "exitcodes.h"
-#include "farfield.h"
-#include "geometry.h"
-#include "materials.h"
-#include "simulation.h"
+#include "gridlines.h"
+#include "outputlines.h"
+#include "pml_profile.h"
 
 namespace {
 
@@ -86,9 +82,107 @@ char* readRealList(char* p, std::vector<double>& values)
     }
 }
 
+// Reads one real and skips the separator byte after it (never the final
+// NUL). Null when no number can be converted.
+char* readSeparated(char* p, double& value)
+{
+    char* end;
+    value = std::strtod(p, &end);
+    if (end == p)
+        return nullptr;
+    return *end ? end + 1 : end;
+}
+
+char* readCube(char* p, CubeShape& s)
+{
+    for (double* v : {&s.first[0], &s.first[1], &s.first[2], &s.second[0], &s.second[1], &s.second[2]})
+        if (!(p = readSeparated(p, *v)))
+            return nullptr;
+    return p;
+}
+
+char* readCylinder(char* p, CylinderShape& s)
+{
+    char* end;
+    s.radius = std::strtod(p, &end);
+    if (end == p || *end != ' ')
+        return nullptr;
+    p = end + 1;
+    for (int i = 0; i < 6; ++i) {
+        double* v = i < 3 ? &s.first[i] : &s.second[i - 3];
+        *v = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        if (i == 5 && *end != '\n')
+            return nullptr;
+        p = *end ? end + 1 : end;
+    }
+    // Without an axis the inside test would divide by zero.
+    if (s.first == s.second) {
+        std::fprintf(stderr, "ERROR: Cylinder end points coincide.\n");
+        return nullptr;
+    }
+    return p;
+}
+
+char* readPolygon(char* p, PolygonShape& s)
+{
+    char* end;
+    s.position = std::strtod(p, &end);
+    if (end == p || *end != ' ')
+        return nullptr;
+    p = end + 1;
+    const unsigned long ax = std::strtoul(p, &end, 10);
+    if (end == p || *end != ' ')
+        return nullptr;
+    if (ax > 2) {
+        std::fprintf(stderr, "ERROR: Polygon axis %lu is not 0, 1 or 2.\n", ax);
+        return nullptr;
+    }
+    s.axis = (uint32_t)ax;
+    p = end + 1;
+    for (;;) {
+        const double u = std::strtod(p, &end);
+        if (end == p || *end != ',')
+            return nullptr;
+        p = end + 1;
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        s.vertices.push_back(u);
+        s.vertices.push_back(v);
+        p = end + 1;
+        if (*end == ' ')
+            continue;
+        if (*end != '\n')
+            return nullptr;
+        break;
+    }
+    return p;
+}
+
+bool allFinite(const double* v, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+// Every number read is finite (strtod takes "nan" and "inf").
+bool finite(const Shape& shape)
+{
+    if (const auto* c = std::get_if<CubeShape>(&shape.form))
+        return allFinite(c->first.data(), 3) && allFinite(c->second.data(), 3);
+    if (const auto* c = std::get_if<CylinderShape>(&shape.form))
+        return std::isfinite(c->radius) && allFinite(c->first.data(), 3) && allFinite(c->second.data(), 3);
+    const auto& polygon = std::get<PolygonShape>(shape.form);
+    return std::isfinite(polygon.position) && allFinite(polygon.vertices.data(), polygon.vertices.size());
+}
+
 // Shapes after a material line up to and including the "/" line. A shape
 // with a number that is not finite sets *refusal.
-char* parseShapes(char* p, MatMaterial* material, const LineIndex& lines, int* refusal)
+char* parseShapes(char* p, MaterialSection& material, const LineIndex& lines, int* refusal)
 {
     while (*p != '/') {
         while (*p == ' ')
@@ -98,32 +192,145 @@ char* parseShapes(char* p, MatMaterial* material, const LineIndex& lines, int* r
             return nullptr;
         *blank = 0;
         const char* keyword = p;
-        GeoObject* shape;
-        if (std::strcmp(p, "Cube") == 0)
-            shape = new GeoCube(material);
-        else if (std::strcmp(p, "Cylinder") == 0)
-            shape = new GeoCylinder(material);
-        else if (std::strcmp(p, "Polygon") == 0)
-            shape = new GeoPolygon(material);
-        else
+        Shape shape;
+        shape.line.number = lines.at(keyword);
+        if (!(p = parseShapeParams(keyword, blank + 1, shape)))
             return nullptr;
-        p = shape->parseParams(blank + 1);
-        if (!p) {
-            material->shapes.pop_back();
-            delete shape;
-            return nullptr;
-        }
         // A NaN bound makes every inside test false and the shape vanishes.
-        if (!shape->finite()) {
+        if (!finite(shape)) {
             std::fprintf(stderr, "ERROR: Line %zu: a number of the %s is not finite.\n", lines.at(keyword), keyword);
             *refusal = kNonFiniteShape;
             return nullptr;
         }
+        material.shapes.push_back(std::move(shape));
     }
     char* lf = std::strchr(p, '\n');
     return lf ? lf + 1 : nullptr;
 }
 
+char* readDielectric(char* p, DielectricValues& v)
+{
+    if (!(p = readReal(p, v.epsR, ' ')) || !(p = readReal(p, v.tanDelta, '\n')))
+        return nullptr;
+    return p;
+}
+
+char* readMetal(char* p, MetalValues& v)
+{
+    if (!(p = readReal(p, v.resistivity, ' ')) || !(p = readReal(p, v.thickness, ' ')) ||
+        !(p = readReal(p, v.roughness, '\n')))
+        return nullptr;
+    return p;
+}
+
+// A real, or the letter x for no value; then exactly one blank.
+char* readOptional(char* p, std::optional<double>& value)
+{
+    if (*p == 'x') {
+        ++p;
+    } else {
+        char* end;
+        value = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        p = end;
+    }
+    return *p == ' ' ? p + 1 : nullptr;
+}
+
+// The rest of an "Electric" line; the position after the last separator
+// or null.
+char* readElectric(char* p, ElectricLine& out)
+{
+    char* end;
+    const long port = std::strtol(p, &end, 10);
+    if (end == p || *end != ' ' || port < -2147483647L - 1 || port > 2147483647L)
+        return nullptr;
+    p = end + 1;
+    const unsigned long code = std::strtoul(p, &end, 10);
+    if (end == p || *end != ' ')
+        return nullptr;
+    p = end + 1;
+    if (!(p = readOptional(p, out.resistance)) || !(p = readOptional(p, out.capacitance)))
+        return nullptr;
+    double* corners[6] = {&out.first[0], &out.first[1], &out.first[2], &out.second[0], &out.second[1], &out.second[2]};
+    for (double* v : corners) {
+        *v = std::strtod(p, &end);
+        if (end == p)
+            return nullptr;
+        p = *end ? end + 1 : end;
+    }
+    if ((code & 3) == 3) {
+        std::fprintf(stderr, "ERROR: Electric direction code %lu names no axis.\n", code);
+        return nullptr;
+    }
+    out.port = (int32_t)port;
+    out.code = (uint32_t)code;
+    return p;
+}
+
+const char kAxisName[3] = {'x', 'y', 'z'};
+
+// Skips the one separator after a number, but never steps over the end of
+// the text.
+char* skipSeparator(char* p)
+{
+    return *p ? p + 1 : p;
+}
+
+// The three mesh lines; the position after the last coordinate or null.
+// An axis with fewer than 3 nodes or coordinates that do not ascend
+// strictly set *refusal.
+char* readMesh(char* text, MeshLines& mesh, int* refusal)
+{
+    char* p = text;
+    std::array<std::vector<double>, 3>& lines = mesh.nodes;
+    uint32_t n[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        if (*p == 0 || std::strncmp(p + 1, "Mesh ", 5) != 0)
+            return nullptr;
+        p += 6;
+        std::size_t count = 1;
+        for (const char* q = p; *q && *q != '\n'; ++q)
+            if (*q == ',')
+                ++count;
+        if (count > 0xffffffffu)
+            return nullptr;
+        lines[k].resize(count);
+        n[k] = (uint32_t)count;
+        for (std::size_t i = 0; i < count; ++i) {
+            char* end;
+            lines[k][i] = std::strtod(p, &end);
+            if (end == p)
+                return nullptr;
+            p = skipSeparator(end);
+        }
+    }
+    // Syntax first, then the sanity of each axis: the time step needs
+    // interior nodes and every cell size must be positive.
+    for (unsigned k = 0; k < 3; ++k) {
+        if (n[k] < 3) {
+            std::fprintf(stderr, "ERROR: The %c mesh has %u nodes; at least 3 are needed.\n", kAxisName[k], n[k]);
+            *refusal = kBadMeshAxis;
+            return nullptr;
+        }
+        for (uint32_t i = 0; i < n[k]; ++i) {
+            if (!std::isfinite(lines[k][i])) {
+                std::fprintf(stderr, "ERROR: The %c mesh coordinate of node %u is not a finite number.\n",
+                             kAxisName[k], i);
+                *refusal = kBadMeshAxis;
+                return nullptr;
+            }
+            if (i > 0 && !(lines[k][i] > lines[k][i - 1])) {
+                std::fprintf(stderr, "ERROR: The %c mesh coordinates do not ascend strictly (node %u).\n",
+                             kAxisName[k], i);
+                *refusal = kBadMeshAxis;
+                return nullptr;
+            }
+        }
+    }
+    return p;
+}
 // One real of a value check, then the single blank after it; false when
 // there is no number (the line's own parser reports that).
 bool peekReal(const char*& p, double& value)
@@ -251,51 +458,10 @@ int checkElectric(const char* p, std::size_t line)
     return 0;
 }
 
-const char kAxisName[3] = {'x', 'y', 'z'};
-
-// First and last node of the mesh the input gives (without PML cells).
-std::size_t firstGiven(const FdtdEngine& e, unsigned k)
+int parseObjects(Model& m, char* p, const LineIndex& lines)
 {
-    return e.layerCells[2 * k];
-}
-std::size_t lastGiven(const FdtdEngine& e, unsigned k)
-{
-    return e.n[k] - 1 - e.layerCells[2 * k + 1];
-}
-
-// A box beyond the mesh would be clipped to the outermost nodes without a
-// word. Up to half the outermost cell is what snapping to the nearest node
-// does anyway.
-int checkInsideMesh(const FdtdEngine& e, const ElectricElement& element, std::size_t line)
-{
-    for (unsigned k = 0; k < 3; ++k) {
-        const std::vector<double>& l = e.lines[k];
-        const std::size_t first = firstGiven(e, k), last = lastGiven(e, k);
-        const double low = l[first] - (l[first + 1] - l[first]) / 2;
-        const double high = l[last] + (l[last] - l[last - 1]) / 2;
-        for (const double v : {element.lo[k], element.hi[k]})
-            if (v < low || v > high) {
-                std::fprintf(stderr,
-                             "ERROR: Line %zu: the Electric box reaches %c = %g m, more than half a cell beyond the "
-                             "mesh (%g to %g m).\n",
-                             line, kAxisName[k], v, l[first], l[last]);
-                return kBadElectricBox;
-            }
-    }
-    return 0;
-}
-
-// Where the items of the object section stand, for the checks after the
-// parse.
-struct ItemLines {
-    std::vector<std::size_t> materials; // parallel to the geometry's materials
-    std::vector<std::size_t> elements;  // parallel to its elements
-    std::size_t meshLine = 0;           // the x mesh line
-    double fStop = 0;
-};
-
-int parseObjects(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items)
-{
+    std::array<std::vector<double>, 3> grid;
+    bool haveGrid = false, haveSignals = false;
     while (*p) {
         char* blank = std::strchr(p, ' ');
         if (!blank)
@@ -314,44 +480,53 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines, ItemLines& it
                 return refusal;
         }
         if (electric) {
-            auto* element = new ElectricElement;
-            p = element->parse(rest, sim.engine.get(), &sim.results, sim.excitation.get());
-            if (!p) {
-                delete element;
+            ElectricLine element;
+            element.line.number = line;
+            if (!(p = readElectric(rest, element)))
                 return -105;
-            }
-            sim.geometry.elements.push_back(element);
-            items.elements.push_back(line);
+            m.items.push_back(std::move(element));
         } else if (dielectric || metal) {
-            MatMaterial* material;
-            if (p[0] == 'D')
-                material = new MatDielectric;
-            else
-                material = new MatMetal;
-            p = material->parseParams(rest, sim.engine.get(), &sim.results);
-            if (!p) {
-                delete material;
-                return -104;
+            MaterialSection material;
+            material.line.number = line;
+            if (dielectric) {
+                DielectricValues values;
+                p = readDielectric(rest, values);
+                material.values = values;
+            } else {
+                MetalValues values;
+                p = readMetal(rest, values);
+                material.values = values;
             }
-            sim.geometry.materials.push_back(material);
-            items.materials.push_back(line);
+            if (!p)
+                return -104;
+            // In place before its shapes: a refused shape leaves what was read.
+            m.items.push_back(std::move(material));
             int refusal = 0;
-            p = parseShapes(p, material, lines, &refusal);
+            p = parseShapes(p, std::get<MaterialSection>(m.items.back()), lines, &refusal);
             if (!p)
                 return refusal ? refusal : -103;
         } else if (std::strcmp(p, "Dump") == 0) {
             int code = 0;
-            sim.dumpRequests.emplace_back();
-            if (!(p = parseDumpLine(rest, lines.at(p), *sim.engine, sim.dumpRequests.back(), code)))
+            if (!haveGrid) {
+                grid = gridLines(m);
+                haveGrid = true;
+            }
+            DumpLine dump;
+            if (!(p = parseDumpLine(rest, line, grid, dump, code)))
                 return code;
+            m.items.push_back(std::move(dump));
         } else if (std::strcmp(p, "Signals") == 0) {
             int code = 0;
-            if (!sim.signalsPath.empty()) {
-                std::fprintf(stderr, "ERROR: Line %zu: only one Signals line is allowed.\n", lines.at(p));
+            if (haveSignals) {
+                std::fprintf(stderr, "ERROR: Line %zu: only one Signals line is allowed.\n", line);
                 return kBadDumpLine;
             }
-            if (!(p = parseSignalsLine(rest, lines.at(p), sim.signalsPath, code)))
+            SignalsLine signals;
+            signals.line.number = line;
+            if (!(p = parseSignalsLine(rest, line, signals.path, code)))
                 return code;
+            haveSignals = true;
+            m.items.push_back(std::move(signals));
         } else {
             return -102;
         }
@@ -360,13 +535,16 @@ int parseObjects(Simulation& sim, char* p, const LineIndex& lines, ItemLines& it
 }
 
 // The result tables are indexed by port number, so the numbers must be a
-// permutation of 1 to P.
-bool portsNumbered(const ResultWriter& results)
+// permutation of 1 to P. False with P in `count` otherwise.
+bool portsNumbered(const Model& m, std::size_t& count)
 {
-    const std::size_t count = results.ports.size();
+    std::vector<long> numbers;
+    for (const ModelItem& item : m.items)
+        if (const auto* e = std::get_if<ElectricLine>(&item); e && e->port >= 1)
+            numbers.push_back(e->port);
+    count = numbers.size();
     std::vector<bool> seen(count + 1, false);
-    for (const VoltageProbe* probe : results.ports) {
-        const long number = probe->number;
+    for (const long number : numbers) {
         if (number < 1 || (std::size_t)number > count || seen[number])
             return false;
         seen[number] = true;
@@ -374,147 +552,7 @@ bool portsNumbered(const ResultWriter& results)
     return true;
 }
 
-// Two ports on one edge stamp over each other's termination and measure
-// the same voltage.
-int checkPortEdges(const FdtdEngine& e, const Geometry& geometry, const ItemLines& items)
-{
-    struct Edges {
-        const ElectricElement* element;
-        std::size_t line;
-        unsigned from[3], to[3];
-    };
-    std::vector<Edges> ports;
-    for (std::size_t i = 0; i < geometry.elements.size(); ++i) {
-        const ElectricElement* element = geometry.elements[i];
-        if (element->port < 1)
-            continue;
-        Edges edges{element, items.elements[i], {}, {}};
-        for (unsigned k = 0; k < 3; ++k) {
-            edges.from[k] = e.nearestNode(k, element->lo[k]);
-            edges.to[k] = e.nearestNode(k, element->hi[k]);
-        }
-        const unsigned a = (unsigned)element->direction;
-        if (edges.from[a] == edges.to[a])
-            continue; // no edge at all (port 1 is refused for it later)
-        for (const Edges& other : ports) {
-            if (other.element->direction != element->direction)
-                continue;
-            bool shared = true;
-            for (unsigned k = 0; k < 3; ++k) {
-                const unsigned lo = std::max(edges.from[k], other.from[k]);
-                const unsigned hi = std::min(edges.to[k], other.to[k]);
-                shared = shared && (k == a ? lo < hi : lo <= hi);
-            }
-            if (shared) {
-                std::fprintf(stderr,
-                             "ERROR: Line %zu: port %d lies on a grid edge of port %d (line %zu); each port needs "
-                             "edges of its own.\n",
-                             edges.line, element->port, other.element->port, other.line);
-                return kPortsShareEdge;
-            }
-        }
-        ports.push_back(edges);
-    }
-    return 0;
-}
-
-// Neighbouring cells of very different size: waves reflect at the step,
-// and a few huge cells can shrink the time step far below what the small
-// cells need.
-void warnCellRatio(const FdtdEngine& e, std::size_t xMeshLine)
-{
-    for (unsigned k = 0; k < 3; ++k) {
-        const std::vector<double>& l = e.lines[k];
-        double worst = 1, small = 0, large = 0;
-        for (std::size_t i = 1; i + 1 < l.size(); ++i) {
-            const double a = l[i] - l[i - 1], b = l[i + 1] - l[i];
-            const double ratio = a > b ? a / b : b / a;
-            if (ratio > worst) {
-                worst = ratio;
-                small = a < b ? a : b;
-                large = a < b ? b : a;
-            }
-        }
-        if (worst > 10)
-            std::fprintf(stderr,
-                         "WARNING: Line %zu: neighbouring %c cells of %g m and %g m differ by a factor of %.3g "
-                         "(more than 10); the time step and the accuracy suffer.\n",
-                         xMeshLine + k, kAxisName[k], small, large, worst);
-    }
-}
-
-// Fewer than 10 cells per wavelength at the top of the band, in the
-// background or in a dielectric: the numerical dispersion spoils the result.
-void warnCoarseCells(const Simulation& sim, const ItemLines& items)
-{
-    const double fStop = items.fStop;
-    const FdtdEngine& e = *sim.engine;
-    // The largest cell of axis k that the range [lo, hi] reaches.
-    auto largest = [&e](unsigned k, double lo, double hi) {
-        const std::vector<double>& l = e.lines[k];
-        double cell = 0;
-        for (std::size_t i = 0; i + 1 < l.size(); ++i) {
-            const double from = std::max(l[i], lo), to = std::min(l[i + 1], hi);
-            if ((from < to || (lo == hi && from <= to)) && l[i + 1] - l[i] > cell)
-                cell = l[i + 1] - l[i];
-        }
-        return cell;
-    };
-    auto check = [&](double epsR, const std::vector<const double*>& boxes, std::size_t line) {
-        double cell = 0;
-        unsigned axis = 0;
-        for (const double* box : boxes)
-            for (unsigned k = 0; k < 3; ++k) {
-                const double c = largest(k, box[2 * k], box[2 * k + 1]);
-                if (c > cell) {
-                    cell = c;
-                    axis = k;
-                }
-            }
-        const double wavelength = 299792458.0 / (fStop * std::sqrt(epsR));
-        if (!(cell > 0) || !(wavelength < 10 * cell))
-            return;
-        if (line)
-            std::fprintf(stderr, "WARNING: Line %zu: the Dielectric of relative permittivity %g", line, epsR);
-        else
-            std::fprintf(stderr, "WARNING: The background (relative permittivity %g)", epsR);
-        std::fprintf(stderr,
-                     " has %.3g cells per wavelength at %g Hz (%c cells up to %g m, wavelength %g m); fewer than "
-                     "10 make the results inaccurate.\n",
-                     wavelength / cell, fStop, kAxisName[axis], cell, wavelength);
-    };
-    const double whole[6] = {e.lines[0].front(), e.lines[0].back(), e.lines[1].front(),
-                             e.lines[1].back(),  e.lines[2].front(), e.lines[2].back()};
-    check(e.bgEpsR, {whole}, 0);
-    for (std::size_t m = 0; m < sim.geometry.materials.size(); ++m) {
-        const MatMaterial* material = sim.geometry.materials[m];
-        if (!(material->kind & 1) || material->shapes.empty())
-            continue;
-        std::vector<const double*> boxes;
-        for (const GeoObject* shape : material->shapes)
-            boxes.push_back(shape->box);
-        check(static_cast<const MatDielectric*>(material)->epsR, boxes, items.materials[m]);
-    }
-}
-
-// Where the parsed elements stand in the grid, once the whole text has
-// been read; then what deserves a warning.
-int checkPlaces(Simulation& sim, const ItemLines& items)
-{
-    for (std::size_t i = 0; i < sim.geometry.elements.size(); ++i)
-        if (const int refusal = checkInsideMesh(*sim.engine, *sim.geometry.elements[i], items.elements[i]))
-            return refusal;
-    if (const int shared = checkPortEdges(*sim.engine, sim.geometry, items))
-        return shared;
-    // Every rank parses the same text; one says it.
-    if (Ranks::root()) {
-        warnCellRatio(*sim.engine, items.meshLine);
-        warnCoarseCells(sim, items);
-    }
-    return 0;
-}
-
-int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items)
+int parseText(Model& m, char* p, const LineIndex& lines)
 {
     while (*p == '#') {
         char* lf = std::strchr(p, '\n');
@@ -526,26 +564,28 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items
     // Run control.
     if (!startsWith(p, "Sim "))
         return -2;
+    m.run.line.number = lines.at(p);
     p += 4;
-    if (!(p = readUnsigned(p, sim.maxPeriods, ' ')))
+    if (!(p = readUnsigned(p, m.run.maxPeriods, ' ')))
         return -3;
-    if (!(p = readReal(p, sim.energyLimit, ' ')))
+    if (!(p = readReal(p, m.run.energyLimit, ' ')))
         return -4;
     // A NaN limit compares false with every energy and ends the run at once.
-    if (!std::isfinite(sim.energyLimit)) {
-        std::fprintf(stderr, "ERROR: Line %zu: the energy limit %g is not finite.\n", lines.at(p), sim.energyLimit);
+    if (!std::isfinite(m.run.energyLimit)) {
+        std::fprintf(stderr, "ERROR: Line %zu: the energy limit %g is not finite.\n", lines.at(p),
+                     m.run.energyLimit);
         return kBadEnergyLimit;
     }
-    if (!(p = readUnsigned(p, sim.samplesPerNyquist, ' ')))
+    if (!(p = readUnsigned(p, m.run.samplesPerNyquist, ' ')))
         return -5;
     char* lf = std::strchr(p, '\n');
     if (!lf)
         return -6;
     *lf = 0;
-    sim.results.fileName = p;
+    m.run.resultFile = p;
     p = lf + 1;
     // The batch length of the time loop divides by it.
-    if (sim.samplesPerNyquist == 0) {
+    if (m.run.samplesPerNyquist == 0) {
         std::fprintf(stderr, "ERROR: samplesPerNyquist on the Sim line must be at least 1.\n");
         return kNoSamplesPerNyquist;
     }
@@ -553,82 +593,72 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items
     // Frequencies and pulse kind.
     if (!startsWith(p, "Freq "))
         return -7;
-    const std::size_t freqLine = lines.at(p);
-    const char kind = p[5];
-    if (kind == 0 || p[6] != ' ')
+    FreqLine& freq = m.freq;
+    const std::size_t freqLine = freq.line.number = lines.at(p);
+    freq.kind = p[5];
+    if (freq.kind == 0 || p[6] != ' ')
         return -8;
     p += 7;
-    double fStart, fStop;
-    uint32_t count;
-    if (!(p = readReal(p, fStart, ' ')) || !(p = readReal(p, fStop, ' ')))
+    if (!(p = readReal(p, freq.fStart, ' ')) || !(p = readReal(p, freq.fStop, ' ')))
         return -9;
-    if (!(p = readUnsigned(p, count, '\n')))
+    if (!(p = readUnsigned(p, freq.count, '\n')))
         return -10;
-    const double step = count > 1 ? (fStop - fStart) / (count - 1) : 0.0;
-    sim.results.frequencies.resize(count);
-    for (uint32_t k = 0; k < count; ++k)
-        sim.results.frequencies[k] = fStart + k * step;
-    sim.excitation = std::make_unique<Excitation>(sim.engine.get());
-    if (!sim.excitation->setKind(kind, fStart, fStop))
+    if (freq.kind < '0' || freq.kind > '3')
         return -12;
     // Materials read the band centre and the result file needs frequencies.
-    if (count == 0) {
+    if (freq.count == 0) {
         std::fprintf(stderr, "ERROR: The Freq line asks for no output frequencies.\n");
         return kNoFrequencies;
     }
     // The band also sets the pulse and the material values.
-    for (const double f : {fStart, fStop})
+    for (const double f : {freq.fStart, freq.fStop})
         if (!(f > 0) || !std::isfinite(f)) {
             std::fprintf(stderr, "ERROR: Line %zu: the frequency %g Hz is not finite and positive.\n", freqLine, f);
             return kBadFrequency;
         }
     // The pulse of a reversed band has a negative width.
-    if (fStart > fStop) {
+    if (freq.fStart > freq.fStop) {
         std::fprintf(stderr, "ERROR: Line %zu: the band runs down from %g Hz to %g Hz; fStart must not exceed fStop.\n",
-                     freqLine, fStart, fStop);
+                     freqLine, freq.fStart, freq.fStop);
         return kReversedBand;
     }
 
     // Optional far-field request.
     if (startsWith(p, "Radiation ")) {
-        const std::size_t radiationLine = lines.at(p);
+        RadiationLine radiation;
+        const std::size_t radiationLine = radiation.line.number = lines.at(p);
         p += 10;
-        std::vector<double> frequencies;
-        uint32_t azimuthCount, elevationCount, margin;
-        if (!(p = readRealList(p, frequencies)))
+        if (!(p = readRealList(p, radiation.frequencies)))
             return -16;
-        if (!(p = readUnsigned(p, azimuthCount, ' ')))
+        if (!(p = readUnsigned(p, radiation.azimuths, ' ')))
             return -17;
-        if (!(p = readUnsigned(p, elevationCount, ' ')))
+        if (!(p = readUnsigned(p, radiation.elevations, ' ')))
             return -18;
-        if (!(p = readUnsigned(p, margin, '\n')))
+        if (!(p = readUnsigned(p, radiation.margin, '\n')))
             return -19;
-        for (const double f : frequencies)
+        for (const double f : radiation.frequencies)
             if (!(f > 0) || !std::isfinite(f)) {
                 std::fprintf(stderr, "ERROR: Line %zu: the Radiation frequency %g Hz is not finite and positive.\n",
                              radiationLine, f);
                 return kBadRadiationFrequency;
             }
         // One angle would make the angle step a division by zero.
-        if ((azimuthCount | 1) < 3 || (elevationCount | 1) < 3) {
+        if ((radiation.azimuths | 1) < 3 || (radiation.elevations | 1) < 3) {
             std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
             return kTooFewAngles;
         }
-        sim.radiation = std::make_unique<RadiationSetup>((float)frequencies[0], azimuthCount, elevationCount, margin);
-        for (std::size_t k = 1; k < frequencies.size(); ++k)
-            sim.furtherRadiation.push_back(
-                std::make_unique<RadiationSetup>((float)frequencies[k], azimuthCount, elevationCount, margin));
+        m.radiation = std::move(radiation);
     }
 
     // Boundary codes.
     if (!startsWith(p, "Boundary"))
         return -13;
-    const std::size_t boundaryLine = lines.at(p);
+    const std::size_t boundaryLine = m.boundary.line.number = lines.at(p);
     p += 8;
     for (int face = 0; face < 6; ++face) {
         if (p[0] != ' ' || p[1] == 0)
             return -14;
-        sim.engine->boundary[face] = FaceCode(p[1] - '0');
+        m.boundary.faces[face] = p[1] - '0';
         p += 2;
     }
     if (*p != '\n')
@@ -637,7 +667,7 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items
     // An unknown code would silently act as an electric wall.
     static const char* const faceName[6] = {"x low", "x high", "y low", "y high", "z low", "z high"};
     for (int face = 0; face < 6; ++face) {
-        const int code = (int)sim.engine->boundary[face];
+        const int code = m.boundary.faces[face];
         if (code < 0 || code > 3) {
             std::fprintf(stderr, "ERROR: Line %zu: the Boundary code %c of the %s face is not 0, 1, 2 or 3.\n",
                          boundaryLine, (char)(code + '0'), faceName[face]);
@@ -647,34 +677,36 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items
 
     // Optional thickness and grading of the PML faces (code 3).
     if (startsWith(p, "PML ")) {
-        PmlGrading& g = sim.engine->pmlGrading;
-        const std::size_t line = lines.at(p);
-        if (!(p = readUnsigned(p + 4, g.cells, ' ')) || !(p = readUnsigned(p, g.order, '\n'))) {
+        PmlLine pml;
+        const std::size_t line = pml.line.number = lines.at(p);
+        if (!(p = readUnsigned(p + 4, pml.cells, ' ')) || !(p = readUnsigned(p, pml.order, '\n'))) {
             std::fprintf(stderr, "ERROR: Line %zu: the PML line reads \"PML <cells> <order>\".\n", line);
             return kBadPmlLine;
         }
+        PmlGrading g;
+        g.cells = pml.cells;
+        g.order = pml.order;
         const std::string unusable = checkPmlGrading(g);
         if (!unusable.empty()) {
             std::fprintf(stderr, "ERROR: %s.\n", unusable.c_str());
             return kBadPmlLine;
         }
-        if (std::find(std::begin(sim.engine->boundary), std::end(sim.engine->boundary), FaceCode::pml) ==
-            std::end(sim.engine->boundary))
+        if (std::find(m.boundary.faces.begin(), m.boundary.faces.end(), 3) == m.boundary.faces.end())
             std::fprintf(stderr, "WARNING: The PML line has no face with code 3 to act on.\n");
+        m.pml = pml;
     }
 
-    items.meshLine = lines.at(p);
-    items.fStop = fStop;
+    m.mesh.line.number = lines.at(p);
     int refusal = 0;
-    if (!(p = parseMesh(*sim.engine, p, &refusal)))
+    if (!(p = readMesh(p, m.mesh, &refusal)))
         return refusal ? refusal : -20;
 
-    const int status = parseObjects(sim, p, lines, items);
+    const int status = parseObjects(m, p, lines);
     if (status < 0)
         return status;
-    if (!portsNumbered(sim.results)) {
-        std::fprintf(stderr, "ERROR: Port numbers must run from 1 to %d, each used once.\n",
-                     (int)sim.results.ports.size());
+    std::size_t ports = 0;
+    if (!portsNumbered(m, ports)) {
+        std::fprintf(stderr, "ERROR: Port numbers must run from 1 to %d, each used once.\n", (int)ports);
         return kBadPortNumbers;
     }
     return 0;
@@ -682,26 +714,48 @@ int parseText(Simulation& sim, char* p, const LineIndex& lines, ItemLines& items
 
 } // namespace
 
-int parse(Simulation& simulation, char* text)
+char* parseShapeParams(const char* keyword, char* text, Shape& out)
 {
-    // Counts in the file (frequencies, angles) size the tables; a count
-    // beyond the memory is refused like any other allocation failure.
+    if (std::strcmp(keyword, "Cube") == 0) {
+        CubeShape cube;
+        if (!(text = readCube(text, cube)))
+            return nullptr;
+        out.form = cube;
+    } else if (std::strcmp(keyword, "Cylinder") == 0) {
+        CylinderShape cylinder;
+        if (!(text = readCylinder(text, cylinder)))
+            return nullptr;
+        out.form = cylinder;
+    } else if (std::strcmp(keyword, "Polygon") == 0) {
+        PolygonShape polygon;
+        if (!(text = readPolygon(text, polygon)))
+            return nullptr;
+        out.form = std::move(polygon);
+    } else {
+        return nullptr;
+    }
+    return text;
+}
+
+int parse(Model& model, char* text)
+{
+    model = Model{};
+    // Counts in the file size the tables; a count beyond the memory is
+    // refused like any other allocation failure.
     try {
         // A file cut inside its last number would run with a shortened
         // value: 4e-4 cut to 4e reads as 4.
         const std::size_t length = std::strlen(text);
         const bool cut = length > 0 && std::strchr("0123456789.eE+-", text[length - 1]);
         const LineIndex lines(text);
-        ItemLines items;
-        const int code = parseText(simulation, text, lines, items);
+        const int code = parseText(model, text, lines);
         if (code == 0 && cut) {
             std::fprintf(stderr, "ERROR: Line %zu: the file ends inside a number; a complete file ends with a "
                                  "line feed.\n",
                          lines.at(text + length - 1));
             return kCutNumber;
         }
-        // A cut number may be what puts an element out of place.
-        return code != 0 ? code : checkPlaces(simulation, items);
+        return code;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ERROR: Not enough memory available.\n");
         return kOutOfMemory;

@@ -1,8 +1,13 @@
 #pragma once
-// Input file parser: fills the Simulation from the writable, NUL-terminated
-// file text (separators are overwritten with NUL bytes).
-class Simulation;
+// Input file parser: fills a Model from the writable, NUL-terminated file
+// text (separators are overwritten with NUL bytes). It knows nothing of the
+// engine; prepare() (prepare.h) turns the model into a ready Simulation.
+#include "model.h"
 
-// 0 on success, else the negative code of the first offending spot.
-int parse(Simulation& simulation, char* text);
+// 0 on success, else the negative code of the first offending spot (after
+// an "ERROR:" message where the code alone would not say it).
+int parse(Model& model, char* text);
 
+// The parameters of one shape after its keyword (Cube, Cylinder, Polygon)
+// into out.form; the position after them, or null.
+char* parseShapeParams(const char* keyword, char* text, Shape& out);

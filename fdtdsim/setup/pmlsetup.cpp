@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine.h"
+#include "gridlines.h"
 #include "enginesetup.h"
 #include "pml.h"
 
@@ -30,6 +31,22 @@ void addPmlCells(const FaceCode boundary[6], const PmlGrading& grading, std::vec
             layerCells[2 * k + 1] = grading.cells;
         }
     }
+}
+
+std::array<std::vector<double>, 3> gridLines(const Model& m)
+{
+    std::array<std::vector<double>, 3> lines = m.mesh.nodes;
+    FaceCode faces[6];
+    for (int face = 0; face < 6; ++face)
+        faces[face] = FaceCode(m.boundary.faces[face]);
+    PmlGrading grading;
+    if (m.pml) {
+        grading.cells = m.pml->cells;
+        grading.order = m.pml->order;
+    }
+    uint32_t layerCells[6] = {};
+    addPmlCells(faces, grading, lines.data(), layerCells);
+    return lines;
 }
 
 std::size_t pmlStateBytes(const FdtdEngine& e)

@@ -103,7 +103,7 @@ int Simulation::setupHere()
     if (excitation && length != 0xffffffffu)
         warnManySteps(maxPeriods, length);
     if (excitation) {
-        const int refusal = addOutputs(*this);
+        const int refusal = addOutputs();
         if (refusal < 0)
             return refusal;
     }

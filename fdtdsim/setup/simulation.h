@@ -42,6 +42,10 @@ public:
     void stepUntilDecayed();
     void finishRadiation();
     bool writeOutputs();
+    // After the engine set-up and the step limit: creates the files and the
+    // probes of every dump and signal request. 0 or a negative exit status
+    // after "ERROR:". Called by setup().
+    int addOutputs();
     // With allPorts (option -a): a current probe at every port; 0 or a
     // negative exit status. Called by setup().
     int prepareEveryPort();

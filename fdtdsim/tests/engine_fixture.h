@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "parser.h"
+#include "prepare.h"
 #include "simulation.h"
 
 inline std::unique_ptr<Simulation> loadSimulation(const std::string& text, unsigned threads)

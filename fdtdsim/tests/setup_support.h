@@ -10,7 +10,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "enginesetup.h"
-#include "parser.h"
+#include "prepare.h"
 #include "simulation.h"
 #include "verbose.h"
 

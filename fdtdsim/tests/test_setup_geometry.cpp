@@ -1,11 +1,13 @@
-// Shapes: parsing with echo, bounding boxes, inside tests and overlap.
+// Shapes: parsing, building with echo, bounding boxes, inside tests and overlap.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "geometry.h"
 #include "materials.h"
+#include "parser.h"
 #include "setup_support.h"
 
 namespace {
@@ -14,10 +16,18 @@ namespace {
 template <class Shape>
 struct Parsed1 {
     MatDielectric material;
-    Shape* shape = new Shape(&material);
+    Shape* shape = nullptr;
     std::string text;
     char* rest = nullptr;
-    explicit Parsed1(const std::string& params) : text(params) { rest = shape->parseParams(text.data()); }
+    explicit Parsed1(const std::string& params) : text(params)
+    {
+        const char* keyword = std::is_same_v<Shape, GeoCube> ? "Cube"
+                              : std::is_same_v<Shape, GeoCylinder> ? "Cylinder"
+                                                                   : "Polygon";
+        ::Shape read;
+        if ((rest = parseShapeParams(keyword, text.data(), read)))
+            shape = static_cast<Shape*>(addShape(&material, read));
+    }
     bool ok() const { return rest != nullptr; }
 };
 

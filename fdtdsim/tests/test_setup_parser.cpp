@@ -138,9 +138,10 @@ TEST(Parser, SingleFrequencyIsFStart)
 
 TEST(Parser, KindErrorComesAfterTheFrequencyList)
 {
-    Parsed p = parseText(kSim + "Freq 4 1e9 3e9 5\n");
-    EXPECT_EQ(p.code, -12);
-    EXPECT_EQ(p.sim->results.frequencies.size(), 5u);
+    std::string text = kSim + "Freq 4 1e9 3e9 5\n";
+    Model model;
+    EXPECT_EQ(parse(model, text.data()), -12);
+    EXPECT_EQ(model.freq.count, 5u);
 }
 
 TEST(Parser, RadiationCountsAreForcedOdd)
@@ -202,10 +203,11 @@ TEST(Parser, ShapesAndMaterialsInInputOrder)
 
 TEST(Parser, FailedShapeLeavesEarlierObjectsInPlace)
 {
-    Parsed p = parseText(kHead + "Dielectric 4.4 0.02\nCube 0,0,0 1,1,1\nCube 0,0\n/\n");
-    EXPECT_EQ(p.code, -103);
-    ASSERT_EQ(p.sim->geometry.materials.size(), 1u);
-    EXPECT_EQ(p.sim->geometry.materials[0]->shapes.size(), 1u);
+    std::string text = kHead + "Dielectric 4.4 0.02\nCube 0,0,0 1,1,1\nCube 0,0\n/\n";
+    Model model;
+    EXPECT_EQ(parse(model, text.data()), -103);
+    ASSERT_EQ(model.items.size(), 1u);
+    EXPECT_EQ(std::get<MaterialSection>(model.items[0]).shapes.size(), 1u);
 }
 
 TEST(Parser, ElectricLinesCreatePortsProbesAndExcitation)

@@ -1,0 +1,172 @@
+#pragma once
+// The input as plain values: everything an input file can say, item by item
+// in file order, with nothing of the engine or the run. The parser fills it;
+// a script or a mesher may build one in code; prepare() turns it into a
+// ready Simulation, and writeInput() gives its input text back.
+//
+// Values are kept as typed (corners in the order given, "x" as no value),
+// so that parsing the written text gives the same model again.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The input line an item came from, for messages; 0 when the model was
+// built in code. Where an item stands in a file is not part of what it
+// says, so it never makes two models differ.
+struct SourceLine {
+    std::size_t number = 0;
+    bool operator==(const SourceLine&) const { return true; }
+};
+
+using Point = std::array<double, 3>;
+
+// Sim maxPeriods energyLimit samplesPerNyquist resultFile
+struct RunLine {
+    uint32_t maxPeriods = 0; // 0: no step limit
+    double energyLimit = 1e-6;
+    uint32_t samplesPerNyquist = 4;
+    std::string resultFile;
+    SourceLine line;
+    bool operator==(const RunLine&) const = default;
+};
+
+// Freq kind fStart fStop count: the pulse kind ('0' to '3') and the output
+// frequencies, count of them evenly from fStart to fStop.
+struct FreqLine {
+    char kind = '2';
+    double fStart = 0, fStop = 0;
+    uint32_t count = 0;
+    SourceLine line;
+    bool operator==(const FreqLine&) const = default;
+};
+
+// Radiation f1,f2,... azimuths elevations margin
+struct RadiationLine {
+    std::vector<double> frequencies;
+    uint32_t azimuths = 0, elevations = 0, margin = 0;
+    SourceLine line;
+    bool operator==(const RadiationLine&) const = default;
+};
+
+// Boundary c c c c c c: x low, x high, y low, y high, z low, z high, each
+// 0 (electric wall), 1 (magnetic wall), 2 (Mur) or 3 (PML).
+struct BoundaryLine {
+    std::array<int, 6> faces{};
+    SourceLine line;
+    bool operator==(const BoundaryLine&) const = default;
+};
+
+// PML cells order
+struct PmlLine {
+    uint32_t cells = 8, order = 3;
+    SourceLine line;
+    bool operator==(const PmlLine&) const = default;
+};
+
+// The three mesh lines (node coordinates in metres); `line` is the x line's,
+// y and z follow it.
+struct MeshLines {
+    std::array<std::vector<double>, 3> nodes;
+    SourceLine line;
+    bool operator==(const MeshLines&) const = default;
+};
+
+// Cube x1,y1,z1 x2,y2,z2
+struct CubeShape {
+    Point first{}, second{};
+    bool operator==(const CubeShape&) const = default;
+};
+
+// Polygon position axis u0,v0 u1,v1 ...: a flat polygon in the plane
+// normal to `axis` at `position`; u and v are the next two axes in turn.
+struct PolygonShape {
+    double position = 0;
+    uint32_t axis = 0;
+    std::vector<double> vertices; // u0, v0, u1, v1, ...
+    bool operator==(const PolygonShape&) const = default;
+};
+
+// Cylinder radius x1,y1,z1 x2,y2,z2
+struct CylinderShape {
+    double radius = 0;
+    Point first{}, second{};
+    bool operator==(const CylinderShape&) const = default;
+};
+
+struct Shape {
+    std::variant<CubeShape, PolygonShape, CylinderShape> form;
+    SourceLine line;
+    bool operator==(const Shape&) const = default;
+};
+
+// Dielectric epsR tanDelta (the loss tangent at the band centre)
+struct DielectricValues {
+    double epsR = 1, tanDelta = 0;
+    bool operator==(const DielectricValues&) const = default;
+};
+
+// Metal resistivity thickness roughness (ohm m, m, m); 0 resistivity is a
+// perfect conductor.
+struct MetalValues {
+    double resistivity = 0, thickness = 0, roughness = 0;
+    bool operator==(const MetalValues&) const = default;
+};
+
+// A material line, its shapes and the closing "/".
+struct MaterialSection {
+    std::variant<DielectricValues, MetalValues> values;
+    std::vector<Shape> shapes;
+    SourceLine line;
+    bool operator==(const MaterialSection&) const = default;
+};
+
+// Electric port code R C x1,y1,z1 x2,y2,z2: a port (number 1 and up) or a
+// lumped element (below 1); no value where the input says x.
+struct ElectricLine {
+    int32_t port = 0;
+    uint32_t code = 0; // direction code as written
+    std::optional<double> resistance; // ohms
+    std::optional<double> capacitance; // farads
+    Point first{}, second{};
+    SourceLine line;
+    bool operator==(const ElectricLine&) const = default;
+};
+
+// Dump Q every N ... or Dump Q at f1,f2,... x1,y1,z1 x2,y2,z2 FILE
+struct DumpLine {
+    char quantity = 'E'; // E, H or J
+    uint32_t every = 0;  // 0: at the frequencies
+    std::vector<double> frequencies;
+    Point first{}, second{};
+    std::string path;
+    SourceLine line;
+    bool operator==(const DumpLine&) const = default;
+};
+
+// Signals FILE
+struct SignalsLine {
+    std::string path;
+    SourceLine line;
+    bool operator==(const SignalsLine&) const = default;
+};
+
+using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine>;
+
+struct Model {
+    RunLine run;
+    FreqLine freq;
+    std::optional<RadiationLine> radiation;
+    BoundaryLine boundary;
+    std::optional<PmlLine> pml;
+    MeshLines mesh;
+    std::vector<ModelItem> items; // after the mesh, in file order
+    bool operator==(const Model&) const = default;
+};
+
+// The model as input text that parses to the same model. Numbers are
+// written in their shortest form that reads back to the same double.
+std::string writeInput(const Model& model);
