@@ -1,8 +1,6 @@
-// Result dataset file: S-parameters from the port spectra, written as
-// "ZarnData", version word, size of the entry block, entries, values; all
-// numbers little-endian. After the values comes a checksum record: "ZCRC"
-// and the CRC-32 of every byte before it. A reader that takes the values by
-// their counts never reaches it.
+// Result dataset file: S-parameters from the port spectra (and the far
+// field) as the variables of a dataset, whose bytes the suite's dataset
+// format defines.
 #include "resultwriter.h"
 
 #include <algorithm>
@@ -14,38 +12,22 @@
 #include <limits>
 
 #include "atomicfile.h"
-#include "crc32.h"
+#include "dataset.h"
 #include "farfield.h"
 #include "probes.h"
 #include "sparameters.h"
 
 namespace {
 
-constexpr uint32_t datasetVersion = 0x03020000u;
-constexpr char checksumTag[4] = {'Z', 'C', 'R', 'C'};
-constexpr uint32_t flagPresent = 1u, flagDependency = 2u, flagReal = 4u;
-
-void putU32(std::FILE* f, uint32_t v)
+DatasetVariable& add(Dataset& d, const char* name, bool real, const char* dependency = nullptr)
 {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-
-void putDouble(std::FILE* f, double d)
-{
-    uint64_t v;
-    std::memcpy(&v, &d, sizeof v);
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = static_cast<unsigned char>(v >> (8 * i));
-    std::fwrite(b, 1, 8, f);
-}
-
-void putComplex(std::FILE* f, std::complex<double> c)
-{
-    putDouble(f, c.real());
-    putDouble(f, c.imag());
+    DatasetVariable v;
+    v.name = name;
+    v.real = real;
+    if (dependency)
+        v.dependency = dependency;
+    d.variables.push_back(std::move(v));
+    return d.variables.back();
 }
 
 } // namespace
@@ -126,16 +108,6 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
     }
-    // The file is built in memory first: the checksum covers the entry block
-    // size, which is known only once the entries are written.
-    char* image = nullptr;
-    std::size_t imageSize = 0;
-    file = open_memstream(&image, &imageSize);
-    if (!file) {
-        output.abandon(errno, error);
-        std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
-        return false;
-    }
 
     const std::vector<double> w = waveFactors(z);
     const double z1 = std::fabs(z[0]);
@@ -158,72 +130,42 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
             if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
                 ++nonFinite;
 
-    std::fwrite("ZarnData", 1, 8, file);
-    putU32(file, datasetVersion);
-    putU32(file, 0); // entry block size, patched below
-    headerSize = 0;
-
+    Dataset d;
     for (std::size_t p = 1; p <= P; ++p) {
-        char name[4] = {'S', char(48 + p), '1', 0};
-        writeVariable(name, uint32_t(F), 0, "frequency");
+        const char name[4] = {'S', char(48 + p), '1', 0};
+        add(d, name, false, "frequency").values.assign(s.begin() + (p - 1) * F, s.begin() + p * F);
     }
     for (std::size_t k = 2; k <= P && !otherColumns.empty(); ++k)
         for (std::size_t p = 1; p <= P; ++p) {
-            char name[4] = {'S', char(48 + p), char(48 + k), 0};
-            writeVariable(name, uint32_t(F), 0, "frequency");
+            const char name[4] = {'S', char(48 + p), char(48 + k), 0};
+            const auto& column = otherColumns[k - 2];
+            add(d, name, false, "frequency").values.assign(column.begin() + (p - 1) * F, column.begin() + p * F);
         }
-    if (!otherColumns.empty())
-        writeVariable("port_impedance", uint32_t(P), flagReal, nullptr);
-    std::vector<RadiationSetup*> patterns;
-    if (radiation) {
-        patterns.push_back(radiation);
-        patterns.insert(patterns.end(), furtherRadiation.begin(), furtherRadiation.end());
-        // One frequency keeps the classic entries; several add the
-        // frequency as the slowest index of each radiation entry.
-        const uint32_t count = uint32_t(patterns.size());
-        const bool several = count > 1;
-        const char* angles = several ? "azimuth elevation radiation_frequency" : "azimuth elevation";
-        const char* perFrequency = several ? "radiation_frequency" : nullptr;
-        const uint32_t pairs = radiation->azimuthCount * radiation->elevationCount;
-        writeVariable("radiation", pairs * count, flagReal, angles);
-        writeVariable("E_azi", pairs * count, 0, angles);
-        writeVariable("E_elev", pairs * count, 0, angles);
-        writeVariable("directivity_dBi", count, flagReal, perFrequency);
-        writeVariable("efficiency", count, flagReal, perFrequency);
-        writeVariable("azimuth", radiation->azimuthCount, flagReal, nullptr);
-        writeVariable("elevation", radiation->elevationCount, flagReal, nullptr);
-        if (several)
-            writeVariable("radiation_frequency", count, flagReal, nullptr);
-    }
-    writeVariable("frequency", uint32_t(F), flagReal, nullptr);
-
-    for (const auto& v : s)
-        putComplex(file, v);
-    for (const auto& column : otherColumns)
-        for (const auto& v : column)
-            putComplex(file, v);
-    if (!otherColumns.empty())
+    if (!otherColumns.empty()) {
+        std::vector<std::complex<double>> impedance;
         for (double r : z)
-            putDouble(file, std::fabs(r));
-    if (radiation)
-        writeRadiation(patterns, *spectra[0]);
-    for (double f : frequencies)
-        putDouble(file, f);
-
-    const bool built = std::fclose(file) == 0 && image;
-    file = nullptr;
-    if (built) {
-        for (int i = 0; i < 4; ++i)
-            image[12 + i] = char(headerSize >> (8 * i));
-        std::fwrite(image, 1, imageSize, output.stream());
-        std::fwrite(checksumTag, 1, sizeof checksumTag, output.stream());
-        putU32(output.stream(), checksumCrc32(0, image, imageSize));
+            impedance.emplace_back(std::fabs(r));
+        add(d, "port_impedance", true).values = std::move(impedance);
     }
-    std::free(image);
-    // A full disk shows up as a stream error at the final flush.
-    if (!built)
-        output.abandon(ENOMEM, error);
-    if (!error.empty() || !output.commit(error)) {
+    if (radiation) {
+        std::vector<RadiationSetup*> patterns{radiation};
+        patterns.insert(patterns.end(), furtherRadiation.begin(), furtherRadiation.end());
+        addRadiation(d, patterns, *spectra[0]);
+    }
+    add(d, "frequency", true).values.assign(frequencies.begin(), frequencies.end());
+
+    const std::vector<unsigned char> bytes = encodeDataset(d);
+    headerSize = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 |
+                 uint32_t(bytes[15]) << 24;
+    // A full disk shows up here for a file larger than the stream's buffer,
+    // else as a stream error at the final flush.
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
+        output.abandon(errno, error);
+        std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
+        return false;
+    }
+    if (!output.commit(error)) {
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
     }
@@ -235,37 +177,39 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     return true;
 }
 
-void ResultWriter::writeRadiation(const std::vector<RadiationSetup*>& patterns,
-                                  const std::vector<std::complex<double>>& portVoltage)
+void ResultWriter::addRadiation(Dataset& d, const std::vector<RadiationSetup*>& patterns,
+                                const std::vector<std::complex<double>>& portVoltage)
 {
-    std::vector<double> directivities, efficiencies;
+    std::vector<std::complex<double>> directivity, efficiency, pattern, eAzimuth, eElevation, frequency;
     for (RadiationSetup* r : patterns) {
         const RadiationFigures figures = completeRadiation(*r, portVoltage);
-        directivities.push_back(figures.directivity);
-        efficiencies.push_back(figures.efficiency);
+        directivity.emplace_back(figures.directivity);
+        efficiency.emplace_back(figures.efficiency);
+        frequency.emplace_back(double(r->frequency));
     }
     const RadiationSetup& first = *patterns.front();
     const std::size_t pairs = std::size_t(first.azimuthCount) * first.elevationCount;
     for (const RadiationSetup* r : patterns)
-        for (std::size_t i = 0; i < pairs; ++i)
-            putDouble(file, r->pattern[i]);
-    for (const RadiationSetup* r : patterns)
-        for (std::size_t i = 0; i < pairs; ++i)
-            putComplex(file, r->eAzimuth[i]);
-    for (const RadiationSetup* r : patterns)
-        for (std::size_t i = 0; i < pairs; ++i)
-            putComplex(file, r->eElevation[i]);
-    for (double d : directivities)
-        putDouble(file, d);
-    for (double e : efficiencies)
-        putDouble(file, e);
-    for (double a : first.azimuth)
-        putDouble(file, a);
-    for (double e : first.elevation)
-        putDouble(file, e);
-    if (patterns.size() > 1)
-        for (const RadiationSetup* r : patterns)
-            putDouble(file, double(r->frequency));
+        for (std::size_t i = 0; i < pairs; ++i) {
+            pattern.emplace_back(r->pattern[i]);
+            eAzimuth.push_back(r->eAzimuth[i]);
+            eElevation.push_back(r->eElevation[i]);
+        }
+
+    // One frequency keeps the classic entries; several add the frequency as
+    // the slowest index of each radiation entry.
+    const bool several = patterns.size() > 1;
+    const char* angles = several ? "azimuth elevation radiation_frequency" : "azimuth elevation";
+    const char* perFrequency = several ? "radiation_frequency" : nullptr;
+    add(d, "radiation", true, angles).values = std::move(pattern);
+    add(d, "E_azi", false, angles).values = std::move(eAzimuth);
+    add(d, "E_elev", false, angles).values = std::move(eElevation);
+    add(d, "directivity_dBi", true, perFrequency).values = std::move(directivity);
+    add(d, "efficiency", true, perFrequency).values = std::move(efficiency);
+    add(d, "azimuth", true).values.assign(first.azimuth.begin(), first.azimuth.end());
+    add(d, "elevation", true).values.assign(first.elevation.begin(), first.elevation.end());
+    if (several)
+        add(d, "radiation_frequency", true).values = std::move(frequency);
 }
 
 ResultWriter::RadiationFigures ResultWriter::completeRadiation(RadiationSetup& radiation,
@@ -297,21 +241,4 @@ ResultWriter::RadiationFigures ResultWriter::completeRadiation(RadiationSetup& r
     for (double& e : radiation.elevation)
         e *= 57.29577951308232;
     return {directivity, efficiency};
-}
-
-void ResultWriter::writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency)
-{
-    flags |= flagPresent;
-    if (dependency)
-        flags |= flagDependency;
-    putU32(file, flags);
-    putU32(file, count);
-    const std::size_t nameLength = std::strlen(name) + 1;
-    std::fwrite(name, 1, nameLength, file);
-    headerSize += uint32_t(8 + nameLength);
-    if (dependency) {
-        const std::size_t depLength = std::strlen(dependency) + 1;
-        std::fwrite(dependency, 1, depLength, file);
-        headerSize += uint32_t(depLength);
-    }
 }

@@ -10,6 +10,7 @@
 class CurrentProbe;
 class VoltageProbe;
 class RadiationSetup;
+struct Dataset;
 
 class ResultWriter {
 public:
@@ -19,12 +20,12 @@ public:
 
     // engine/: false when nothing could be written.
     bool writeResults(RadiationSetup* radiation);
-    void writeVariable(const char* name, uint32_t count, uint32_t flags, const char* dependency);
-    // Pattern, field components, directivity, efficiency and the angle lists
-    // (converted to degrees in place) of every radiation frequency, block
-    // after block; portVoltage is port 1's spectrum.
-    void writeRadiation(const std::vector<RadiationSetup*>& radiation,
-                        const std::vector<std::complex<double>>& portVoltage);
+    // The radiation variables of every radiation frequency, block after
+    // block: pattern, field components, directivity, efficiency and the
+    // angle lists (converted to degrees in place); portVoltage is port 1's
+    // spectrum.
+    void addRadiation(Dataset& d, const std::vector<RadiationSetup*>& radiation,
+                      const std::vector<std::complex<double>>& portVoltage);
 
     // Directivity in dBi and efficiency in percent of one radiation
     // frequency, after its pattern is computed and its angles converted.
@@ -48,7 +49,7 @@ public:
     // entries S12 ... SP2, ..., S1P ... SPP and "port_impedance" after the
     // port-1 column.
     std::vector<std::vector<std::complex<double>>> otherColumns;
-    std::FILE* file = nullptr;
+    // Size of the entry block of the last written file.
     uint32_t headerSize = 0;
     // S-parameter values of the last written file that are NaN or infinite.
     std::size_t nonFinite = 0;

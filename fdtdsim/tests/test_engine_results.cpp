@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "datasetbytes.h"
 #include "engine.h"
 #include "engine_fixture.h"
 #include "outputtargets.h"
@@ -16,27 +17,7 @@
 
 namespace {
 
-struct Bytes {
-    std::vector<unsigned char> b;
-    void raw(const char* s, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            b.push_back(static_cast<unsigned char>(s[i]));
-    }
-    void text(const char* s) { raw(s, std::strlen(s) + 1); }
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    }
-    void f64(double d)
-    {
-        uint64_t v;
-        std::memcpy(&v, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    }
-};
+using datasetbytes::Bytes;
 
 std::vector<unsigned char> fileBytes(const char* name)
 {
@@ -190,7 +171,6 @@ TEST_F(ResultFile, FullDiskIsAFailure)
     current({{0.0, 0.0}, {0.0, 0.0}});
     writer.fileName = "full";
     EXPECT_FALSE(writer.writeResults(nullptr));
-    EXPECT_EQ(writer.file, nullptr);
 }
 
 TEST_F(ResultFile, PortNumbersOtherThanOneToPAreRefused)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "dataset.h"
 #include "engine_fixture.h"
 #include "exitcodes.h"
 #include "setup_support.h"
@@ -26,33 +27,14 @@ struct Entries {
 Entries readDataset(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dataset d;
     Entries out;
-    if (b.size() < 16)
-        return out;
-    auto u32 = [&](std::size_t at) { return uint32_t(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; };
-    auto f64 = [&](std::size_t at) {
-        double d;
-        std::memcpy(&d, &b[at], 8);
-        return d;
-    };
-    const std::size_t end = 16 + u32(12);
-    std::vector<std::pair<uint32_t, uint32_t>> shapes; // flags, count
-    for (std::size_t at = 16; at < end;) {
-        shapes.push_back({u32(at), u32(at + 4)});
-        at += 8;
-        std::string name(reinterpret_cast<const char*>(&b[at]));
-        at += name.size() + 1;
-        if (shapes.back().first & 2)
-            at += std::strlen(reinterpret_cast<const char*>(&b[at])) + 1;
-        out.names.push_back(name);
-    }
-    std::size_t at = end;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        auto& v = out.values[out.names[i]];
-        const bool real = shapes[i].first & 4;
-        for (uint32_t k = 0; k < shapes[i].second; ++k, at += real ? 8 : 16)
-            v.emplace_back(f64(at), real ? 0.0 : f64(at + 8));
+    const std::string err = parseDataset(bytes, d);
+    EXPECT_EQ(err, "") << path;
+    for (const DatasetVariable& v : d.variables) {
+        out.names.push_back(v.name);
+        out.values[v.name] = v.values;
     }
     return out;
 }

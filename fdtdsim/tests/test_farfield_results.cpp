@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 
+#include "datasetbytes.h"
 #include "engine.h"
 #include "engine_fixture.h"
 #include "farfield.h"
@@ -19,15 +20,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-struct Bytes {
-    std::vector<unsigned char> b;
-    void text(const char* s) { b.insert(b.end(), s, s + std::strlen(s) + 1); }
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    }
-};
+using datasetbytes::Bytes;
 
 std::vector<unsigned char> fileBytes(const char* name)
 {

@@ -211,7 +211,6 @@ TEST_F(ResultRun, FullDiskKeepsThePreviousResult)
                    "unchanged.\n");
     EXPECT_EQ(after, old);
     EXPECT_EQ(left, Names{"result.dat"});
-    EXPECT_EQ(writer.file, nullptr);
 }
 
 // Runs fdtdsim in a child whose file size limit is below the result size;

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <iterator>
+#include <sstream>
 
 #include <QRegularExpression>
 
 #include "quantities.h"
 #include "rowview.h"
+#include "touchstonefile.h"
 #include "transmissionline.h"
 
 namespace linesweep {
@@ -154,28 +156,38 @@ QString touchstone(const std::vector<Point> &sweep, bool frequencySweep, double 
         return QString();
     }
     const bool coupled = sweep.front().coupled;
-    auto num = [](double x) { return QString::number(x, 'g', 12); };
-    auto pair = [&](const Complex &c) { return num(c.real()) + " " + num(c.imag()); };
-    QString text = QString("! S-parameters of a %1 line section, length %2 m\n")
-                       .arg(coupled ? "coupled" : "single", num(sweep.front().length));
+    auto num = [](double x) { return QString::number(x, 'g', 12).toStdString(); };
+    TouchstoneData d;
+    d.comments.push_back("S-parameters of a " + std::string(coupled ? "coupled" : "single") + " line section, length " +
+                         num(sweep.front().length) + " m");
     if (coupled)
-        text += "! ports: 1 line 1 near end, 2 line 1 far end, 3 line 2 far end, 4 line 2 near end\n";
-    text += QString("# Hz S RI R %1\n").arg(num(zref));
+        d.comments.push_back("ports: 1 line 1 near end, 2 line 1 far end, 3 line 2 far end, 4 line 2 near end");
+    d.ports = coupled ? 4 : 2;
+    d.reference.assign(d.ports, zref);
     for (const Point &p : sweep) {
+        d.frequency.push_back(p.frequency);
         if (!coupled) {
             const auto s = twoPort(p.z[0], p.alphaC[0] + p.alphaD[0], p.length, p.angle[0], zref);
-            text += num(p.frequency) + " " + pair(s[0]) + " " + pair(s[1]) + " " + pair(s[2]) + " " + pair(s[3]) + "\n";
+            d.matrix.push_back({{s[0], s[2]}, {s[1], s[3]}});
             continue;
         }
         const auto s = fourPort(p, zref);
-        for (int i = 0; i < 4; ++i) {
-            text += i == 0 ? num(p.frequency) : QString("   ");
-            for (int j = 0; j < 4; ++j)
-                text += " " + pair(s[i][j]);
-            text += "\n";
-        }
+        std::vector<std::vector<Complex>> m(4);
+        for (int i = 0; i < 4; ++i)
+            m[i].assign(s[i].begin(), s[i].end());
+        d.matrix.push_back(std::move(m));
     }
-    return text;
+    TouchstoneFormat format;
+    format.number = num;
+    format.continuation = "   ";
+    std::ostringstream text;
+    const std::string err = writeTouchstone1(text, d, format);
+    if (!err.empty()) {
+        if (error)
+            *error = QString::fromStdString(err);
+        return QString();
+    }
+    return QString::fromStdString(text.str());
 }
 
 } // namespace linesweep

@@ -2,6 +2,8 @@
 // schematic output, the arbitrary cross section, and the error exits.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,18 +101,18 @@ TEST(CliList, NamesEveryTypeInListOrderWithItsRows)
     // from the angle (the list claimed Z0 for it, which it refuses).
     EXPECT_EQ(lines[0], "microstrip: f er tand rho mur roughness T H W L; synthesize: Z0 (W), Angle (L)");
     EXPECT_EQ(lines[1], "stripline: f er tand rho mur roughness T H h W L; synthesize: Z0 (W), Angle (L)");
+    const std::map<QString, QString> expected = {
+        {"arbitrary", "Angle (L)"},
+        {"waveguide", "Z0 (a or b), Angle (L)"},
+        {"coax", "Z0 (din or dout), Angle (L)"},
+        {"coupled-microstrip", "Z_even and Z_odd (W and S), Angle even, Angle odd (L)"},
+        {"coupled-coplanar", "Z_even and Z_odd (W and S or G and S), Angle even, Angle odd (L)"},
+    };
     for (const QString &l : lines) {
         const QString type = l.section(':', 0, 0), synthesis = l.section("; synthesize: ", 1);
-        if (type == "arbitrary")
-            EXPECT_EQ(synthesis, "Angle (L)");
-        else if (type == "waveguide")
-            EXPECT_EQ(synthesis, "Z0 (a or b), Angle (L)");
-        else if (type == "coax")
-            EXPECT_EQ(synthesis, "Z0 (din or dout), Angle (L)");
-        else if (type == "coupled-microstrip")
-            EXPECT_EQ(synthesis, "Z_even and Z_odd (W and S), Angle even, Angle odd (L)");
-        else if (type == "coupled-coplanar")
-            EXPECT_EQ(synthesis, "Z_even and Z_odd (W and S or G and S), Angle even, Angle odd (L)");
+        if (const auto it = expected.find(type); it != expected.end()) {
+            EXPECT_EQ(synthesis, it->second) << type.toStdString();
+        }
         EXPECT_FALSE(synthesis.contains("()")) << l.toStdString();
     }
 }

@@ -132,8 +132,9 @@ TEST(CoupledStriplineAnalysis, GapSweepHasNoJumpOrLossSpike)
             const double S = 3 * T + i * (3 * T) / 300; // 3T .. 6T
             load(m, 0.5e-3, S, H, h, T, 4.4, 1e9);
             m.analyze();
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(relErr(m.zOdd, zPrev), 0.01) << S;
+            }
             zPrev = m.zOdd;
             lossMax = std::max(lossMax, m.alphaCOdd);
         }

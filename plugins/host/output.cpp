@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "touchstonefile.h"
 #include "units.h"
 
 namespace comphost {
@@ -191,19 +192,21 @@ void printSweep(std::ostream &os, const Instance &instance, const std::vector<Sw
 void writeTouchstone(std::ostream &os, const Instance &instance,
                      const std::vector<SweepPoint> &points, double z0, Fixture fixture)
 {
-    os << "! " << describeInstance(instance)
-       << (fixture == Fixture::Shunt ? ", shunt element from the through line to ground\n"
-                                     : ", series element between the two ports\n")
-       << "! " << dataOrigin(instance) << "\n"
-       << "# Hz S RI R " << fmt("%g", z0) << "\n";
+    TouchstoneData d;
+    d.comments = {describeInstance(instance) + (fixture == Fixture::Shunt
+                                                    ? ", shunt element from the through line to ground"
+                                                    : ", series element between the two ports"),
+                  dataOrigin(instance)};
+    d.ports = 2;
+    d.reference = {z0, z0};
     for (const SweepPoint &p : points) {
         const FixtureS s = fixture == Fixture::Shunt ? shuntToGround(p.z, z0) : seriesThrough(p.z, z0);
-        char line[320];
-        std::snprintf(line, sizeof line, "%.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g %.12g\n",
-                      p.frequency, s.s11.real(), s.s11.imag(), s.s21.real(), s.s21.imag(),
-                      s.s21.real(), s.s21.imag(), s.s11.real(), s.s11.imag());
-        os << line;
+        d.frequency.push_back(p.frequency);
+        d.matrix.push_back({{s.s11, s.s21}, {s.s21, s.s11}});
     }
+    TouchstoneFormat format;
+    format.reference = [](double r) { return fmt("%g", r); };
+    writeTouchstone1(os, d, format);
 }
 
 std::string nodeName(const Instance &instance, int32_t host)

@@ -5,6 +5,7 @@
 #include "pattern.h"
 #include "touchstone.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,13 @@ int exportField(const char* input, const char* pngPath, const char* frequencyTex
     return 0;
 }
 
+bool isVersion2Name(const std::string& path)
+{
+    const std::size_t n = path.size();
+    return n >= 3 && path[n - 3] == '.' && std::tolower((unsigned char)path[n - 2]) == 't' &&
+           std::tolower((unsigned char)path[n - 1]) == 's';
+}
+
 int run(int argc, char** argv)
 {
     bool csv = false, pattern = false, field = false;
@@ -219,7 +227,17 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "ERROR: %s: %s\n", input, err.c_str());
         return 1;
     }
-    const std::string note = touchstoneNote(sp);
+    // ".ts" is the Touchstone 2.0 name; .sNp and standard output stay 1.1.
+    const bool version2 = !csv && output && isVersion2Name(output);
+    std::ostringstream os;
+    if (version2) {
+        err = writeTouchstoneVersion2(os, sp);
+        if (!err.empty()) {
+            std::fprintf(stderr, "ERROR: %s: %s\n", input, err.c_str());
+            return 1;
+        }
+    }
+    const std::string note = touchstoneNote(sp, version2);
     if (!note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
 
@@ -228,8 +246,8 @@ int run(int argc, char** argv)
         std::cout.flush();
         return std::cout ? 0 : 1;
     }
-    std::ostringstream os;
-    csv ? writeCsv(os, sp) : writeTouchstone(os, sp);
+    if (!version2)
+        csv ? writeCsv(os, sp) : writeTouchstone(os, sp);
     return writeOutput(output, os.str()) ? 0 : 1;
 }
 

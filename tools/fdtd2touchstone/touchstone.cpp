@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -170,7 +171,7 @@ double touchstoneReference(const SParameters& sp)
     return sp.impedance.empty() ? 50.0 : sp.impedance[0];
 }
 
-std::string touchstoneNote(const SParameters& sp)
+std::string touchstoneNote(const SParameters& sp, bool version2)
 {
     if (sp.matrix.empty()) {
         if (sp.s.size() < 2)
@@ -182,7 +183,7 @@ std::string touchstoneNote(const SParameters& sp)
     }
     if (sp.impedance.empty())
         return "NOTE: the dataset stores no port impedances; the reference is taken as 50 ohms.";
-    if (sameImpedances(sp.impedance))
+    if (version2 || sameImpedances(sp.impedance))
         return {};
     std::string list;
     for (double z : sp.impedance)
@@ -219,50 +220,55 @@ SMatrix renormalise(const SMatrix& s, const std::vector<double>& from, const std
 
 void writeTouchstone(std::ostream& os, const SParameters& sp)
 {
+    TouchstoneData d;
+    d.frequency = sp.frequency;
+    d.ports = sp.s.size();
     if (sp.matrix.empty()) {
-        os << "! S-parameters computed by fdtdsim, port 1 excited\n";
-        os << "! columns: frequency";
+        d.comments.push_back("S-parameters computed by fdtdsim, port 1 excited");
+        std::string columns = "columns: frequency";
         for (std::size_t i = 0; i < sp.s.size(); ++i)
-            os << ", " << entryName(i + 1, 1) << " (re, im)";
-        os << "\n# Hz S RI R 50\n";
-        for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
-            os << number(sp.frequency[k]);
-            for (const auto& col : sp.s)
-                os << ' ' << number(col[k].real()) << ' ' << number(col[k].imag());
-            os << '\n';
-        }
+            columns += ", " + entryName(i + 1, 1) + " (re, im)";
+        d.comments.push_back(columns);
+        d.columns = sp.s;
+        writeTouchstone1(os, d);
         return;
     }
-
     const std::size_t P = sp.s.size();
-    os << "! " << P << "-port S-parameters computed by fdtdsim, every port excited in turn\n";
+    d.comments.push_back(std::to_string(P) + "-port S-parameters computed by fdtdsim, every port excited in turn");
     if (!sp.impedance.empty() && !sameImpedances(sp.impedance))
-        os << "! renormalised from the port impedances to port 1's reference\n";
-    os << "# Hz S RI R " << number(touchstoneReference(sp)) << '\n';
-    const auto pair = [&](const std::complex<double>& v) {
-        os << ' ' << number(v.real()) << ' ' << number(v.imag());
-    };
+        d.comments.push_back("renormalised from the port impedances to port 1's reference");
+    d.reference.assign(P, touchstoneReference(sp));
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
         SMatrix m = written(sp, k);
         if (m.empty())
             m.assign(P, std::vector<std::complex<double>>(P, std::complex<double>(NAN, NAN)));
-        os << number(sp.frequency[k]);
-        if (P == 2) {
-            // Two-port files keep the column order S11 S21 S12 S22 on one line.
-            pair(m[0][0]), pair(m[1][0]), pair(m[0][1]), pair(m[1][1]);
-            os << '\n';
-            continue;
-        }
-        // Otherwise row by row, each row on its own lines, four values a line.
-        for (std::size_t row = 0; row < P; ++row) {
-            for (std::size_t col = 0; col < P; ++col) {
-                if (col > 0 && col % 4 == 0)
-                    os << '\n';
-                pair(m[row][col]);
-            }
-            os << '\n';
-        }
+        d.matrix.push_back(std::move(m));
     }
+    writeTouchstone1(os, d);
+}
+
+std::string writeTouchstoneVersion2(std::ostream& os, const SParameters& sp)
+{
+    const std::size_t P = sp.s.size();
+    TouchstoneData d;
+    d.frequency = sp.frequency;
+    d.ports = P;
+    d.matrix = sp.matrix;
+    if (d.matrix.empty() && P == 1)
+        for (const auto& v : sp.s[0])
+            d.matrix.push_back({{v}});
+    if (d.matrix.empty())
+        return "the dataset holds only the column of port 1 (" + sp.missing +
+               " is missing); a Touchstone 2.0 file needs the complete matrix. Run fdtdsim with -a "
+               "to excite every port, or write a .s" + std::to_string(P) + "p.";
+    d.comments.push_back(std::to_string(P) + "-port S-parameters computed by fdtdsim" +
+                         (P > 1 ? ", every port excited in turn" : ", port 1 excited"));
+    d.reference = sp.impedance; // empty: 50 ohms
+    std::ostringstream text;
+    const std::string err = writeTouchstone2(text, d);
+    if (err.empty())
+        os << text.str();
+    return err;
 }
 
 void writeCsv(std::ostream& os, const SParameters& sp)

@@ -6,6 +6,7 @@
 // S1P ... SPP) and the entry "port_impedance" with the reference
 // resistance of each port; only then is a complete .sNp possible.
 #include "dataset.h"
+#include "touchstonefile.h"
 
 #include <ostream>
 
@@ -28,8 +29,9 @@ std::string extractSParameters(const Dataset& d, SParameters& out);
 // or port 1's when they differ (the matrix is then renormalised to it).
 double touchstoneReference(const SParameters& sp);
 // What the user should know about the file written for sp (port-1 column
-// only, renormalisation); empty when there is nothing to say.
-std::string touchstoneNote(const SParameters& sp);
+// only, renormalisation, which a 2.0 file does without); empty when there is
+// nothing to say.
+std::string touchstoneNote(const SParameters& sp, bool version2 = false);
 
 // S-matrix for the real reference resistances `from` renormalised to `to`
 // (power waves): S' = D (S - G)(I - G S)^-1 D^-1 with G = (to - from)/(to + from)
@@ -39,4 +41,8 @@ SMatrix renormalise(const SMatrix& s, const std::vector<double>& from, const std
 // A complete .sNp (Touchstone 1.1) when sp.matrix is filled, else one
 // column per port of the port-1 excitation.
 void writeTouchstone(std::ostream& os, const SParameters& sp);
+// Touchstone 2.0 (.ts) of the complete matrix, each port with its own
+// reference, nothing renormalised. Writes nothing and returns why for a
+// dataset of port 1 alone with several ports.
+std::string writeTouchstoneVersion2(std::ostream& os, const SParameters& sp);
 void writeCsv(std::ostream& os, const SParameters& sp);

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <thread>
 
+#include "datasetbytes.h"
+
 namespace {
 
 std::string readFile(const std::string& path)
@@ -31,34 +33,11 @@ void writeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Little-endian dataset file from (name, real, dependency, values).
-struct Variable {
-    std::string name;
-    bool real;
-    std::string dependency;
-    std::vector<double> values; // complex values as re, im pairs
-};
+using Variable = datasetbytes::Variable;
 
 std::string datasetBytes(const std::vector<Variable>& vars)
 {
-    std::string head, values;
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s.push_back(char((v >> (8 * i)) & 0xff));
-    };
-    for (const Variable& v : vars) {
-        u32(head, 1u | (v.dependency.empty() ? 0u : 2u) | (v.real ? 4u : 0u));
-        u32(head, uint32_t(v.real ? v.values.size() : v.values.size() / 2));
-        head += v.name + '\0';
-        if (!v.dependency.empty())
-            head += v.dependency + '\0';
-        for (double d : v.values)
-            values.append(reinterpret_cast<const char*>(&d), 8);
-    }
-    std::string file = "ZarnData";
-    u32(file, 0x03020000u);
-    u32(file, uint32_t(head.size()));
-    return file + head + values;
+    return datasetbytes::datasetOf(vars).str();
 }
 
 // One port over count frequencies.
@@ -240,15 +219,15 @@ TEST_F(Cli, OutputThatCannotBeCreatedIsRefusedBeforeReading)
 
 TEST_F(Cli, ConversionReplacesTheOldOutput)
 {
-    writeFile(path("out.ts"), "old");
-    chmod(path("out.ts").c_str(), 0604);
-    const ToolRun r = runTool({input, path("out.ts")});
+    writeFile(path("out.s1p"), "old");
+    chmod(path("out.s1p").c_str(), 0604);
+    const ToolRun r = runTool({input, path("out.s1p")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(path("out.ts")).rfind("! S-parameters computed by fdtdsim", 0), 0u);
+    EXPECT_EQ(readFile(path("out.s1p")).rfind("! S-parameters computed by fdtdsim", 0), 0u);
     struct stat info;
-    ASSERT_EQ(stat(path("out.ts").c_str(), &info), 0);
+    ASSERT_EQ(stat(path("out.s1p").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
-    EXPECT_EQ(listing(folder), (Names{"in.dat", "out.ts"}));
+    EXPECT_EQ(listing(folder), (Names{"in.dat", "out.s1p"}));
 }
 
 TEST_F(Cli, FullDiskKeepsTheOldOutput)

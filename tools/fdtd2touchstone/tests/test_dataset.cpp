@@ -1,5 +1,6 @@
 #include "touchstone.h"
 #include "crc32.h"
+#include "datasetbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,8 @@
 
 namespace {
 
-// Little-endian byte builder for hand-made dataset files.
-struct Bytes {
-    std::vector<unsigned char> b;
-    void raw(const char* s, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            b.push_back(static_cast<unsigned char>(s[i]));
-    }
-    void text(const char* s) { raw(s, std::strlen(s) + 1); }
-    void u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    }
-    void f64(double d)
-    {
-        uint64_t v;
-        std::memcpy(&v, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    }
-};
+using datasetbytes::Bytes;
+using datasetbytes::withChecksum;
 
 // One port, two frequencies: S11 = (0.5, -0.25), (0.1, 0.2) at 1 GHz and 2 GHz.
 Bytes onePortFile()
@@ -68,16 +49,6 @@ TEST(Dataset, ReadsOnePortFile)
     writeTouchstone(ts, sp);
     const std::string t = ts.str();
     EXPECT_NE(t.find("# Hz S RI R 50\n1000000000 0.5 -0.25\n2000000000 0.1 0.2\n"), std::string::npos) << t;
-}
-
-// The record fdtdsim writes after the values: "ZCRC" and the CRC-32 of all
-// bytes before it.
-Bytes withChecksum(Bytes f)
-{
-    const uint32_t crc = checksumCrc32(0, f.b.data(), f.b.size());
-    f.raw("ZCRC", 4);
-    f.u32(crc);
-    return f;
 }
 
 TEST(Dataset, Crc32IsTheCommonOne)

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <thread>
 
+#include "datasetbytes.h"
 #include "outputtargets.h"
 
 namespace fs = std::filesystem;
@@ -27,39 +28,20 @@ using namespace targets;
 
 namespace {
 
-// Little-endian dataset entries: flags, count, name, dependency.
+// One port, with a small pattern when asked for.
 std::string dataset(bool pattern)
 {
-    std::string head, values;
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s.push_back(char((v >> (8 * i)) & 0xff));
-    };
-    auto add = [&](const char* name, bool real, const char* dependency, std::vector<double> v) {
-        u32(head, 1u | (*dependency ? 2u : 0u) | (real ? 4u : 0u));
-        u32(head, uint32_t(real ? v.size() : v.size() / 2));
-        head += std::string(name) + '\0';
-        if (*dependency)
-            head += std::string(dependency) + '\0';
-        for (double d : v)
-            values.append(reinterpret_cast<const char*>(&d), 8);
-    };
-    add("S11", false, "frequency", {0.1, 0.2});
+    std::vector<datasetbytes::Variable> vars = {{"S11", false, "frequency", {0.1, 0.2}}};
     if (pattern) {
-        add("radiation", true, "azimuth elevation", {0.5, 0.5, 0.5, 1.0, 2.0, 0.0, 4.0, 4.0, 4.0});
-        add("directivity_dBi", true, "", {6.0206});
-        add("efficiency", true, "", {87.5});
-        add("azimuth", true, "", {-180.0, 0.0, 180.0});
-        add("elevation", true, "", {-90.0, 0.0, 90.0});
+        vars.push_back({"radiation", true, "azimuth elevation", {0.5, 0.5, 0.5, 1.0, 2.0, 0.0, 4.0, 4.0, 4.0}});
+        vars.push_back({"directivity_dBi", true, "", {6.0206}});
+        vars.push_back({"efficiency", true, "", {87.5}});
+        vars.push_back({"azimuth", true, "", {-180.0, 0.0, 180.0}});
+        vars.push_back({"elevation", true, "", {-90.0, 0.0, 90.0}});
     }
-    add("frequency", true, "", {2e9});
-    std::string file = "ZarnData";
-    u32(file, 0x03020000u);
-    u32(file, uint32_t(head.size()));
-    return file + head + values;
+    vars.push_back({"frequency", true, "", {2e9}});
+    return datasetbytes::datasetOf(vars).str();
 }
-
-
 
 class Outputs : public ::testing::Test {
 protected:

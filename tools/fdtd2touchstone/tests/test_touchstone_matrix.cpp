@@ -1,6 +1,8 @@
 // Complete S-matrices: the extra dataset columns, the .sNp layouts and the
 // renormalisation to a common reference resistance.
 #include "touchstone.h"
+#include "datasetbytes.h"
+#include "touchstoneread.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -21,40 +24,17 @@ using C = std::complex<double>;
 std::vector<unsigned char> datasetOf(const std::vector<std::pair<std::string, std::vector<C>>>& columns,
                                      const std::vector<double>& impedance, const std::vector<double>& frequency)
 {
-    std::vector<unsigned char> head, values;
-    auto u32 = [](std::vector<unsigned char>& b, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    };
-    auto f64 = [](std::vector<unsigned char>& b, double d) {
-        uint64_t v;
-        std::memcpy(&v, &d, 8);
-        for (int i = 0; i < 8; ++i)
-            b.push_back((v >> (8 * i)) & 0xff);
-    };
-    auto text = [](std::vector<unsigned char>& b, const std::string& s) {
-        b.insert(b.end(), s.begin(), s.end());
-        b.push_back(0);
-    };
+    std::vector<datasetbytes::Variable> vars;
     for (const auto& [name, v] : columns) {
-        u32(head, 3), u32(head, uint32_t(v.size())), text(head, name), text(head, "frequency");
+        datasetbytes::Variable column{name, false, "frequency", {}};
         for (const C& c : v)
-            f64(values, c.real()), f64(values, c.imag());
+            column.values.push_back(c.real()), column.values.push_back(c.imag());
+        vars.push_back(std::move(column));
     }
-    if (!impedance.empty()) {
-        u32(head, 5), u32(head, uint32_t(impedance.size())), text(head, "port_impedance");
-        for (double z : impedance)
-            f64(values, z);
-    }
-    u32(head, 5), u32(head, uint32_t(frequency.size())), text(head, "frequency");
-    for (double f : frequency)
-        f64(values, f);
-    std::vector<unsigned char> b = {'Z', 'a', 'r', 'n', 'D', 'a', 't', 'a'};
-    u32(b, 0x03020000u);
-    u32(b, uint32_t(head.size()));
-    b.insert(b.end(), head.begin(), head.end());
-    b.insert(b.end(), values.begin(), values.end());
-    return b;
+    if (!impedance.empty())
+        vars.push_back({"port_impedance", true, "", impedance});
+    vars.push_back({"frequency", true, "", frequency});
+    return datasetbytes::datasetOf(vars).b;
 }
 
 SParameters extract(const std::vector<unsigned char>& bytes)
@@ -257,6 +237,72 @@ TEST(TouchstoneMatrix, ProgramSaysWhenTheFileIsNoCompleteMatrix)
               0);
     EXPECT_NE(out.find("# Hz S RI R 75\n1000000000 0.1 0 0.9 0 0.8 0 0.2 0\n"), std::string::npos) << out;
     EXPECT_EQ(err, "");
+    std::filesystem::remove_all(dir);
+}
+
+// A .ts name gives Touchstone 2.0: the dataset's own matrix with each
+// port's resistance in [Reference], not renormalised; .s2p stays 1.1 with
+// the renormalised matrix; a port-1 dataset of two ports has no 2.0 form.
+TEST(TouchstoneMatrix, TsNameGivesVersionTwoWithEachPortsReference)
+{
+    char name[] = "/tmp/fdtd2ts_v2_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path dir = name;
+    auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto run = [&](const std::vector<unsigned char>& dataset, const std::string& output, std::string& err) {
+        {
+            std::ofstream f(dir / "in.dat", std::ios::binary);
+            f.write(reinterpret_cast<const char*>(dataset.data()), std::streamsize(dataset.size()));
+        }
+        const std::string command = std::string("'") + FDTD2TOUCHSTONE + "' '" + (dir / "in.dat").string() + "' '" +
+                                    (dir / output).string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        err = slurp(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const SMatrix z = {{C(30, 12), C(20, -5)}, {C(20, -5), C(45, 3)}};
+    const std::vector<double> frequency = {1e9, 2e9, 3e9};
+    std::vector<SMatrix> s;
+    std::vector<std::pair<std::string, std::vector<C>>> columns = {{"S11", {}}, {"S21", {}}, {"S12", {}}, {"S22", {}}};
+    for (std::size_t k = 0; k < frequency.size(); ++k) {
+        SMatrix zk = z;
+        zk[0][0] += C(0, 10.0 * double(k));
+        s.push_back(fromImpedance(zk, {50, 75}));
+        columns[0].second.push_back(s[k][0][0]), columns[1].second.push_back(s[k][1][0]);
+        columns[2].second.push_back(s[k][0][1]), columns[3].second.push_back(s[k][1][1]);
+    }
+    const auto complete = datasetOf(columns, {50, 75}, frequency);
+
+    std::string err;
+    ASSERT_EQ(run(complete, "out.ts", err), 0) << err;
+    EXPECT_EQ(err, "") << "nothing is renormalised, so there is nothing to note";
+    const std::string text = slurp(dir / "out.ts");
+    touchstoneread::File f;
+    ASSERT_EQ(touchstoneread::parse(text, 0, f), "") << text;
+    EXPECT_EQ(f.version, 2);
+    EXPECT_EQ(f.ports, 2u);
+    EXPECT_EQ(f.reference, (std::vector<double>{50, 75}));
+    ASSERT_EQ(f.frequency, frequency);
+    for (std::size_t k = 0; k < frequency.size(); ++k)
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                EXPECT_LT(std::abs(f.matrix[k][i][j] - s[k][i][j]), 1e-11) << k << " S" << i + 1 << j + 1;
+
+    ASSERT_EQ(run(complete, "out.s2p", err), 0) << err;
+    touchstoneread::File v1;
+    ASSERT_EQ(touchstoneread::parse(slurp(dir / "out.s2p"), 2, v1), "");
+    EXPECT_EQ(v1.version, 1);
+    EXPECT_EQ(v1.reference, (std::vector<double>{50, 50}));
+    const SMatrix renormalised = fromImpedance(z, {50, 50});
+    EXPECT_LT(std::abs(v1.matrix[0][1][0] - renormalised[1][0]), 1e-10);
+
+    std::filesystem::remove(dir / "out.ts");
+    EXPECT_EQ(run(datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}}, {}, {1e9}), "out.ts", err), 1);
+    EXPECT_NE(err.find("needs the complete matrix"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.ts"));
     std::filesystem::remove_all(dir);
 }
 

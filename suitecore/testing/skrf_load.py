@@ -1,4 +1,4 @@
-"""Loads a Touchstone file written by fdtd2touchstone with scikit-rf.
+"""Loads a Touchstone 1.1 file written by one of the suite's programs with scikit-rf.
 
 usage: skrf_load.py FILE.sNp PORTS [thru]
 
@@ -53,9 +53,10 @@ def main():
         assert abs(s21) > 10 ** (-3 / 20), "|S21| = %.2f dB" % (20 * np.log10(abs(s21)))
         assert abs(s11) < 10 ** (-10 / 20), "|S11| = %.2f dB" % (20 * np.log10(abs(s11)))
         assert abs(s21 - s12) < 1e-3, "S21 and S12 differ"
-    print("skrf loaded %s: %d ports, %d frequencies, |S21| at %.3g GHz = %.2f dB"
-          % (path, network.nports, len(f), f[len(f) // 2] * 1e-9,
-             20 * np.log10(abs(network.s[len(f) // 2, 1, 0]))))
+    entry = (1, 0) if ports > 1 else (0, 0)
+    print("skrf loaded %s: %d ports, %d frequencies, |S%d%d| at %.3g GHz = %.2f dB"
+          % (path, network.nports, len(f), entry[0] + 1, entry[1] + 1, f[len(f) // 2] * 1e-9,
+             20 * np.log10(abs(network.s[len(f) // 2][entry]))))
 
 
 if __name__ == "__main__":

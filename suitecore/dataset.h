@@ -1,6 +1,10 @@
 #pragma once
-// Reader of the binary dataset file written by fdtdsim: "ZarnData", a version
-// word, the size of the entry block, the variable entries, then their values.
+// The binary dataset file of fdtdsim's results, its one definition for the
+// writer (fdtdsim) and the readers (fdtd2touchstone, tests): "ZarnData", a
+// version word, the size of the entry block, the variable entries, their
+// values in entry order, all little-endian; then a checksum record, "ZCRC"
+// and the CRC-32 of every byte before it. A reader that takes the values by
+// their counts never reaches that record.
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -17,6 +21,10 @@ struct Dataset {
     std::vector<DatasetVariable> variables;
     const DatasetVariable* find(const std::string& name) const;
 };
+
+// The file's bytes for d, checksum record included. Real variables store the
+// real parts of their values.
+std::vector<unsigned char> encodeDataset(const Dataset& d);
 
 // Both return an empty text on success, else the reason why the bytes are not
 // a dataset; `out` is only filled on success.

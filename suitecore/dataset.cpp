@@ -43,6 +43,26 @@ bool textAt(const std::vector<unsigned char>& b, std::size_t& at, std::size_t en
     return true;
 }
 
+void putU32(std::vector<unsigned char>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void putDouble(std::vector<unsigned char>& b, double d)
+{
+    uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    for (int i = 0; i < 8; ++i)
+        b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void putText(std::vector<unsigned char>& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+}
+
 struct Entry {
     uint32_t count;
     DatasetVariable var;
@@ -56,6 +76,33 @@ const DatasetVariable* Dataset::find(const std::string& name) const
         if (v.name == name)
             return &v;
     return nullptr;
+}
+
+std::vector<unsigned char> encodeDataset(const Dataset& d)
+{
+    std::vector<unsigned char> b(magic, magic + sizeof magic);
+    putU32(b, version);
+    putU32(b, 0); // entry block size, patched below
+    for (const auto& v : d.variables) {
+        putU32(b, flagPresent | (v.dependency.empty() ? 0u : flagDependency) | (v.real ? flagReal : 0u));
+        putU32(b, uint32_t(v.values.size()));
+        putText(b, v.name);
+        if (!v.dependency.empty())
+            putText(b, v.dependency);
+    }
+    const uint32_t entryBytes = uint32_t(b.size() - 16);
+    for (int i = 0; i < 4; ++i)
+        b[12 + i] = static_cast<unsigned char>(entryBytes >> (8 * i));
+    for (const auto& v : d.variables)
+        for (const auto& c : v.values) {
+            putDouble(b, c.real());
+            if (!v.real)
+                putDouble(b, c.imag());
+        }
+    const uint32_t crc = checksumCrc32(0, b.data(), b.size());
+    b.insert(b.end(), checksumTag, checksumTag + sizeof checksumTag);
+    putU32(b, crc);
+    return b;
 }
 
 std::string parseDataset(const std::vector<unsigned char>& b, Dataset& out)
