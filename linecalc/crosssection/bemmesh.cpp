@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "arbitraryline.h"
+#include "edgepoint.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ bool samePoint(const QPointF &a, const QPointF &b)
 // into that edge, so touching polygons end up with identical vertex pairs.
 void insertSharedVertices(QList<CrossSectionPolygon> &polygons)
 {
-    constexpr double tol = 1e-10;
     for (qsizetype i = polygons.size() - 1; i >= 0; --i)
         for (qsizetype j = polygons.size() - 1; j >= 0; --j) {
             if (i == j)
@@ -24,19 +24,9 @@ void insertSharedVertices(QList<CrossSectionPolygon> &polygons)
             const QPolygonF vertices = polygons[i].points;
             QPolygonF &target = polygons[j].points;
             for (const QPointF &p : vertices)
-                for (qsizetype e = 0; e + 1 < target.size(); ++e) {
-                    const QPointF c = target[e], d = target[e + 1];
-                    if (p.x() < std::min(c.x(), d.x()) - tol || p.x() > std::max(c.x(), d.x()) + tol
-                        || p.y() < std::min(c.y(), d.y()) - tol || p.y() > std::max(c.y(), d.y()) + tol)
-                        continue;
-                    if ((std::fabs(p.x() - c.x()) <= tol && std::fabs(p.y() - c.y()) <= tol)
-                        || (std::fabs(p.x() - d.x()) <= tol && std::fabs(p.y() - d.y()) <= tol))
-                        continue;
-                    const double cross = (d.y() - p.y()) * (c.x() - p.x()) - (c.y() - p.y()) * (d.x() - p.x());
-                    if (std::fabs(cross) > tol)
-                        continue;
-                    target.insert(e + 1, p);
-                }
+                for (qsizetype e = 0; e + 1 < target.size(); ++e)
+                    if (liesInsideEdge(p, target[e], target[e + 1]))
+                        target.insert(e + 1, p);
         }
 }
 

@@ -19,6 +19,7 @@
 #include <locale.h>
 
 #include "arbitraryline.h"
+#include "edgepoint.h"
 #include "quantities.h"
 
 namespace crosssection {
@@ -163,20 +164,12 @@ public:
     long long elements(int perEdge) const { return (edgeCount + splitPoints.size()) * (perEdge + 2LL); }
 
 private:
-    // The same test as the mesher's vertex sharing: inside the edge, not at its ends.
+    // The mesher's test of vertex sharing, so that the bound counts what it will split.
     bool onDielectricEdge(const QPointF &p) const
     {
-        constexpr double tol = 1e-10;
-        for (const auto &[c, d] : edges) {
-            if (p.x() < std::min(c.x(), d.x()) - tol || p.x() > std::max(c.x(), d.x()) + tol
-                || p.y() < std::min(c.y(), d.y()) - tol || p.y() > std::max(c.y(), d.y()) + tol)
-                continue;
-            if ((std::fabs(p.x() - c.x()) <= tol && std::fabs(p.y() - c.y()) <= tol)
-                || (std::fabs(p.x() - d.x()) <= tol && std::fabs(p.y() - d.y()) <= tol))
-                continue;
-            if (std::fabs((d.y() - p.y()) * (c.x() - p.x()) - (c.y() - p.y()) * (d.x() - p.x())) <= tol)
+        for (const auto &[c, d] : edges)
+            if (liesInsideEdge(p, c, d))
                 return true;
-        }
         return false;
     }
 

@@ -347,22 +347,29 @@ QString circle(double cx, double cy, double r, int n)
     return pts.join(' ');
 }
 
+// A coaxial line of inner diameter d and outer D (mm) with a dielectric er,
+// its circles drawn with m segments per half circle, in a 0.2 mm shield.
+QString coaxDefinition(double d, double D, double er, int m)
+{
+    return QString("unit mm\nmesh 4 0.004\n"
+                   "upper: %1 0 gray %2 %3\n"
+                   "lower: %1 0 gray %4 %5\n"
+                   "inner: signal 1.7e-8 red %6\n"
+                   "shield: gnd 1.7e-8 orange %7 %8\n"
+                   "shield2: gnd 1.7e-8 orange %9 %10\n")
+        .arg(er)
+        .arg(arc(0, 0, D / 2, 0, 180, m), arc(0, 0, d / 2, 180, 0, m))
+        .arg(arc(0, 0, D / 2, 180, 360, m), arc(0, 0, d / 2, 360, 180, m))
+        .arg(circle(0, 0, d / 2, 2 * m))
+        .arg(arc(0, 0, D / 2 + 0.2, 0, 180, m), arc(0, 0, D / 2, 180, 0, m))
+        .arg(arc(0, 0, D / 2 + 0.2, 180, 360, m), arc(0, 0, D / 2, 360, 180, m));
+}
+
 TEST_F(Solver, CoaxialLineDrawnAsPolygons)
 {
     const double d = 1, D = 3.3, er = 2.1;
     const int m = 24; // segments per half circle
-    const QString text = QString("unit mm\nmesh 4 0.004\n"
-                                 "upper: %1 0 gray %2 %3\n"
-                                 "lower: %1 0 gray %4 %5\n"
-                                 "inner: signal 1.7e-8 red %6\n"
-                                 "shield: gnd 1.7e-8 orange %7 %8\n"
-                                 "shield2: gnd 1.7e-8 orange %9 %10\n")
-                             .arg(er)
-                             .arg(arc(0, 0, D / 2, 0, 180, m), arc(0, 0, d / 2, 180, 0, m))
-                             .arg(arc(0, 0, D / 2, 180, 360, m), arc(0, 0, d / 2, 360, 180, m))
-                             .arg(circle(0, 0, d / 2, 2 * m))
-                             .arg(arc(0, 0, D / 2 + 0.2, 0, 180, m), arc(0, 0, D / 2, 180, 0, m))
-                             .arg(arc(0, 0, D / 2 + 0.2, 180, 360, m), arc(0, 0, D / 2, 360, 180, m));
+    const QString text = coaxDefinition(d, D, er, m);
     const double border = run(text);
     EXPECT_EQ(border, 0); // closed by metal: no free border
     const double z = 60 / std::sqrt(er) * std::log(D / d);
@@ -590,18 +597,7 @@ TEST_F(Loss, CoaxialLineMatchesTheExactResistance)
     const double d = 1, D = 3.3;
     const int m = 48;
     for (double er : {1.0, 2.1}) {
-        const QString text = QString("unit mm\nmesh 4 0.004\n"
-                                     "upper: %1 0 gray %2 %3\n"
-                                     "lower: %1 0 gray %4 %5\n"
-                                     "inner: signal 1.7e-8 red %6\n"
-                                     "shield: gnd 1.7e-8 orange %7 %8\n"
-                                     "shield2: gnd 1.7e-8 orange %9 %10\n")
-                                 .arg(er)
-                                 .arg(arc(0, 0, D / 2, 0, 180, m), arc(0, 0, d / 2, 180, 0, m))
-                                 .arg(arc(0, 0, D / 2, 180, 360, m), arc(0, 0, d / 2, 360, 180, m))
-                                 .arg(circle(0, 0, d / 2, 2 * m))
-                                 .arg(arc(0, 0, D / 2 + 0.2, 0, 180, m), arc(0, 0, D / 2, 180, 0, m))
-                                 .arg(arc(0, 0, D / 2 + 0.2, 180, 360, m), arc(0, 0, D / 2, 360, 180, m));
+        const QString text = coaxDefinition(d, D, er, m);
         run(text);
         const double exact = (2 / d + 2 / D) / (2 * pi) * 1e3; // per metre
         EXPECT_NEAR(resistanceFactor(), exact, 0.01 * exact) << er;
