@@ -3,20 +3,23 @@
 Hammerstad-Jensen microstrip formulas (not a test; prints what it finds).
 
 Runs fdtdsim on examples/microstrip_thru.fdtd and on the same line made
-40 mm long, reads both result files with fdtd2touchstone, and prints |S21|,
-|S11| over the band, the electrical length between the ports, and the
-effective permittivity per unit length from the difference of the two lines
-(which removes the end effects of the ports).
+40 mm long, reads both result files with tools/python/zarndata.py (needs
+numpy), and prints |S21|, |S11| over the band, the electrical length between
+the ports, and the effective permittivity per unit length from the
+difference of the two lines (which removes the end effects of the ports).
 
 usage: microstrip_check.py [build dir]
 """
-import csv
-import io
 import math
 import os
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "python"))
+import numpy as np  # noqa: E402
+import zarndata  # noqa: E402
 
 C0 = 299792458.0
 
@@ -43,34 +46,27 @@ def lengthened(text, length_mm):
     return "\n".join(out)
 
 
-def run(fdtd, conv, text, folder, name):
+def run(fdtd, text, folder, name):
     path = os.path.join(folder, name + ".fdtd")
     with open(path, "w") as f:
         f.write(text.replace("microstrip_thru.dat", name + ".dat"))
     subprocess.run([fdtd, path, "-t4"], cwd=folder, capture_output=True, check=False)
-    out = subprocess.run([conv, "--csv", os.path.join(folder, name + ".dat")], capture_output=True, text=True, check=True)
-    rows = list(csv.DictReader(io.StringIO(out.stdout)))
-    f = [float(r["frequency_Hz"]) for r in rows]
-    phase = [float(r["S21_deg"]) for r in rows]
-    unwrapped = [phase[0]]
-    for p in phase[1:]:
-        d = p - unwrapped[-1]
-        d -= 360 * round(d / 360)
-        unwrapped.append(unwrapped[-1] + d)
-    return f, [float(r["S11_dB"]) for r in rows], [float(r["S21_dB"]) for r in rows], unwrapped
+    d = zarndata.read(os.path.join(folder, name + ".dat"))
+    s11, s21 = d.s[:, 0, 0], d.s[:, 1, 0]
+    phase = np.degrees(np.unwrap(np.angle(s21)))
+    return list(d.frequency), list(20 * np.log10(np.abs(s11))), list(20 * np.log10(np.abs(s21))), list(phase)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build"))
     fdtd = os.path.join(build, "fdtdsim", "fdtdsim")
-    conv = os.path.join(build, "tools", "fdtd2touchstone", "fdtd2touchstone")
     with open(os.path.join(here, "..", "..", "examples", "microstrip_thru.fdtd")) as f:
         text = f.read()
     eeff, z0 = hammerstad_jensen(1.5e-3, 0.8e-3, 4.4)
     with tempfile.TemporaryDirectory() as tmp:
-        f, s11, s21, ph20 = run(fdtd, conv, text, tmp, "thru20")
-        _, _, _, ph40 = run(fdtd, conv, lengthened(text, 40), tmp, "thru40")
+        f, s11, s21, ph20 = run(fdtd, text, tmp, "thru20")
+        _, _, _, ph40 = run(fdtd, lengthened(text, 40), tmp, "thru40")
     print("Hammerstad-Jensen: w/h = 1.875, er = 4.4: eps_eff %.3f, Z0 %.1f ohm" % (eeff, z0))
     print("band %.2f-%.2f GHz: |S21| %.2f ... %.2f dB, |S11| %.1f ... %.1f dB"
           % (f[0] / 1e9, f[-1] / 1e9, min(s21), max(s21), min(s11), max(s11)))

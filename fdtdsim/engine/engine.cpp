@@ -2,6 +2,8 @@
 // factor and field blocks; and the probe lists and the field energy.
 #include "engine.h"
 
+#include <algorithm>
+
 #include "kernels.h"
 #include "probes.h"
 
@@ -117,6 +119,16 @@ bool FdtdEngine::allocateFields()
     E = fields.get();
     H = E + floats;
     return true;
+}
+
+void FdtdEngine::restart()
+{
+    std::fill(fields.get(), fields.get() + fields.size(), 0.0f);
+    step = 0;
+    for (auto& hook : hooks)
+        hook->reset();
+    for (auto& probe : probes)
+        probe->reset();
 }
 
 bool FdtdEngine::useUncompressedTables()

@@ -68,6 +68,9 @@ public:
     std::vector<Slab> slabs() const;
     void sampleProbes();
     void finishProbes();
+    // The next excitation on the same set-up: E and H zero, step 0, and
+    // every hook and probe reset. Factors, hooks and probes stay.
+    void restart();
     double timeOf(bool half) const;
     void updateE(const Slab& slab);
     void updateH(const Slab& slab);

@@ -3,6 +3,7 @@
 // E1(old) + k * E1(new) from the neighbour plane.
 #include "mur.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 #include "engine.h"
@@ -207,6 +208,15 @@ void MurFaces::afterE(FdtdEngine& e, const Slab& slab)
     for (auto& f : face)
         if (f)
             f->apply(e, slab);
+}
+
+void MurFaces::reset()
+{
+    for (auto& f : face)
+        if (f) {
+            std::fill(f->history1.get(), f->history1.get() + f->history1.size(), 0.0f);
+            std::fill(f->history2.get(), f->history2.get() + f->history2.size(), 0.0f);
+        }
 }
 
 MurBoundary* murFace(const FdtdEngine& engine, unsigned face)

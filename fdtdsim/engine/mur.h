@@ -43,6 +43,9 @@ class MurFaces : public StepHook {
 public:
     void beforeE(FdtdEngine& e, const Slab& slab) override;
     void afterE(FdtdEngine& e, const Slab& slab) override;
+    // The histories; each step writes them before it reads them, so this
+    // only keeps a restart from reading a value of the run before.
+    void reset() override;
 
     std::unique_ptr<MurBoundary> face[6]; // null where the face is not absorbing
 };

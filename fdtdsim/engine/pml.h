@@ -61,7 +61,7 @@ class PmlFaces : public StepHook {
 public:
     void afterE(FdtdEngine& e, const Slab& slab) override;
     void afterH(FdtdEngine& e, const Slab& slab) override;
-    void reset();
+    void reset() override;
     std::size_t stateBytes() const;
 
     std::vector<std::unique_ptr<PmlFace>> faces;

@@ -1,5 +1,6 @@
 // Port probes: placement on the grid, the instantaneous voltage or current
 // and its running DFT at every output frequency.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,8 @@ VoltageProbe::VoltageProbe(FdtdEngine* engine, const std::vector<double>& freque
 }
 
 VoltageProbe::~VoltageProbe() = default;
+
+void VoltageProbe::reset() { std::fill(spectrum.begin(), spectrum.end(), std::complex<double>(0.0)); }
 
 CurrentProbe::CurrentProbe(FdtdEngine* engine, const std::vector<double>& frequencies)
     : VoltageProbe(engine, frequencies)

@@ -19,6 +19,9 @@ public:
     // ranks this lists the values to gather.
     virtual void readFields() const {}
     virtual void finish() {}
+    // Forgets what sample() gathered, for a restart of the engine (the next
+    // excitation on the same set-up); pure so that no probe keeps its sums.
+    virtual void reset() = 0;
     // Maps the two corners (metres) to grid indices lo/hi. Returns false when
     // the index box would leave the grid (only the current loop can).
     virtual bool setPosition(const double first[3], const double second[3]);
@@ -38,6 +41,7 @@ public:
     void sample() override;          // engine/
     virtual double measure() const;  // engine/: line sum of E
     void readFields() const override { (void)measure(); }
+    void reset() override;
 
     double impedance = 0.0;          // port resistance, signed by direction code
     const std::vector<double>& frequencies; // the ResultWriter's list

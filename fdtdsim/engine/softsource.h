@@ -16,6 +16,8 @@ public:
 
     // Runs after the boundaries, so the sum lands on the finished E.
     void afterE(FdtdEngine& e, const Slab& slab) override;
+    // Nothing to forget: the sample is chosen by the engine's step.
+    void reset() override {}
 
     std::vector<float> signal;    // one sample per step; its size is the pulse length
     std::vector<uint32_t> indices;

@@ -22,6 +22,10 @@
 // Ca = -k, Cb = 0 on its planes) does that in the set-up, before the
 // tables are compressed. Probes are not hooks: they observe between
 // batches (Probe::sample), on the calling thread.
+//
+// A hook that keeps anything from one step to the next (PML psi values,
+// Mur histories) overrides reset: FdtdEngine::restart calls it before the
+// next excitation of an every-port run on the same set-up.
 #include <cstdint>
 
 class FdtdEngine;
@@ -40,4 +44,6 @@ public:
     virtual void afterE(FdtdEngine&, const Slab&) {}
     virtual void beforeH(FdtdEngine&, const Slab&) {}
     virtual void afterH(FdtdEngine&, const Slab&) {}
+    // Back to the state before step 0 on the same set-up.
+    virtual void reset() {}
 };

@@ -60,8 +60,9 @@ bool ElectricElement::place(const ElectricLine& in, FdtdEngine* engine, ResultWr
             CurrentProbe* current = addCurrentProbe(engine, *results);
             if (!current) {
                 std::fprintf(stderr,
-                             "ERROR: The current loop of port 1 would leave the grid; keep the port at least "
-                             "half a cell inside the outermost mesh lines.\n");
+                             "ERROR: Line %zu: the current loop of port 1 would leave the grid; keep the port at "
+                             "least half a cell inside the outermost mesh lines.\n",
+                             in.line.number);
                 return false;
             }
             results->excitedCurrent = current;

@@ -68,10 +68,11 @@ struct PmlLine {
 };
 
 // The three mesh lines (node coordinates in metres); `line` is the x line's,
-// y and z follow it.
+// `axisLine` each axis's own (comment lines may stand between them).
 struct MeshLines {
     std::array<std::vector<double>, 3> nodes;
     SourceLine line;
+    std::array<SourceLine, 3> axisLine;
     bool operator==(const MeshLines&) const = default;
 };
 

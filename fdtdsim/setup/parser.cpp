@@ -26,20 +26,106 @@ class LineIndex {
 public:
     explicit LineIndex(const char* text) : text(text)
     {
-        for (const char* p = text; *p; ++p)
+        const char* p = text;
+        for (; *p; ++p)
             if (*p == '\n')
                 breaks.push_back((std::size_t)(p - text));
+        length = (std::size_t)(p - text);
     }
+    // The end of a text that ends with a line feed counts to its last line,
+    // so that "the file ends" names a line the file has.
     std::size_t at(const char* p) const
     {
-        const std::size_t offset = (std::size_t)(p - text);
+        std::size_t offset = (std::size_t)(p - text);
+        if (offset == length && offset > 0 && !breaks.empty() && breaks.back() == offset - 1)
+            --offset;
         return 1 + (std::size_t)(std::lower_bound(breaks.begin(), breaks.end(), offset) - breaks.begin());
+    }
+    // Whether p is the first byte of a line (the parser may have overwritten
+    // the line feed before it).
+    bool lineStart(const char* p) const
+    {
+        const std::size_t offset = (std::size_t)(p - text);
+        return offset == 0 || std::binary_search(breaks.begin(), breaks.end(), offset - 1);
     }
 
 private:
     const char* text;
+    std::size_t length = 0;
     std::vector<std::size_t> breaks;
 };
+
+// A line whose first non-blank character is '#', or that holds only
+// blanks: nothing for the parser.
+bool ignoredLine(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p == '#' || *p == '\n' || *p == 0;
+}
+
+// Past comment and blank lines, where p stands at the start of a line
+// (inside a line a '#' stays what it is).
+char* skipIgnored(char* p, const LineIndex& lines)
+{
+    while (*p && lines.lineStart(p) && ignoredLine(p)) {
+        char* lf = std::strchr(p, '\n');
+        p = lf ? lf + 1 : p + std::strlen(p);
+    }
+    return p;
+}
+
+// The field at p as a message quotes it: blanks before it, then up to one
+// of `stops`, shortened when long; a tab shows as \t.
+std::string quoted(const char* p, const char* stops = " \n")
+{
+    const char* q = p;
+    while (*q == ' ')
+        ++q;
+    while (*q && !std::strchr(stops, *q))
+        ++q;
+    if (q == p && *q && *q != '\n')
+        ++q; // a lone separator where a value belongs
+    std::string s;
+    for (const char* c = p; c < q; ++c) {
+        if (s.size() >= 40) {
+            s += "...";
+            break;
+        }
+        if (*c == '\t')
+            s += "\\t";
+        else if ((unsigned char)*c < 0x20)
+            s += '?';
+        else
+            s += *c;
+    }
+    return "'" + s + "'";
+}
+
+// What stands at p where a value was expected.
+std::string found(const char* p, const char* stops = " \n")
+{
+    if (*p == 0)
+        return "missing at the end of the file";
+    if (*p == '\n')
+        return "missing at the end of the line";
+    return quoted(p, stops);
+}
+
+// What stands at p where a line of some kind was expected.
+std::string foundLine(const char* p)
+{
+    if (*p == 0)
+        return "the file ends";
+    return quoted(p) + " stands";
+}
+
+// The located message before a refusal: what was found, what belongs there.
+int refuse(int code, std::size_t line, const std::string& what, const std::string& expected)
+{
+    std::fprintf(stderr, "ERROR: Line %zu: %s (expected %s).\n", line, what.c_str(), expected.c_str());
+    return code;
+}
 
 bool startsWith(const char* p, const char* word)
 {
@@ -82,6 +168,26 @@ char* readRealList(char* p, std::vector<double>& values)
     }
 }
 
+// Why a shape line could not be read: where, what was found there and
+// what belongs there.
+struct ShapeFault {
+    const char* at = nullptr;
+    std::string what, expected;
+};
+
+char* shapeFault(ShapeFault& f, const char* at, std::string what, const char* expected)
+{
+    f.at = at;
+    f.what = std::move(what);
+    f.expected = expected;
+    return nullptr;
+}
+
+const char kCubeForm[] = "\"Cube X1,Y1,Z1 X2,Y2,Z2\"";
+const char kCylinderForm[] = "\"Cylinder RADIUS X1,Y1,Z1 X2,Y2,Z2\"";
+const char kPolygonForm[] = "\"Polygon POSITION AXIS U1,V1 U2,V2 ...\"";
+const char kCornerName[6][3] = {"X1", "Y1", "Z1", "X2", "Y2", "Z2"};
+
 // Reads one real and skips the separator byte after it (never the final
 // NUL). Null when no number can be converted.
 char* readSeparated(char* p, double& value)
@@ -93,72 +199,105 @@ char* readSeparated(char* p, double& value)
     return *end ? end + 1 : end;
 }
 
-char* readCube(char* p, CubeShape& s)
+char* readCube(char* p, CubeShape& s, ShapeFault& f)
 {
-    for (double* v : {&s.first[0], &s.first[1], &s.first[2], &s.second[0], &s.second[1], &s.second[2]})
-        if (!(p = readSeparated(p, *v)))
-            return nullptr;
+    double* v[6] = {&s.first[0], &s.first[1], &s.first[2], &s.second[0], &s.second[1], &s.second[2]};
+    for (int i = 0; i < 6; ++i) {
+        char* next = readSeparated(p, *v[i]);
+        if (!next)
+            return shapeFault(f, p, std::string(kCornerName[i]) + " of the Cube is " + found(p, " ,\n"), kCubeForm);
+        p = next;
+    }
     return p;
 }
 
-char* readCylinder(char* p, CylinderShape& s)
+char* readCylinder(char* p, CylinderShape& s, ShapeFault& f)
 {
+    const char* start = p;
     char* end;
     s.radius = std::strtod(p, &end);
+    if (end != p && (*end == '\n' || *end == 0))
+        return shapeFault(f, p, "the Cylinder line ends after RADIUS " + quoted(p), kCylinderForm);
     if (end == p || *end != ' ')
-        return nullptr;
+        return shapeFault(f, p, "RADIUS of the Cylinder is " + found(p), kCylinderForm);
     p = end + 1;
     for (int i = 0; i < 6; ++i) {
         double* v = i < 3 ? &s.first[i] : &s.second[i - 3];
         *v = std::strtod(p, &end);
         if (end == p)
-            return nullptr;
+            return shapeFault(f, p, std::string(kCornerName[i]) + " of the Cylinder is " + found(p, " ,\n"),
+                              kCylinderForm);
         if (i == 5 && *end != '\n')
-            return nullptr;
+            return shapeFault(f, p, "Z2 of the Cylinder is " + found(p, "\n"),
+                              "a number that ends the line");
         p = *end ? end + 1 : end;
     }
     // Without an axis the inside test would divide by zero.
-    if (s.first == s.second) {
-        std::fprintf(stderr, "ERROR: Cylinder end points coincide.\n");
-        return nullptr;
-    }
+    if (s.first == s.second)
+        return shapeFault(f, start, "the Cylinder end points coincide", "two different points on its axis");
     return p;
 }
 
-char* readPolygon(char* p, PolygonShape& s)
+char* readPolygon(char* p, PolygonShape& s, ShapeFault& f)
 {
     char* end;
     s.position = std::strtod(p, &end);
+    if (end != p && (*end == '\n' || *end == 0))
+        return shapeFault(f, p, "the Polygon line ends after POSITION " + quoted(p), kPolygonForm);
     if (end == p || *end != ' ')
-        return nullptr;
+        return shapeFault(f, p, "POSITION of the Polygon is " + found(p), kPolygonForm);
     p = end + 1;
     const unsigned long ax = std::strtoul(p, &end, 10);
     if (end == p || *end != ' ')
-        return nullptr;
-    if (ax > 2) {
-        std::fprintf(stderr, "ERROR: Polygon axis %lu is not 0, 1 or 2.\n", ax);
-        return nullptr;
-    }
+        return shapeFault(f, p, "AXIS of the Polygon is " + found(p), kPolygonForm);
+    if (ax > 2)
+        return shapeFault(f, p, "AXIS of the Polygon is " + quoted(p), "0, 1 or 2 for a plane of constant x, y or z");
     s.axis = (uint32_t)ax;
     p = end + 1;
     for (;;) {
+        const char* vertex = p;
         const double u = std::strtod(p, &end);
         if (end == p || *end != ',')
-            return nullptr;
+            return shapeFault(f, vertex, "a Polygon vertex is " + found(vertex), "U,V: two numbers and a comma");
         p = end + 1;
         const double v = std::strtod(p, &end);
         if (end == p)
-            return nullptr;
+            return shapeFault(f, vertex, "a Polygon vertex is " + found(vertex), "U,V: two numbers and a comma");
         s.vertices.push_back(u);
         s.vertices.push_back(v);
         p = end + 1;
         if (*end == ' ')
             continue;
         if (*end != '\n')
-            return nullptr;
+            return shapeFault(f, vertex, "a Polygon vertex is " + found(vertex),
+                              "vertices separated by one blank, the last one ending the line");
         break;
     }
     return p;
+}
+
+// The parameters of one shape; null with the fault set.
+char* readShape(const char* keyword, char* text, Shape& out, ShapeFault& f)
+{
+    if (std::strcmp(keyword, "Cube") == 0) {
+        CubeShape cube;
+        if (!(text = readCube(text, cube, f)))
+            return nullptr;
+        out.form = cube;
+    } else if (std::strcmp(keyword, "Cylinder") == 0) {
+        CylinderShape cylinder;
+        if (!(text = readCylinder(text, cylinder, f)))
+            return nullptr;
+        out.form = cylinder;
+    } else if (std::strcmp(keyword, "Polygon") == 0) {
+        PolygonShape polygon;
+        if (!(text = readPolygon(text, polygon, f)))
+            return nullptr;
+        out.form = std::move(polygon);
+    } else {
+        return nullptr;
+    }
+    return text;
 }
 
 bool allFinite(const double* v, std::size_t count)
@@ -180,22 +319,78 @@ bool finite(const Shape& shape)
     return std::isfinite(polygon.position) && allFinite(polygon.vertices.data(), polygon.vertices.size());
 }
 
+// The object keywords, for the messages.
+const char kObjectKeywords[] = "Dielectric, Metal, Electric, Dump or Signals";
+
+bool isObjectKeyword(const char* word)
+{
+    for (const char* k : {"Dielectric", "Metal", "Electric", "Dump", "Signals"})
+        if (std::strcmp(word, k) == 0)
+            return true;
+    return false;
+}
+
+// The length of the word at p on its own line.
+int wordLength(const char* p)
+{
+    return (int)std::strcspn(p, " \n");
+}
+
+// A blank before the line feed: the line goes on with nothing.
+int trailingBlank(int code, const LineIndex& lines, const char* at)
+{
+    return refuse(code, lines.at(at), "a blank ends the line", "the line feed directly after the last value");
+}
+
 // Shapes after a material line up to and including the "/" line. A shape
-// with a number that is not finite sets *refusal.
+// with a number that is not finite sets *refusal; so does every other
+// refusal, after its message.
 char* parseShapes(char* p, MaterialSection& material, const LineIndex& lines, int* refusal)
 {
-    while (*p != '/') {
+    const char* kind = std::holds_alternative<DielectricValues>(material.values) ? "Dielectric" : "Metal";
+    const std::size_t owner = material.line.number;
+    auto expectedShape = [&] {
+        return std::string("Cube, Polygon, Cylinder or the '/' line that ends the ") + kind + " of line " +
+               std::to_string(owner);
+    };
+    for (;;) {
+        p = skipIgnored(p, lines);
         while (*p == ' ')
             ++p;
-        char* blank = std::strchr(p, ' ');
-        if (!blank)
+        if (*p == '/')
+            break;
+        if (*p == 0) {
+            *refusal = refuse(-103, lines.at(p), std::string("the file ends inside the shapes of the ") + kind +
+                                                     " of line " + std::to_string(owner),
+                              "a '/' line after them");
             return nullptr;
+        }
+        if (*p == '\n' && !lines.lineStart(p)) {
+            *refusal = trailingBlank(-103, lines, p);
+            return nullptr;
+        }
+        char* blank = std::strchr(p, ' ');
+        const int length = wordLength(p);
+        if (!blank || blank - p > length) {
+            *refusal = refuse(-103, lines.at(p), "incomplete shape line " + quoted(p, "\n"), expectedShape());
+            return nullptr;
+        }
         *blank = 0;
         const char* keyword = p;
+        if (std::strcmp(keyword, "Cube") && std::strcmp(keyword, "Cylinder") && std::strcmp(keyword, "Polygon")) {
+            *refusal = refuse(-103, lines.at(keyword), "unknown shape " + quoted(keyword),
+                              isObjectKeyword(keyword) ? expectedShape() + "; the shapes need their '/' line before "
+                                                                             "the next object line"
+                                                       : expectedShape());
+            return nullptr;
+        }
         Shape shape;
         shape.line.number = lines.at(keyword);
-        if (!(p = parseShapeParams(keyword, blank + 1, shape)))
+        ShapeFault fault;
+        if (!(p = readShape(keyword, blank + 1, shape, fault))) {
+            *refusal = refuse(-103, lines.at(fault.at), fault.what, fault.expected);
             return nullptr;
+        }
         // A NaN bound makes every inside test false and the shape vanishes.
         if (!finite(shape)) {
             std::fprintf(stderr, "ERROR: Line %zu: a number of the %s is not finite.\n", lines.at(keyword), keyword);
@@ -205,20 +400,52 @@ char* parseShapes(char* p, MaterialSection& material, const LineIndex& lines, in
         material.shapes.push_back(std::move(shape));
     }
     char* lf = std::strchr(p, '\n');
-    return lf ? lf + 1 : nullptr;
+    if (!lf) {
+        *refusal = refuse(-103, lines.at(p), "the file ends in the '/' line", "a line feed after it");
+        return nullptr;
+    }
+    return lf + 1;
 }
 
-char* readDielectric(char* p, DielectricValues& v)
+// The located message for a field of a line (`kind`) that did not read
+// as `what` followed by `after`; `next` names the field after it.
+int fieldRefusal(int code, const LineIndex& lines, const char* p, char after, const char* field, const char* kind,
+                 const char* next, const std::string& what)
 {
-    if (!(p = readReal(p, v.epsR, ' ')) || !(p = readReal(p, v.tanDelta, '\n')))
+    char* end;
+    std::strtod(p, &end);
+    if (end != p && after == ' ' && (*end == '\n' || *end == 0))
+        return refuse(code, lines.at(end), std::string("the ") + kind + " line ends after " + field + " " + quoted(p),
+                      std::string("one blank, then ") + next);
+    return refuse(code, lines.at(p), std::string(field) + " of the " + kind + " line is " +
+                                         found(p, after == ' ' ? " \n" : "\n"),
+                  what + (after == ' ' ? ", then one blank" : ", then the line feed"));
+}
+
+// A Dielectric or Metal value and the byte after it; null after the
+// located message.
+char* readValue(char* p, double& value, char after, const char* field, const char* kind, const char* next,
+                const LineIndex& lines)
+{
+    char* rest = readReal(p, value, after);
+    if (!rest)
+        fieldRefusal(-104, lines, p, after, field, kind, next, "a number");
+    return rest;
+}
+
+char* readDielectric(char* p, DielectricValues& v, const LineIndex& lines)
+{
+    if (!(p = readValue(p, v.epsR, ' ', "EPSR", "Dielectric", "TANDELTA", lines)) ||
+        !(p = readValue(p, v.tanDelta, '\n', "TANDELTA", "Dielectric", nullptr, lines)))
         return nullptr;
     return p;
 }
 
-char* readMetal(char* p, MetalValues& v)
+char* readMetal(char* p, MetalValues& v, const LineIndex& lines)
 {
-    if (!(p = readReal(p, v.resistivity, ' ')) || !(p = readReal(p, v.thickness, ' ')) ||
-        !(p = readReal(p, v.roughness, '\n')))
+    if (!(p = readValue(p, v.resistivity, ' ', "RESISTIVITY", "Metal", "THICKNESS", lines)) ||
+        !(p = readValue(p, v.thickness, ' ', "THICKNESS", "Metal", "ROUGHNESS", lines)) ||
+        !(p = readValue(p, v.roughness, '\n', "ROUGHNESS", "Metal", nullptr, lines)))
         return nullptr;
     return p;
 }
@@ -240,7 +467,7 @@ char* readOptional(char* p, std::optional<double>& value)
 
 // The rest of an "Electric" line; the position after the last separator
 // or null.
-char* readElectric(char* p, ElectricLine& out)
+char* readElectric(char* p, ElectricLine& out, std::size_t line)
 {
     char* end;
     const long port = std::strtol(p, &end, 10);
@@ -261,7 +488,9 @@ char* readElectric(char* p, ElectricLine& out)
         p = *end ? end + 1 : end;
     }
     if ((code & 3) == 3) {
-        std::fprintf(stderr, "ERROR: Electric direction code %lu names no axis.\n", code);
+        std::fprintf(stderr, "ERROR: Line %zu: the Electric direction code %lu names no axis (expected 0, 1, 2, 4, 5 "
+                             "or 6).\n",
+                     line, code);
         return nullptr;
     }
     out.port = (int32_t)port;
@@ -280,15 +509,32 @@ char* skipSeparator(char* p)
 
 // The three mesh lines; the position after the last coordinate or null.
 // An axis with fewer than 3 nodes or coordinates that do not ascend
-// strictly set *refusal.
-char* readMesh(char* text, MeshLines& mesh, int* refusal)
+// strictly set *refusal, and so does every other refusal after its message.
+char* readMesh(char* text, MeshLines& mesh, const LineIndex& lines, int* refusal)
 {
     char* p = text;
-    std::array<std::vector<double>, 3>& lines = mesh.nodes;
+    std::array<std::vector<double>, 3>& nodes = mesh.nodes;
     uint32_t n[3];
     for (unsigned k = 0; k < 3; ++k) {
-        if (*p == 0 || std::strncmp(p + 1, "Mesh ", 5) != 0)
+        // The first character of a mesh line is not examined, so "#Mesh "
+        // is a mesh line and not a comment.
+        if (!(*p && std::strncmp(p + 1, "Mesh ", 5) == 0))
+            p = skipIgnored(p, lines);
+        if (*p == 0 || std::strncmp(p + 1, "Mesh ", 5) != 0) {
+            const std::string expected = std::string("the ") + kAxisName[k] + " mesh line \"" + kAxisName[k] +
+                                         "Mesh C1,C2,...,CN\"";
+            if (k > 0 && *p && !lines.lineStart(p)) {
+                *refusal = refuse(-20, lines.at(p - 1),
+                                  std::string("the ") + kAxisName[k - 1] + " mesh line goes on after its last "
+                                                                           "coordinate with " + quoted(p - 1, "\n"),
+                                  "the line feed directly after it");
+                return nullptr;
+            }
+            *refusal = refuse(-20, lines.at(p), foundLine(p) + " where the " + kAxisName[k] + " mesh line belongs",
+                              expected);
             return nullptr;
+        }
+        mesh.axisLine[k].number = lines.at(p);
         p += 6;
         std::size_t count = 1;
         for (const char* q = p; *q && *q != '\n'; ++q)
@@ -296,34 +542,41 @@ char* readMesh(char* text, MeshLines& mesh, int* refusal)
                 ++count;
         if (count > 0xffffffffu)
             return nullptr;
-        lines[k].resize(count);
+        nodes[k].resize(count);
         n[k] = (uint32_t)count;
         for (std::size_t i = 0; i < count; ++i) {
             char* end;
-            lines[k][i] = std::strtod(p, &end);
-            if (end == p)
+            nodes[k][i] = std::strtod(p, &end);
+            if (end == p) {
+                *refusal = refuse(-20, lines.at(p),
+                                  "coordinate " + std::to_string(i + 1) + " of the " + kAxisName[k] +
+                                      " mesh line is " + found(p, " ,\n"),
+                                  "numbers in metres separated by commas, no blanks");
                 return nullptr;
+            }
             p = skipSeparator(end);
         }
     }
     // Syntax first, then the sanity of each axis: the time step needs
     // interior nodes and every cell size must be positive.
     for (unsigned k = 0; k < 3; ++k) {
+        const std::size_t line = mesh.axisLine[k].number;
         if (n[k] < 3) {
-            std::fprintf(stderr, "ERROR: The %c mesh has %u nodes; at least 3 are needed.\n", kAxisName[k], n[k]);
+            std::fprintf(stderr, "ERROR: Line %zu: the %c mesh has %u nodes; at least 3 are needed.\n", line,
+                         kAxisName[k], n[k]);
             *refusal = kBadMeshAxis;
             return nullptr;
         }
         for (uint32_t i = 0; i < n[k]; ++i) {
-            if (!std::isfinite(lines[k][i])) {
-                std::fprintf(stderr, "ERROR: The %c mesh coordinate of node %u is not a finite number.\n",
-                             kAxisName[k], i);
+            if (!std::isfinite(nodes[k][i])) {
+                std::fprintf(stderr, "ERROR: Line %zu: the %c mesh coordinate of node %u is not a finite number.\n",
+                             line, kAxisName[k], i);
                 *refusal = kBadMeshAxis;
                 return nullptr;
             }
-            if (i > 0 && !(lines[k][i] > lines[k][i - 1])) {
-                std::fprintf(stderr, "ERROR: The %c mesh coordinates do not ascend strictly (node %u).\n",
-                             kAxisName[k], i);
+            if (i > 0 && !(nodes[k][i] > nodes[k][i - 1])) {
+                std::fprintf(stderr, "ERROR: Line %zu: the %c mesh coordinates do not ascend strictly (node %u).\n",
+                             line, kAxisName[k], i);
                 *refusal = kBadMeshAxis;
                 return nullptr;
             }
@@ -458,14 +711,44 @@ int checkElectric(const char* p, std::size_t line)
     return 0;
 }
 
+// Where a keyword of the head stands in the object section, its place.
+const char* misplacedHint(const char* keyword)
+{
+    if (!std::strcmp(keyword, "Cube") || !std::strcmp(keyword, "Polygon") || !std::strcmp(keyword, "Cylinder"))
+        return "; a shape stands after a Dielectric or Metal line, before its '/' line";
+    if (!std::strcmp(keyword, "/"))
+        return "; a '/' line only ends the shapes of a Dielectric or Metal";
+    if (!std::strcmp(keyword, "Radiation"))
+        return "; a Radiation line stands directly after the Freq line";
+    if (!std::strcmp(keyword, "PML"))
+        return "; a PML line stands directly after the Boundary line";
+    if (!std::strcmp(keyword, "Sim") || !std::strcmp(keyword, "Freq") || !std::strcmp(keyword, "Boundary"))
+        return "; the head lines stand before the mesh lines";
+    return "";
+}
+
 int parseObjects(Model& m, char* p, const LineIndex& lines)
 {
     std::array<std::vector<double>, 3> grid;
     bool haveGrid = false, haveSignals = false;
-    while (*p) {
+    const std::string expected = std::string(kObjectKeywords) + " at the start of a line";
+    for (;;) {
+        p = skipIgnored(p, lines);
+        if (!*p)
+            break;
         char* blank = std::strchr(p, ' ');
+        if (*p == '\n' && !lines.lineStart(p))
+            return trailingBlank(blank ? -102 : -101, lines, p);
         if (!blank)
-            return -101;
+            return refuse(-101, lines.at(p), "incomplete line " + quoted(p, "\n"),
+                          std::string(kObjectKeywords) + ", then one blank and its values");
+        if (blank - p > wordLength(p)) {
+            const std::string word(p, (std::size_t)wordLength(p));
+            if (isObjectKeyword(word.c_str()))
+                return refuse(-102, lines.at(p), "the " + word + " line ends after its keyword",
+                              "one blank and its values");
+            return refuse(-102, lines.at(p), "unknown keyword " + quoted(p), expected + misplacedHint(word.c_str()));
+        }
         *blank = 0;
         char* rest = blank + 1;
         const std::size_t line = lines.at(p);
@@ -482,7 +765,7 @@ int parseObjects(Model& m, char* p, const LineIndex& lines)
         if (electric) {
             ElectricLine element;
             element.line.number = line;
-            if (!(p = readElectric(rest, element)))
+            if (!(p = readElectric(rest, element, line)))
                 return -105;
             m.items.push_back(std::move(element));
         } else if (dielectric || metal) {
@@ -490,11 +773,11 @@ int parseObjects(Model& m, char* p, const LineIndex& lines)
             material.line.number = line;
             if (dielectric) {
                 DielectricValues values;
-                p = readDielectric(rest, values);
+                p = readDielectric(rest, values, lines);
                 material.values = values;
             } else {
                 MetalValues values;
-                p = readMetal(rest, values);
+                p = readMetal(rest, values, lines);
                 material.values = values;
             }
             if (!p)
@@ -528,86 +811,129 @@ int parseObjects(Model& m, char* p, const LineIndex& lines)
             haveSignals = true;
             m.items.push_back(std::move(signals));
         } else {
-            return -102;
+            return refuse(-102, line, (*p ? "unknown keyword " + quoted(p) : std::string("a blank begins the line")),
+                          expected + misplacedHint(p));
         }
     }
     return 0;
 }
 
 // The result tables are indexed by port number, so the numbers must be a
-// permutation of 1 to P. False with P in `count` otherwise.
-bool portsNumbered(const Model& m, std::size_t& count)
+// permutation of 1 to P. Otherwise the first Electric line whose number is
+// out of range or taken already, and P in `count`.
+const ElectricLine* misnumberedPort(const Model& m, std::size_t& count)
 {
-    std::vector<long> numbers;
+    std::vector<const ElectricLine*> ports;
     for (const ModelItem& item : m.items)
         if (const auto* e = std::get_if<ElectricLine>(&item); e && e->port >= 1)
-            numbers.push_back(e->port);
-    count = numbers.size();
+            ports.push_back(e);
+    count = ports.size();
     std::vector<bool> seen(count + 1, false);
-    for (const long number : numbers) {
+    for (const ElectricLine* e : ports) {
+        const long number = e->port;
         if (number < 1 || (std::size_t)number > count || seen[number])
-            return false;
+            return e;
         seen[number] = true;
     }
-    return true;
+    return nullptr;
+}
+
+const char kSimForm[] = "\"Sim MAXPERIODS ENERGYLIMIT SAMPLES OUTPUT\"";
+const char kFreqForm[] = "\"Freq KIND FSTART FSTOP COUNT\"";
+const char kBoundaryForm[] = "\"Boundary XLOW XHIGH YLOW YHIGH ZLOW ZHIGH\"";
+const char kRadiationForm[] = "\"Radiation F AZIMUTHS ELEVATIONS MARGIN\"";
+
+// A count of the head lines: the conversion, or the located refusal.
+char* readCount(char* p, uint32_t& value, char after, int code, const char* field, const char* kind,
+                const char* next, const char* range, const LineIndex& lines, int& status)
+{
+    char* rest = readUnsigned(p, value, after);
+    if (!rest)
+        status = fieldRefusal(code, lines, p, after, field, kind, next, std::string("a whole number ") + range);
+    return rest;
+}
+
+char* readHeadReal(char* p, double& value, char after, int code, const char* field, const char* kind,
+                   const char* next, const char* what, const LineIndex& lines, int& status)
+{
+    char* rest = readReal(p, value, after);
+    if (!rest)
+        status = fieldRefusal(code, lines, p, after, field, kind, next, what);
+    return rest;
 }
 
 int parseText(Model& m, char* p, const LineIndex& lines)
 {
-    while (*p == '#') {
+    // Comments and blank lines before the Sim line; one without its line
+    // feed ends the file there.
+    while (*p && ignoredLine(p)) {
         char* lf = std::strchr(p, '\n');
-        if (!lf)
-            return -1;
+        if (!lf) {
+            const char* q = p + std::strspn(p, " \t");
+            if (*q == '#')
+                return refuse(-1, lines.at(p), "the file ends in a comment line before the Sim line",
+                              std::string("a line feed after the comment, then ") + kSimForm);
+            break;
+        }
         p = lf + 1;
     }
+    int status = 0;
 
     // Run control.
     if (!startsWith(p, "Sim "))
-        return -2;
+        return refuse(-2, lines.at(p), foundLine(p) + " where the Sim line belongs", kSimForm);
     m.run.line.number = lines.at(p);
     p += 4;
-    if (!(p = readUnsigned(p, m.run.maxPeriods, ' ')))
-        return -3;
-    if (!(p = readReal(p, m.run.energyLimit, ' ')))
-        return -4;
+    if (!(p = readCount(p, m.run.maxPeriods, ' ', -3, "MAXPERIODS", "Sim", "ENERGYLIMIT", "0 to 4294967295", lines, status)))
+        return status;
+    if (!(p = readHeadReal(p, m.run.energyLimit, ' ', -4, "ENERGYLIMIT", "Sim", "SAMPLES", "a number such as 1e-5", lines,
+                           status)))
+        return status;
     // A NaN limit compares false with every energy and ends the run at once.
     if (!std::isfinite(m.run.energyLimit)) {
         std::fprintf(stderr, "ERROR: Line %zu: the energy limit %g is not finite.\n", lines.at(p),
                      m.run.energyLimit);
         return kBadEnergyLimit;
     }
-    if (!(p = readUnsigned(p, m.run.samplesPerNyquist, ' ')))
-        return -5;
+    if (!(p = readCount(p, m.run.samplesPerNyquist, ' ', -5, "SAMPLES", "Sim", "OUTPUT", "1 to 4294967295", lines, status)))
+        return status;
     char* lf = std::strchr(p, '\n');
     if (!lf)
-        return -6;
+        return refuse(-6, lines.at(p), "the file ends after OUTPUT " + quoted(p, "") + " of the Sim line",
+                      "a line feed, then " + std::string(kFreqForm));
     *lf = 0;
     m.run.resultFile = p;
     p = lf + 1;
     // The batch length of the time loop divides by it.
     if (m.run.samplesPerNyquist == 0) {
-        std::fprintf(stderr, "ERROR: samplesPerNyquist on the Sim line must be at least 1.\n");
+        std::fprintf(stderr, "ERROR: Line %zu: SAMPLES of the Sim line is 0; it must be at least 1.\n",
+                     m.run.line.number);
         return kNoSamplesPerNyquist;
     }
 
     // Frequencies and pulse kind.
+    p = skipIgnored(p, lines);
     if (!startsWith(p, "Freq "))
-        return -7;
+        return refuse(-7, lines.at(p), foundLine(p) + " where the Freq line belongs", kFreqForm);
     FreqLine& freq = m.freq;
     const std::size_t freqLine = freq.line.number = lines.at(p);
     freq.kind = p[5];
     if (freq.kind == 0 || p[6] != ' ')
-        return -8;
+        return refuse(-8, freqLine, "KIND of the Freq line is " + found(p + 5), "one character 0 to 3, then one blank");
     p += 7;
-    if (!(p = readReal(p, freq.fStart, ' ')) || !(p = readReal(p, freq.fStop, ' ')))
-        return -9;
-    if (!(p = readUnsigned(p, freq.count, '\n')))
-        return -10;
+    if (!(p = readHeadReal(p, freq.fStart, ' ', -9, "FSTART", "Freq", "FSTOP", "a frequency in Hz", lines, status)) ||
+        !(p = readHeadReal(p, freq.fStop, ' ', -9, "FSTOP", "Freq", "COUNT", "a frequency in Hz", lines, status)))
+        return status;
+    if (!(p = readCount(p, freq.count, '\n', -10, "COUNT", "Freq", nullptr, "1 to 4294967295", lines, status)))
+        return status;
     if (freq.kind < '0' || freq.kind > '3')
-        return -12;
+        return refuse(-12, freqLine, "KIND of the Freq line is '" + std::string(1, freq.kind) + "'",
+                      "0, 1, 2 or 3");
     // Materials read the band centre and the result file needs frequencies.
     if (freq.count == 0) {
-        std::fprintf(stderr, "ERROR: The Freq line asks for no output frequencies.\n");
+        std::fprintf(stderr, "ERROR: Line %zu: COUNT of the Freq line is 0; the line asks for no output "
+                             "frequencies.\n",
+                     freqLine);
         return kNoFrequencies;
     }
     // The band also sets the pulse and the material values.
@@ -624,18 +950,22 @@ int parseText(Model& m, char* p, const LineIndex& lines)
     }
 
     // Optional far-field request.
-    if (startsWith(p, "Radiation ")) {
+    p = skipIgnored(p, lines);
+    const bool radiationGiven = startsWith(p, "Radiation ");
+    if (radiationGiven) {
         RadiationLine radiation;
         const std::size_t radiationLine = radiation.line.number = lines.at(p);
         p += 10;
+        char* list = p;
         if (!(p = readRealList(p, radiation.frequencies)))
-            return -16;
-        if (!(p = readUnsigned(p, radiation.azimuths, ' ')))
-            return -17;
-        if (!(p = readUnsigned(p, radiation.elevations, ' ')))
-            return -18;
-        if (!(p = readUnsigned(p, radiation.margin, '\n')))
-            return -19;
+            return fieldRefusal(-16, lines, list, ' ', "F", "Radiation", "AZIMUTHS",
+                                "frequencies in Hz separated by commas");
+        if (!(p = readCount(p, radiation.azimuths, ' ', -17, "AZIMUTHS", "Radiation", "ELEVATIONS", "of at least 2", lines,
+                            status)) ||
+            !(p = readCount(p, radiation.elevations, ' ', -18, "ELEVATIONS", "Radiation", "MARGIN", "of at least 2", lines,
+                            status)) ||
+            !(p = readCount(p, radiation.margin, '\n', -19, "MARGIN", "Radiation", nullptr, "of cells", lines, status)))
+            return status;
         for (const double f : radiation.frequencies)
             if (!(f > 0) || !std::isfinite(f)) {
                 std::fprintf(stderr, "ERROR: Line %zu: the Radiation frequency %g Hz is not finite and positive.\n",
@@ -644,25 +974,41 @@ int parseText(Model& m, char* p, const LineIndex& lines)
             }
         // One angle would make the angle step a division by zero.
         if ((radiation.azimuths | 1) < 3 || (radiation.elevations | 1) < 3) {
-            std::fprintf(stderr, "ERROR: The Radiation line needs at least 2 azimuth and 2 elevation angles.\n");
+            std::fprintf(stderr, "ERROR: Line %zu: the Radiation line needs at least 2 azimuth and 2 elevation "
+                                 "angles.\n",
+                         radiationLine);
             return kTooFewAngles;
         }
         m.radiation = std::move(radiation);
     }
 
     // Boundary codes.
+    p = skipIgnored(p, lines);
     if (!startsWith(p, "Boundary"))
-        return -13;
+        return refuse(-13, lines.at(p), foundLine(p) + " where the Boundary line belongs",
+                      radiationGiven ? std::string(kBoundaryForm)
+                                     : std::string(kBoundaryForm) + ", or " + kRadiationForm + " before it");
     const std::size_t boundaryLine = m.boundary.line.number = lines.at(p);
     p += 8;
     for (int face = 0; face < 6; ++face) {
-        if (p[0] != ' ' || p[1] == 0)
-            return -14;
+        if (p[0] != ' ' || p[1] == 0) {
+            const std::string codes = std::to_string(face) + " face code" + (face == 1 ? "" : "s");
+            const char* expected = "six codes 0 to 3, each after one blank";
+            if (p[0] == 0 || p[0] == ' ')
+                return refuse(-14, boundaryLine, "the file ends after " + codes + " of the Boundary line", expected);
+            if (p[0] == '\n')
+                return refuse(-14, boundaryLine, "the Boundary line ends after " + codes, expected);
+            return refuse(-14, boundaryLine, "after " + codes + " the Boundary line goes on with " + quoted(p, "\n"),
+                          expected);
+        }
         m.boundary.faces[face] = p[1] - '0';
         p += 2;
     }
     if (*p != '\n')
-        return -15;
+        return refuse(-15, boundaryLine,
+                      *p ? "after the sixth face code the Boundary line goes on with " + quoted(p, "\n")
+                         : std::string("the file ends after the sixth face code of the Boundary line"),
+                      "the line feed");
     ++p;
     // An unknown code would silently act as an electric wall.
     static const char* const faceName[6] = {"x low", "x high", "y low", "y high", "z low", "z high"};
@@ -675,7 +1021,10 @@ int parseText(Model& m, char* p, const LineIndex& lines)
         }
     }
 
-    // Optional thickness and grading of the PML faces (code 3).
+    // Optional thickness and grading of the PML faces (code 3). A mesh line
+    // may begin with any character, "#" too.
+    if (!(*p && std::strncmp(p + 1, "Mesh ", 5) == 0))
+        p = skipIgnored(p, lines);
     if (startsWith(p, "PML ")) {
         PmlLine pml;
         const std::size_t line = pml.line.number = lines.at(p);
@@ -688,7 +1037,7 @@ int parseText(Model& m, char* p, const LineIndex& lines)
         g.order = pml.order;
         const std::string unusable = checkPmlGrading(g);
         if (!unusable.empty()) {
-            std::fprintf(stderr, "ERROR: %s.\n", unusable.c_str());
+            std::fprintf(stderr, "ERROR: Line %zu: %s.\n", line, unusable.c_str());
             return kBadPmlLine;
         }
         if (std::find(m.boundary.faces.begin(), m.boundary.faces.end(), 3) == m.boundary.faces.end())
@@ -696,17 +1045,21 @@ int parseText(Model& m, char* p, const LineIndex& lines)
         m.pml = pml;
     }
 
-    m.mesh.line.number = lines.at(p);
     int refusal = 0;
-    if (!(p = readMesh(p, m.mesh, &refusal)))
+    if (!(p = readMesh(p, m.mesh, lines, &refusal)))
         return refusal ? refusal : -20;
+    m.mesh.line = m.mesh.axisLine[0];
 
-    const int status = parseObjects(m, p, lines);
-    if (status < 0)
-        return status;
+    const int objects = parseObjects(m, p, lines);
+    if (objects < 0)
+        return objects;
     std::size_t ports = 0;
-    if (!portsNumbered(m, ports)) {
-        std::fprintf(stderr, "ERROR: Port numbers must run from 1 to %d, each used once.\n", (int)ports);
+    if (const ElectricLine* e = misnumberedPort(m, ports)) {
+        std::fprintf(stderr, "ERROR: Line %zu: port number %d %s; port numbers must run from 1 to %d, each used "
+                             "once.\n",
+                     e->line.number, (int)e->port,
+                     (std::size_t)e->port > ports ? "is beyond the number of ports" : "is used a second time",
+                     (int)ports);
         return kBadPortNumbers;
     }
     return 0;
@@ -716,25 +1069,14 @@ int parseText(Model& m, char* p, const LineIndex& lines)
 
 char* parseShapeParams(const char* keyword, char* text, Shape& out)
 {
-    if (std::strcmp(keyword, "Cube") == 0) {
-        CubeShape cube;
-        if (!(text = readCube(text, cube)))
-            return nullptr;
-        out.form = cube;
-    } else if (std::strcmp(keyword, "Cylinder") == 0) {
-        CylinderShape cylinder;
-        if (!(text = readCylinder(text, cylinder)))
-            return nullptr;
-        out.form = cylinder;
-    } else if (std::strcmp(keyword, "Polygon") == 0) {
-        PolygonShape polygon;
-        if (!(text = readPolygon(text, polygon)))
-            return nullptr;
-        out.form = std::move(polygon);
-    } else {
-        return nullptr;
-    }
-    return text;
+    ShapeFault fault;
+    char* rest = readShape(keyword, text, out, fault);
+    if (!rest && fault.what == "the Cylinder end points coincide")
+        std::fprintf(stderr, "ERROR: Cylinder end points coincide.\n");
+    else if (!rest && fault.expected[0] == '0')
+        std::fprintf(stderr, "ERROR: Polygon axis %.*s is not 0, 1 or 2.\n", (int)std::strcspn(fault.at, " \n"),
+                     fault.at);
+    return rest;
 }
 
 int parse(Model& model, char* text)
@@ -746,7 +1088,9 @@ int parse(Model& model, char* text)
         // A file cut inside its last number would run with a shortened
         // value: 4e-4 cut to 4e reads as 4.
         const std::size_t length = std::strlen(text);
-        const bool cut = length > 0 && std::strchr("0123456789.eE+-", text[length - 1]);
+        const char* lastLine = std::strrchr(text, '\n');
+        lastLine = lastLine ? lastLine + 1 : text;
+        const bool cut = length > 0 && std::strchr("0123456789.eE+-", text[length - 1]) && !ignoredLine(lastLine);
         const LineIndex lines(text);
         const int code = parseText(model, text, lines);
         if (code == 0 && cut) {

@@ -4,8 +4,10 @@
 // engine; prepare() (prepare.h) turns the model into a ready Simulation.
 #include "model.h"
 
-// 0 on success, else the negative code of the first offending spot (after
-// an "ERROR:" message where the code alone would not say it).
+// 0 on success, else the negative code of the first offending spot, after
+// one "ERROR: Line N:" message that quotes what stands there (a lack of
+// memory names no line). Comment lines ('#' as the first non-blank
+// character) and blank lines may stand between any two lines.
 int parse(Model& model, char* text);
 
 // The parameters of one shape after its keyword (Cube, Cylinder, Polygon)

@@ -103,3 +103,14 @@ inline std::string exampleFile()
            "/\n"
            "Electric 1 6 50 x 5e-4,1e-3,0 5e-4,1e-3,4e-4\n";
 }
+
+// The text with the first `from` replaced by `to`; a test fails when the
+// text does not hold `from`, so a case cannot silently test the base file.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}

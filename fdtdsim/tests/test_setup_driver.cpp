@@ -109,10 +109,12 @@ TEST(Driver, ParserCodeBecomesTheExitStatus)
 {
     MainRun empty = runMain({writeFile("empty.fdtd", "")});
     EXPECT_EQ(empty.status, -2);
-    EXPECT_EQ(empty.err, "ERROR: Input file corrupt (-2).\n");
+    EXPECT_EQ(empty.err, "ERROR: Line 1: the file ends where the Sim line belongs (expected \"Sim MAXPERIODS "
+                         "ENERGYLIMIT SAMPLES OUTPUT\").\nERROR: Input file corrupt (-2).\n");
     MainRun kind = runMain({writeFile("kind.fdtd", "Sim 20 1e-5 4 out.dat\nFreq 7 1e9 3e9 101\n")});
     EXPECT_EQ(kind.status, -12);
-    EXPECT_EQ(kind.err, "ERROR: Input file corrupt (-12).\n");
+    EXPECT_EQ(kind.err, "ERROR: Line 2: KIND of the Freq line is '7' (expected 0, 1, 2 or 3).\nERROR: Input file "
+                        "corrupt (-12).\n");
 }
 
 TEST(Driver, SetUpRefusalBecomesTheExitStatus)

@@ -74,9 +74,11 @@ const CodeCase kCodeCases[] = {
     {"meshCoordinateMissing", kSim + kFreq + kBoundary + "xMesh 0,,2e-3\n", -20},
     {"onlyTwoMeshLines", kSim + kFreq + kBoundary + "xMesh 0,1,2\nyMesh 0,1,2\n", -20},
     {"keywordWithoutBlank", kHead + "Metal", -101},
-    {"strayTextAtEnd", kHead + "\n", -101},
+    {"strayTextAtEnd", kHead + "/", -101},
+    {"blankLineAtEnd", kHead + "\n", 0},
     {"unknownItem", kHead + "Wire 1 2\n", -102},
-    {"commentInObjectSection", kHead + "# late comment\n", -102},
+    {"commentInObjectSection", kHead + "# late comment\n", 0},
+    {"commentInShapes", kHead + "Metal 0 0 0\n  # the strip\n\nCube 0,0,0 1e-3,1e-3,0\n/\n", 0},
     {"unknownShape", kHead + "Dielectric 4.4 0.02\nSphere 1 2 3\n/\n", -103},
     {"shapeListWithoutSlash", kHead + "Dielectric 4.4 0.02\nCube 0,0,0 1,1,1\n", -103},
     {"cubeBlankThenLineFeed", kHead + "Dielectric 4.4 0.02\nCube 0,0,0 1,1,1 \n/\n", -103},
@@ -266,14 +268,21 @@ TEST(Parser, RefusalsNameTheirCause)
         std::string text;
         const char* message;
     } cases[] = {
-        {kSim + "Freq 2 1e9 3e9 0\n", "ERROR: The Freq line asks for no output frequencies.\n"},
+        {kSim + "Freq 2 1e9 3e9 0\n",
+         "ERROR: Line 2: COUNT of the Freq line is 0; the line asks for no output frequencies.\n"},
         {kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\nyMesh 0,1e-3,2e-3\nzMesh 0,1e-3\n",
-         "ERROR: The z mesh has 2 nodes; at least 3 are needed.\n"},
+         "ERROR: Line 6: the z mesh has 2 nodes; at least 3 are needed.\n"},
         {kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\nyMesh 0,2e-3,1e-3\nzMesh 0,1,2\n",
-         "ERROR: The y mesh coordinates do not ascend strictly (node 2).\n"},
-        {kHead + "Metal 0 0 0\nPolygon 0 3 0,0 1,0 1,1\n/\n", "ERROR: Polygon axis 3 is not 0, 1 or 2.\n"},
-        {kHead + "Electric 0 3 50 x 0,0,0 0,0,1e-3\n", "ERROR: Electric direction code 3 names no axis.\n"},
-        {kHead + kPort + kPort, "ERROR: Port numbers must run from 1 to 2, each used once.\n"},
+         "ERROR: Line 5: the y mesh coordinates do not ascend strictly (node 2).\n"},
+        {kHead + "Metal 0 0 0\nPolygon 0 3 0,0 1,0 1,1\n/\n",
+         "ERROR: Line 8: AXIS of the Polygon is '3' (expected 0, 1 or 2 for a plane of constant x, y or z).\n"},
+        {kHead + "Electric 0 3 50 x 0,0,0 0,0,1e-3\n",
+         "ERROR: Line 7: the Electric direction code 3 names no axis (expected 0, 1, 2, 4, 5 or 6).\n"},
+        {kHead + kPort + kPort,
+         "ERROR: Line 8: port number 1 is used a second time; port numbers must run from 1 to 2, each used once.\n"},
+        {kHead + "Wire 1 2\n",
+         "ERROR: Line 7: unknown keyword 'Wire' (expected Dielectric, Metal, Electric, Dump or Signals at the start "
+         "of a line).\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

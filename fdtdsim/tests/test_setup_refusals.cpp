@@ -51,15 +51,6 @@ bool ran(const MainRun& r)
     return r.out.find("threads... ") != std::string::npos;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 #define kPortLine "Electric 1 6 50 x 5e-4,1e-3,0 5e-4,1e-3,4e-4\n"
 
 TEST(Refusals, NonPhysicalValuesNameTheirLine)

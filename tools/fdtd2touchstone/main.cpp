@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "fieldplot.h"
 #include "pattern.h"
+#include "splot.h"
 #include "touchstone.h"
 
 #include <cctype>
@@ -19,13 +20,15 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fdtd2touchstone [--csv] <dataset file> [<output file>]\n"
+    std::fprintf(stderr, "usage: fdtd2touchstone [--csv] [--plot <png>] [--smith <png>] <dataset file> [<output>]\n"
                          "       fdtd2touchstone --pattern <dataset file> <csv file> [<png file>]\n"
                          "       fdtd2touchstone --field <dump.h5> <png file> [<frequency in Hz>]\n"
                          "Writes the S-parameters to the output file, or to standard output; with\n"
                          "--pattern the directivity over azimuth and elevation as CSV and a plot of\n"
                          "the two principal cuts (default: the CSV name with .png), with --field a\n"
-                         "colour map of a plane of a frequency-domain field dump.\n");
+                         "colour map of a plane of a frequency-domain field dump. --plot draws |S| in\n"
+                         "dB and the phase over frequency, --smith the reflections on a Smith chart;\n"
+                         "with either and no output file no Touchstone is written.\n");
     return 2;
 }
 
@@ -182,13 +185,59 @@ bool isVersion2Name(const std::string& path)
            std::tolower((unsigned char)path[n - 1]) == 's';
 }
 
+// The S-parameter pictures, after the Touchstone file (if any) was written.
+int drawSParameters(const char* input, const SParameters& sp, const char* plotPath, const char* smithPath,
+                    const char* output)
+{
+    std::string title = input;
+    if (const std::size_t slash = title.find_last_of('/'); slash != std::string::npos)
+        title.erase(0, slash + 1);
+    if (sp.s.size() > 1)
+        title += sp.matrix.empty() ? " (port 1 excited)" : " (every port excited)";
+    std::string err;
+    if (plotPath)
+        err = plotAtomically(plotPath, [&](const std::string& path) {
+            return plotSParameters(sp, "S-parameters of " + title, path);
+        });
+    if (err.empty() && smithPath)
+        err = plotAtomically(smithPath, [&](const std::string& path) {
+            return plotSmith(sp, "Reflection of " + title, path);
+        });
+    if (err.empty())
+        return 0;
+    std::fprintf(stderr, "ERROR: %s%s\n", err.c_str(),
+                 output ? (std::string(" (the file '") + output + "' was written)").c_str() : "");
+    return 1;
+}
+
 int run(int argc, char** argv)
 {
     bool csv = false, pattern = false, field = false;
     const char* input = nullptr;
     const char* output = nullptr;
     const char* plot = nullptr;
+    const char* sPlot = nullptr;
+    const char* smith = nullptr;
     for (int i = 1; i < argc; ++i) {
+        // --plot FILE or --plot=FILE, and so --smith.
+        const char** option = nullptr;
+        const char* value = nullptr;
+        for (auto [name, target] : {std::pair{"--plot", &sPlot}, std::pair{"--smith", &smith}}) {
+            const std::size_t n = std::strlen(name);
+            if (std::strcmp(argv[i], name) == 0) {
+                if (i + 1 >= argc)
+                    return usage();
+                option = target, value = argv[++i];
+            } else if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
+                option = target, value = argv[i] + n + 1;
+            }
+        }
+        if (option) {
+            if (*option || !*value)
+                return usage();
+            *option = value;
+            continue;
+        }
         if (std::strcmp(argv[i], "--csv") == 0)
             csv = true;
         else if (std::strcmp(argv[i], "--pattern") == 0)
@@ -210,13 +259,16 @@ int run(int argc, char** argv)
         return usage();
     if (field && (csv || pattern || !output))
         return usage();
+    if ((sPlot || smith) && (pattern || field))
+        return usage();
     if (field)
         return exportField(input, output, plot);
     if (pattern)
         return exportPattern(input, output, plot);
-    if (output)
-        if (const int status = checkOutput(input, output))
-            return status;
+    for (const char* path : {output, sPlot, smith})
+        if (path)
+            if (const int status = checkOutput(input, path))
+                return status;
 
     Dataset d;
     std::string err = readDataset(input, d);
@@ -227,28 +279,54 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "ERROR: %s: %s\n", input, err.c_str());
         return 1;
     }
+    // A .sNp holds what its name says: .s1p port 1's reflection alone, any
+    // other N the complete matrix of N ports.
+    const std::size_t named = !csv && output ? touchstonePortsOfName(output) : 0;
+    const std::size_t P = sp.s.size();
+    // The pictures show the whole dataset, the file what its name holds.
+    SParameters written = sp;
+    if (named == 1 && P > 1) {
+        std::fprintf(stderr, "NOTE: the dataset has %zu ports; the .s1p holds S11 alone (port 1 with the other ports "
+                             "terminated in their resistances).\n", P);
+        written = portOneReflection(sp);
+    } else if (named > 1 && named != P) {
+        std::fprintf(stderr, "ERROR: %s: the name is that of a %zu-port file, the dataset has %zu port%s; write a "
+                             ".s%zup%s\n", output, named, P, P == 1 ? "" : "s", P,
+                     P > 1 ? " (or a .s1p for S11 alone)" : "");
+        return 1;
+    } else if (named > 1 && sp.matrix.empty()) {
+        std::fprintf(stderr, "ERROR: %s: the dataset holds only the column of port 1 (%s is missing), not the "
+                             "complete matrix a .s%zup needs. Run fdtdsim with -a to excite every port, or write a "
+                             ".s1p for S11 alone.\n", input, sp.missing.c_str(), P);
+        return 1;
+    }
+    // Only pictures: nothing on standard output.
+    if (!output && (sPlot || smith))
+        return drawSParameters(input, sp, sPlot, smith, nullptr);
     // ".ts" is the Touchstone 2.0 name; .sNp and standard output stay 1.1.
     const bool version2 = !csv && output && isVersion2Name(output);
     std::ostringstream os;
     if (version2) {
-        err = writeTouchstoneVersion2(os, sp);
+        err = writeTouchstoneVersion2(os, written);
         if (!err.empty()) {
             std::fprintf(stderr, "ERROR: %s: %s\n", input, err.c_str());
             return 1;
         }
     }
-    const std::string note = touchstoneNote(sp, version2);
+    const std::string note = touchstoneNote(written, version2);
     if (!note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
 
     if (!output) {
-        csv ? writeCsv(std::cout, sp) : writeTouchstone(std::cout, sp);
+        csv ? writeCsv(std::cout, written) : writeTouchstone(std::cout, written);
         std::cout.flush();
         return std::cout ? 0 : 1;
     }
     if (!version2)
-        csv ? writeCsv(os, sp) : writeTouchstone(os, sp);
-    return writeOutput(output, os.str()) ? 0 : 1;
+        csv ? writeCsv(os, written) : writeTouchstone(os, written);
+    if (!writeOutput(output, os.str()))
+        return 1;
+    return drawSParameters(input, sp, sPlot, smith, output);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "touchstone.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -218,6 +219,32 @@ SMatrix renormalise(const SMatrix& s, const std::vector<double>& from, const std
     return out;
 }
 
+std::size_t touchstonePortsOfName(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos || path.size() < dot + 4)
+        return 0;
+    if (std::tolower((unsigned char)path[dot + 1]) != 's' || std::tolower((unsigned char)path.back()) != 'p')
+        return 0;
+    std::size_t n = 0;
+    for (std::size_t i = dot + 2; i + 1 < path.size(); ++i) {
+        if (!std::isdigit((unsigned char)path[i]) || n > 100000)
+            return 0;
+        n = n * 10 + std::size_t(path[i] - '0');
+    }
+    return n;
+}
+
+SParameters portOneReflection(const SParameters& sp)
+{
+    SParameters one;
+    one.frequency = sp.frequency;
+    one.s = {sp.s.front()};
+    if (!sp.impedance.empty())
+        one.impedance = {sp.impedance.front()};
+    return one;
+}
+
 void writeTouchstone(std::ostream& os, const SParameters& sp)
 {
     TouchstoneData d;
@@ -230,6 +257,7 @@ void writeTouchstone(std::ostream& os, const SParameters& sp)
             columns += ", " + entryName(i + 1, 1) + " (re, im)";
         d.comments.push_back(columns);
         d.columns = sp.s;
+        d.reference.assign(sp.s.size(), touchstoneReference(sp));
         writeTouchstone1(os, d);
         return;
     }
@@ -260,7 +288,7 @@ std::string writeTouchstoneVersion2(std::ostream& os, const SParameters& sp)
     if (d.matrix.empty())
         return "the dataset holds only the column of port 1 (" + sp.missing +
                " is missing); a Touchstone 2.0 file needs the complete matrix. Run fdtdsim with -a "
-               "to excite every port, or write a .s" + std::to_string(P) + "p.";
+               "to excite every port, or write a .s1p for S11 alone.";
     d.comments.push_back(std::to_string(P) + "-port S-parameters computed by fdtdsim" +
                          (P > 1 ? ", every port excited in turn" : ", port 1 excited"));
     d.reference = sp.impedance; // empty: 50 ohms

@@ -38,6 +38,13 @@ std::string touchstoneNote(const SParameters& sp, bool version2 = false);
 // and D = (from + to) / (2 sqrt(from to)). Empty when I - G S is singular.
 SMatrix renormalise(const SMatrix& s, const std::vector<double>& from, const std::vector<double>& to);
 
+// N of a Touchstone 1.1 name ending in ".sNp" (any case), 0 for any other
+// name.
+std::size_t touchstonePortsOfName(const std::string& path);
+// Port 1's reflection alone, as a one-port: S11 against port 1's resistance
+// with the other ports terminated in theirs.
+SParameters portOneReflection(const SParameters& sp);
+
 // A complete .sNp (Touchstone 1.1) when sp.matrix is filled, else one
 // column per port of the port-1 excitation.
 void writeTouchstone(std::ostream& os, const SParameters& sp);

@@ -293,4 +293,124 @@ TEST_F(Cli, PlotReplacesTheOldPngOnlyWhenGnuplotDrewIt)
     EXPECT_EQ(listing(folder), (Names{"in.dat", "nobin", "p.csv", "p.png", "pattern.dat"}));
 }
 
+// Two ports over three frequencies; with every port excited also the
+// second column and the port resistances.
+std::string twoPortDataset(bool complete)
+{
+    std::vector<Variable> vars = {{"S11", false, "frequency", {0.1, 0.0, 0.2, 0.1, 0.3, 0.2}},
+                                  {"S21", false, "frequency", {0.9, 0.0, 0.0, 0.8, -0.7, 0.0}}};
+    if (complete) {
+        vars.push_back({"S12", false, "frequency", {0.9, 0.0, 0.0, 0.8, -0.7, 0.0}});
+        vars.push_back({"S22", false, "frequency", {0.1, 0.0, 0.2, -0.1, 0.3, -0.2}});
+        vars.push_back({"port_impedance", true, "", {50.0, 50.0}});
+    }
+    vars.push_back({"frequency", true, "", {1e9, 2e9, 3e9}});
+    return datasetBytes(vars);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A stand-in for gnuplot that keeps each script it is given and writes a
+// small file as the PNG.
+std::string fakeGnuplot(const std::string& folder, const std::string& keep)
+{
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/gnuplot";
+    writeFile(program, "#!/bin/sh\nPATH=/usr/bin:/bin\nn=$(ls '" + keep + "' | wc -l)\ncp \"$1\" '" + keep +
+                           "'/script$n.gp\n"
+                           "png=$(sed -n \"s/^set output '\\(.*\\)'$/\\1/p\" \"$1\" | head -n 1)\n"
+                           "printf 'PNG stand-in' > \"$png\"\n");
+    chmod(program.c_str(), 0755);
+    std::filesystem::create_directory(keep);
+    return folder;
+}
+
+TEST_F(Cli, PlotAndSmithShowEveryEntryPresent)
+{
+    const std::string bin = fakeGnuplot(path("bin"), path("scripts"));
+    struct {
+        bool complete;
+        std::vector<std::string> entries, absent, reflections;
+    } cases[] = {
+        {false, {"S_{11}", "S_{21}"}, {"S_{12}", "S_{22}"}, {"S_{11}"}},
+        {true, {"S_{11}", "S_{21}", "S_{12}", "S_{22}"}, {}, {"S_{11}", "S_{22}"}},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("two.dat"), twoPortDataset(c.complete));
+        std::filesystem::remove_all(path("scripts"));
+        std::filesystem::create_directory(path("scripts"));
+        // Pictures alone: nothing on standard output.
+        const ToolRun r = runTool({"--plot", path("s.png"), "--smith=" + path("smith.png"), path("two.dat")},
+                                  {-1, true, bin.c_str()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(path("s.png")), "PNG stand-in");
+        EXPECT_EQ(readFile(path("smith.png")), "PNG stand-in");
+        const std::string plot = readFile(path("scripts/script0.gp")), smith = readFile(path("scripts/script1.gp"));
+        for (const char* label :
+             {"set xlabel 'Frequency (GHz)'", "set ylabel '|S_{jk}| (dB)'", "set ylabel 'Phase (°)'"})
+            EXPECT_NE(plot.find(label), std::string::npos) << label << " in\n" << plot;
+        for (const std::string& e : c.entries)
+            EXPECT_EQ(occurrences(plot, "title '" + e + "'"), 2u)
+                << e << ": one curve for the magnitude, one for the phase";
+        for (const std::string& e : c.absent)
+            EXPECT_EQ(plot.find(e), std::string::npos) << e;
+        for (const std::string& e : c.reflections)
+            EXPECT_NE(smith.find("title '" + e + "'"), std::string::npos) << e << " in\n" << smith;
+        EXPECT_EQ(smith.find("S_{21}"), std::string::npos);
+        EXPECT_NE(smith.find("start 1 GHz"), std::string::npos);
+        EXPECT_NE(smith.find("stop 3 GHz"), std::string::npos);
+    }
+    // With an output the Touchstone file is written too.
+    const ToolRun both =
+        runTool({path("two.dat"), path("two.s2p"), "--plot", path("s.png")}, {-1, true, bin.c_str()});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(readFile(path("two.s2p")).find("# Hz S RI R 50\n1000000000 0.1 0 0.9 0 0.9 0 0.1 0\n"),
+              std::string::npos);
+}
+
+TEST_F(Cli, PlotRefusalsAndAMissingGnuplot)
+{
+    writeFile(path("two.dat"), twoPortDataset(true));
+    const std::vector<std::vector<std::string>> usage = {
+        {path("two.dat"), "--plot"},
+        {"--plot=", path("two.dat")},
+        {"--plot", path("a.png"), "--plot", path("b.png"), path("two.dat")},
+        {"--pattern", path("two.dat"), path("p.csv"), "--smith", path("s.png")},
+    };
+    for (const auto& args : usage) {
+        const ToolRun r = runTool(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+    const ToolRun same = runTool({"--smith", path("two.dat"), path("two.dat")});
+    EXPECT_EQ(same.status, 3) << same.err;
+
+    // No gnuplot: the Touchstone file is written, the old picture stays.
+    const std::string empty = path("nobin");
+    std::filesystem::create_directory(empty);
+    writeFile(path("s.png"), "old picture");
+    const ToolRun missing =
+        runTool({"--plot", path("s.png"), path("two.dat"), path("two.s2p")}, {-1, true, empty.c_str()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("'gnuplot' not found; the S-parameter plot needs gnuplot"), std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("(the file '" + path("two.s2p") + "' was written)"), std::string::npos) << missing.err;
+    EXPECT_EQ(readFile(path("s.png")), "old picture");
+    EXPECT_TRUE(std::filesystem::exists(path("two.s2p")));
+
+    if (access("/usr/bin/gnuplot", X_OK) != 0)
+        GTEST_SKIP() << "gnuplot not installed (Debian package gnuplot-nox)";
+    const ToolRun drawn = runTool({"--plot", path("s.png"), "--smith", path("smith.png"), path("two.dat")});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(readFile(path("s.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(readFile(path("smith.png")).substr(0, 4), "\x89PNG");
+}
+
 } // namespace

@@ -203,40 +203,69 @@ TEST(TouchstoneMatrix, RefusesUnusablePortImpedances)
     }
 }
 
-// The program on a port-1 dataset and on a complete one: the same file as
-// before with a note, and the .s2p without one.
-TEST(TouchstoneMatrix, ProgramSaysWhenTheFileIsNoCompleteMatrix)
+// The program names what it writes after what the dataset holds: a .s1p is
+// port 1's reflection alone, a .sNp the complete matrix of N ports; a
+// port-1 dataset of two ports has no .s2p.
+TEST(TouchstoneMatrix, FileNameMatchesWhatTheDatasetHolds)
 {
     char name[] = "/tmp/fdtd2ts_matrix_XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::filesystem::path dir = name;
-    auto run = [&](const std::vector<unsigned char>& dataset, std::string& out, std::string& err) {
+    auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto portOne = datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}}, {}, {1e9});
+    const auto complete = datasetOf(
+        {{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}, {"S12", {C(0.8, 0)}}, {"S22", {C(0.2, 0)}}}, {75, 75}, {1e9});
+    const auto onePort = datasetOf({{"S11", {C(0.3, 0.1)}}}, {}, {1e9});
+    struct Case {
+        const char* what;
+        const std::vector<unsigned char>* dataset;
+        const char* output;
+        int status;
+        const char* data;  // expected option line and data, if written
+        const char* error; // expected in standard error ("" for nothing at all)
+    } cases[] = {
+        {"port 1 of two as .s2p", &portOne, "out.s2p", 1, nullptr, "Run fdtdsim with -a"},
+        {"port 1 of two as .s1p", &portOne, "out.s1p", 0, "# Hz S RI R 50\n1000000000 0.1 0\n", "S11 alone"},
+        {"port 1 of two, upper case", &portOne, "OUT.S1P", 0, "# Hz S RI R 50\n1000000000 0.1 0\n", "S11 alone"},
+        {"port 1 of two as .s3p", &portOne, "out.s3p", 1, nullptr, "a 3-port file, the dataset has 2 ports"},
+        {"complete as .s2p", &complete, "out.s2p", 0, "# Hz S RI R 75\n1000000000 0.1 0 0.9 0 0.8 0 0.2 0\n", ""},
+        {"complete as .s1p", &complete, "out.s1p", 0, "# Hz S RI R 75\n1000000000 0.1 0\n", "S11 alone"},
+        {"complete as .s4p", &complete, "out.s4p", 1, nullptr, "write a .s2p"},
+        {"one port as .s1p", &onePort, "out.s1p", 0, "# Hz S RI R 50\n1000000000 0.3 0.1\n", ""},
+        {"one port as .s2p", &onePort, "out.s2p", 1, nullptr, "the dataset has 1 port; write a .s1p"},
+        // Other names keep the port-1 column as it always was, with a note.
+        {"port 1 of two as .txt", &portOne, "out.txt", 0, "# Hz S RI R 50\n1000000000 0.1 0 0.9 0\n",
+         "NOTE: the dataset holds only the column of port 1"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / c.output);
         {
             std::ofstream f(dir / "in.dat", std::ios::binary);
-            f.write(reinterpret_cast<const char*>(dataset.data()), std::streamsize(dataset.size()));
+            f.write(reinterpret_cast<const char*>(c.dataset->data()), std::streamsize(c.dataset->size()));
         }
         const std::string command = std::string("'") + FDTD2TOUCHSTONE + "' '" + (dir / "in.dat").string() + "' '" +
-                                    (dir / "out.s2p").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+                                    (dir / c.output).string() + "' 2>'" + (dir / "err.txt").string() + "'";
         const int status = std::system(command.c_str());
-        auto slurp = [](const std::filesystem::path& p) {
-            std::ifstream in(p);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        };
-        out = slurp(dir / "out.s2p");
-        err = slurp(dir / "err.txt");
-        return status;
-    };
-    std::string out, err;
-    EXPECT_EQ(run(datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}}, {}, {1e9}), out, err), 0);
-    EXPECT_NE(out.find("# Hz S RI R 50\n1000000000 0.1 0 0.9 0\n"), std::string::npos) << out;
-    EXPECT_NE(err.find("NOTE: the dataset holds only the column of port 1"), std::string::npos) << err;
-
-    EXPECT_EQ(run(datasetOf({{"S11", {C(0.1, 0)}}, {"S21", {C(0.9, 0)}}, {"S12", {C(0.8, 0)}}, {"S22", {C(0.2, 0)}}},
-                            {75, 75}, {1e9}),
-                  out, err),
-              0);
-    EXPECT_NE(out.find("# Hz S RI R 75\n1000000000 0.1 0 0.9 0 0.8 0 0.2 0\n"), std::string::npos) << out;
-    EXPECT_EQ(err, "");
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what;
+        const std::string err = slurp(dir / "err.txt");
+        if (*c.error)
+            EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
+        else
+            EXPECT_EQ(err, "") << c.what;
+        if (c.data) {
+            const std::string out = slurp(dir / c.output);
+            EXPECT_NE(out.find(c.data), std::string::npos) << c.what << ":\n" << out;
+            EXPECT_EQ(out.find('\n', out.find(c.data) + std::strlen(c.data)), std::string::npos)
+                << c.what << ": more than one frequency line:\n" << out;
+        } else {
+            EXPECT_TRUE(err.rfind("ERROR: ", 0) == 0) << c.what << ": " << err;
+            EXPECT_FALSE(std::filesystem::exists(dir / c.output)) << c.what;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

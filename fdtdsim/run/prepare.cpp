@@ -65,7 +65,7 @@ int checkInsideMesh(const FdtdEngine& e, const ElectricElement& element, std::si
 struct ItemLines {
     std::vector<std::size_t> materials; // parallel to the geometry's materials
     std::vector<std::size_t> elements;  // parallel to its elements
-    std::size_t meshLine = 0;           // the x mesh line
+    std::size_t meshLines[3] = {};      // the x, y and z mesh lines
     double fStop = 0;
 };
 
@@ -116,7 +116,7 @@ int checkPortEdges(const FdtdEngine& e, const Geometry& geometry, const ItemLine
 // Neighbouring cells of very different size: waves reflect at the step,
 // and a few huge cells can shrink the time step far below what the small
 // cells need.
-void warnCellRatio(const FdtdEngine& e, std::size_t xMeshLine)
+void warnCellRatio(const FdtdEngine& e, const std::size_t (&meshLines)[3])
 {
     for (unsigned k = 0; k < 3; ++k) {
         const std::vector<double>& l = e.lines[k];
@@ -134,7 +134,7 @@ void warnCellRatio(const FdtdEngine& e, std::size_t xMeshLine)
             std::fprintf(stderr,
                          "WARNING: Line %zu: neighbouring %c cells of %g m and %g m differ by a factor of %.3g "
                          "(more than 10); the time step and the accuracy suffer.\n",
-                         xMeshLine + k, kAxisName[k], small, large, worst);
+                         meshLines[k], kAxisName[k], small, large, worst);
     }
 }
 
@@ -202,7 +202,7 @@ int checkPlaces(Simulation& sim, const ItemLines& items)
         return shared;
     // Every rank parses the same text; one says it.
     if (Ranks::root()) {
-        warnCellRatio(*sim.engine, items.meshLine);
+        warnCellRatio(*sim.engine, items.meshLines);
         warnCoarseCells(sim, items);
     }
     return 0;
@@ -266,7 +266,11 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
         e.pmlGrading.order = m.pml->order;
     }
 
-    items.meshLine = m.mesh.line.number;
+    // A model built in code may give only the x line; y and z follow it.
+    for (unsigned k = 0; k < 3; ++k)
+        items.meshLines[k] = m.mesh.axisLine[k].number ? m.mesh.axisLine[k].number
+                             : m.mesh.line.number     ? m.mesh.line.number + k
+                                                      : 0;
     items.fStop = freq.fStop;
     if (const int status = buildMesh(e, m.mesh.nodes))
         return status;

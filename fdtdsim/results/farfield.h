@@ -55,6 +55,7 @@ public:
     void sample() override;
     void readFields() const override;
     void finish() override;
+    void reset() override;
 
     RadiationSetup* setup;
     float omega;

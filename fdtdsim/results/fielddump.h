@@ -21,6 +21,10 @@ public:
     using Probe::Probe;
     // Empty text when the file is complete, else why it is not.
     virtual std::string close() = 0;
+    // Its file holds one excitation from step 0 on and cannot take a second
+    // one back; the every-port run keeps output probes out of the engine's
+    // list from its second excitation on, so they never see a restart.
+    void reset() override {}
 };
 
 enum class DumpQuantity { Electric, Magnetic, SurfaceCurrent };

@@ -18,7 +18,7 @@ public:
     ResultWriter(const ResultWriter&) = delete;
     ResultWriter& operator=(const ResultWriter&) = delete;
 
-    // engine/: false when nothing could be written.
+    // False when nothing could be written.
     bool writeResults(RadiationSetup* radiation);
     // The radiation variables of every radiation frequency, block after
     // block: pattern, field components, directivity, efficiency and the

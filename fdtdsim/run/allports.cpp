@@ -7,7 +7,6 @@
 
 #include "electric.h"
 #include "exitcodes.h"
-#include "pml.h"
 #include "probes.h"
 #include "simulation.h"
 #include "smatrix.h"
@@ -78,8 +77,8 @@ bool Simulation::runEveryPort()
     std::vector<std::complex<double>> matrix; // columns one after another
     for (std::size_t k = 0; k < P; ++k) {
         if (k > 0) {
-            // Same factors and hooks; fresh fields, spectra and PML state,
-            // and the soft source on port k's edges.
+            // Same factors and hooks, the soft source on port k's edges;
+            // then fresh fields, hook states and port spectra.
             const ElectricElement* port = portElement(geometry, int(k + 1));
             excitation->axis = port->direction;
             for (int a = 0; a < 3; ++a) {
@@ -88,19 +87,11 @@ bool Simulation::runEveryPort()
             }
             if (excitation->generate(e.dt) < 0)
                 return false;
-            const std::size_t planeFloats = (std::size_t)e.groups * e.n[1] * 12;
             for (auto& hook : e.hooks)
                 if (dynamic_cast<SoftSource*>(hook.get()))
                     hook = std::make_unique<SoftSource>(excitation->signal, excitation->indices, excitation->weights,
-                                                        planeFloats, e.zBase);
-            std::fill(e.fields.get(), e.fields.get() + e.fields.size(), 0.0f);
-            e.step = 0;
-            for (VoltageProbe* v : voltage)
-                std::fill(v->spectrum.begin(), v->spectrum.end(), std::complex<double>(0.0));
-            for (CurrentProbe* c : portCurrents)
-                std::fill(c->spectrum.begin(), c->spectrum.end(), std::complex<double>(0.0));
-            if (PmlFaces* pml = pmlFaces(e))
-                pml->reset();
+                                                        e.planeFloats(), e.zBase);
+            e.restart();
         }
         if (verbose >= 0)
             std::printf("Excitation %zu of %zu: port %zu driven, the other ports terminated\n", k + 1, P, k + 1);
