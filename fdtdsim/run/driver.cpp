@@ -46,21 +46,73 @@ int checkBeforeRun(const Simulation& simulation, const char* input)
     return 0;
 }
 
+void printBanner()
+{
+    std::printf("FDTD simulator for electro-magnetics\n");
+    std::printf(" Veltram 5.9\n");
+    std::printf("Distributed as part of the RF engineering suite.\n");
+}
+
+void printUsage()
+{
+    std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN]\n"
+                "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item)\n"
+                "  -tN  N threads (1 to 16; also -t N, --threads=N)\n"
+                "  -a   excite every port in turn: the complete S-matrix\n"
+                "  -wN  under mpirun: seconds a rank waits for a silent one (default 120)\n"
+                "       fdtdsim --help | --version\n"
+                "The input language and the exit statuses: docs/fdtdsim-input.md.\n");
+}
+
+// A thread count as the next argument: digits only, so that "-t" followed by
+// another option or a file name keeps its old meaning.
+bool isWholeNumber(const char* text)
+{
+    if (!*text)
+        return false;
+    for (const char* c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 int fdtdMain(int argc, char** argv)
 {
     if (argc < 2) {
-        std::printf("FDTD simulator for electro-magnetics\n");
-        std::printf(" Veltram 5.9\n");
-        std::printf("Distributed as part of the RF engineering suite.\n");
+        printBanner();
+        std::printf("\n");
+        printUsage();
         return -1;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage();
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("fdtdsim (Veltram 5.9)\n");
+        return 0;
     }
     long threads = 1;
     bool allPorts = false;
     double rankTimeout = 120.0;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
+        // "-t 2" and "--threads=2" (or "--threads 2") mean "-t2"; "-v 1" means "-v1".
+        std::string joined;
+        if ((std::strcmp(arg, "-t") == 0 || std::strcmp(arg, "--threads") == 0) && i + 1 < argc &&
+            isWholeNumber(argv[i + 1])) {
+            joined = std::string("-t") + argv[++i];
+            arg = joined.c_str();
+        } else if (std::strncmp(arg, "--threads=", 10) == 0) {
+            joined = std::string("-t") + (arg + 10);
+            arg = joined.c_str();
+        } else if (std::strcmp(arg, "-v") == 0 && i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9' &&
+                   argv[i + 1][1] == 0) {
+            joined = std::string("-v") + argv[++i];
+            arg = joined.c_str();
+        }
         if (arg[0] == '-' && arg[1] == 'v') {
             verbose = arg[2] ? arg[2] - '0' : 0;
             if (verbose < 0)

@@ -35,12 +35,50 @@ std::string quickFile(const std::string& out)
            "\nzMesh " + m + "\nElectric 1 6 50 x 2e-3,2e-3,2e-3 2e-3,2e-3,3e-3\n";
 }
 
-TEST(Driver, WithoutArgumentsPrintsTheBanner)
+TEST(Driver, WithoutArgumentsPrintsTheBannerAndTheUsage)
 {
     MainRun r = runMain({});
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(r.out.rfind("FDTD simulator for electro-magnetics\n Veltram 5.9\n", 0) == 0) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+    EXPECT_NE(r.out.find("\n\nusage: fdtdsim INPUT"), std::string::npos) << r.out;
+}
+
+TEST(Driver, HelpAndVersionExitZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        MainRun r = runMain({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out.rfind("usage: fdtdsim INPUT", 0), 0u) << option << ": " << r.out;
+        EXPECT_NE(r.out.find("docs/fdtdsim-input.md"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << option;
+    }
+    MainRun v = runMain({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "fdtdsim (Veltram 5.9)\n");
+}
+
+TEST(Driver, OptionValuesAsTheNextArgument)
+{
+    const std::string empty = writeFile("empty.fdtd", "");
+    struct {
+        std::vector<std::string> options;
+        const char* out;
+    } cases[] = {
+        {{"-v", "0", "-t", "4"}, "Verbose level: 0\nNumber of threads: 4\n"},
+        {{"-v0", "--threads=4"}, "Verbose level: 0\nNumber of threads: 4\n"},
+        {{"-v0", "--threads", "4"}, "Verbose level: 0\nNumber of threads: 4\n"},
+        {{"-v", "2"}, "Verbose level: 2\n"},
+        // Not a number next: the one-word meanings stay.
+        {{"-v0", "-t", "-a"}, "Verbose level: 0\nNumber of threads: 0\n"},
+        {{"-v", "-t2"}, "Verbose level: 0\nNumber of threads: 2\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{empty};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        MainRun r = runMain(args);
+        EXPECT_EQ(r.out, c.out) << c.options[0] << " " << c.options.size();
+        EXPECT_EQ(r.err.find("unknown commandline argument"), std::string::npos) << r.err;
+    }
 }
 
 TEST(Driver, VerboseOption)

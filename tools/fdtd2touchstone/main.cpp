@@ -18,9 +18,9 @@
 
 namespace {
 
-int usage()
+void printUsage(std::FILE* to)
 {
-    std::fprintf(stderr, "usage: fdtd2touchstone [--csv] [--plot <png>] [--smith <png>] <dataset file> [<output>]\n"
+    std::fprintf(to, "usage: fdtd2touchstone [--csv] [--plot <png>] [--smith <png>] <dataset file> [<output>]\n"
                          "       fdtd2touchstone --pattern <dataset file> <csv file> [<png file>]\n"
                          "       fdtd2touchstone --field <dump.h5> <png file> [<frequency in Hz>]\n"
                          "Writes the S-parameters to the output file, or to standard output; with\n"
@@ -29,6 +29,11 @@ int usage()
                          "colour map of a plane of a frequency-domain field dump. --plot draws |S| in\n"
                          "dB and the phase over frequency, --smith the reflections on a Smith chart;\n"
                          "with either and no output file no Touchstone is written.\n");
+}
+
+int usage()
+{
+    printUsage(stderr);
     return 2;
 }
 
@@ -218,6 +223,10 @@ int run(int argc, char** argv)
     const char* plot = nullptr;
     const char* sPlot = nullptr;
     const char* smith = nullptr;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         // --plot FILE or --plot=FILE, and so --smith.
         const char** option = nullptr;

@@ -375,6 +375,18 @@ TEST_F(Cli, PlotAndSmithShowEveryEntryPresent)
               std::string::npos);
 }
 
+TEST_F(Cli, HelpPrintsTheUsageAndExitsZero)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const ToolRun r = runTool({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out.rfind("usage: fdtd2touchstone", 0), 0u) << option << ": " << r.out;
+        EXPECT_EQ(r.err, "") << option;
+    }
+    // Among other arguments it is an unknown option, as before.
+    EXPECT_EQ(runTool({"--help", path("two.dat")}).status, 2);
+}
+
 TEST_F(Cli, PlotRefusalsAndAMissingGnuplot)
 {
     writeFile(path("two.dat"), twoPortDataset(true));
