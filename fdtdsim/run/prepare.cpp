@@ -313,11 +313,9 @@ int prepare(const Model& model, Simulation& simulation)
         ItemLines items;
         return prepareModel(model, simulation, items);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        return kOutOfMemory;
+        return outOfMemory();
     } catch (const std::length_error&) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        return kOutOfMemory;
+        return outOfMemory();
     }
 }
 

@@ -60,8 +60,7 @@ int Simulation::setupHere()
     try {
         status = EngineSetup(*engine, geometry).prepare(excitation.get());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        status = kOutOfMemory;
+        status = outOfMemory();
     }
     if (status < 0)
         return status;
@@ -87,10 +86,8 @@ int Simulation::setupHere()
                 auto probe = std::make_unique<FieldProbe>(engine.get(), setup, face);
                 const bool ok = probe->ok();
                 engine->probes.push_back(std::move(probe));
-                if (!ok) {
-                    std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-                    return kOutOfMemory;
-                }
+                if (!ok)
+                    return outOfMemory();
             }
         results.furtherRadiation.assign(all.begin() + 1, all.end());
     }

@@ -16,15 +16,6 @@
 #include "pmlsetup.h"
 #include "softsource.h"
 
-namespace {
-
-void outOfMemory()
-{
-    std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-}
-
-} // namespace
-
 void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
 {
     const uint64_t planned = maxPeriods != 0 ? (uint64_t)maxPeriods * signalLength : signalLength;
@@ -46,8 +37,7 @@ int EngineSetup::prepare(Excitation* excitation)
     applyWalls();
     computeFactors();
     if (!addBoundaries()) {
-        outOfMemory();
-        return kOutOfMemory;
+        return outOfMemory();
     }
     if (excitation) {
         const int status = excitation->generate(e.dt);
@@ -64,8 +54,7 @@ int EngineSetup::prepare(Excitation* excitation)
         }
     }
     if (!compress() || !e.allocateFields()) {
-        outOfMemory();
-        return kOutOfMemory;
+        return outOfMemory();
     }
     const uint32_t P = e.groups * e.n[1] * e.n[2];
     const uint32_t T = 3u * (e.tuplesA + e.tuplesB);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdio>
+
 // Exit statuses for input the program refuses, beyond the parser's classic
 // codes (-1 to -20, -101 to -105). Each comes with an "ERROR:" message.
 enum RefusalCode {
@@ -58,3 +60,11 @@ enum RefusalCode {
     kBadPmlLine = -60,          // a PML line that cannot be read or asks for an unusable layer
     kPortNotExcitable = -61,    // with -a: a port without an edge or whose current loop leaves the grid
 };
+
+// The one message of a refused allocation, wherever it happens; gives the
+// status to return.
+inline int outOfMemory()
+{
+    std::fputs("ERROR: Not enough memory available.\n", stderr);
+    return kOutOfMemory;
+}

@@ -46,8 +46,7 @@ int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines)
         }
     }
     if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        return kOutOfMemory;
+        return outOfMemory();
     }
     if (verbose >= 0) {
         int faces = 0;

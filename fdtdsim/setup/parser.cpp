@@ -1101,10 +1101,8 @@ int parse(Model& model, char* text)
         }
         return code;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        return kOutOfMemory;
+        return outOfMemory();
     } catch (const std::length_error&) {
-        std::fprintf(stderr, "ERROR: Not enough memory available.\n");
-        return kOutOfMemory;
+        return outOfMemory();
     }
 }

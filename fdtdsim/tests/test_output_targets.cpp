@@ -109,11 +109,8 @@ TEST_F(Outputs, DevicesAndPipesAreWrittenInPlace)
 
 TEST_F(Outputs, TemporariesOfARunThatDiedAreRemovedByTheNextRun)
 {
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
+    const pid_t dead = endedProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const std::string d = std::to_string(dead);
     const Names stale = {".res.dat.tmp-" + d + "-1", ".d.h5.tmp-" + d + "-2", ".d.xmf.tmp-" + d + "-3",
                          ".sig.csv.tmp-" + d + "-4"};

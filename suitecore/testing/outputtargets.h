@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,19 @@ inline bool isFifo(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The pid of a process that has ended, for temporaries left by a killed
+// run (the pid may be reused later, which would only keep such a file);
+// -1 when no child could be started.
+inline pid_t endedProcess()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 // Reads a FIFO as the program at its other end does, without hanging when

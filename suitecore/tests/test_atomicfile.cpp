@@ -183,11 +183,8 @@ TEST_F(Scratch, StaleTemporariesOfTheTargetAreRemoved)
 {
     // A process that has ended: its pid is free (until reused, which the
     // test cannot rule out but which only keeps a file).
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
+    const pid_t dead = endedProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const std::string d = std::to_string(dead), live = std::to_string(getppid());
     const Names kept = {
         ".out.dat.tmp-" + live + "-1",  // its writer still runs

@@ -5,19 +5,9 @@
 #   ranks_compare.sh [--no-mpi] FDTDSIM INPUT RANKS THREADS [OPTION...]
 # OPTIONs go to both runs. Exits 77 (skipped) when mpirun is missing or the
 # build has no MPI.
-if [ "$1" = "--no-mpi" ]; then
-  echo "fdtdsim built without MPI: skipped (Debian package libopenmpi-dev)"
-  exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/mpi_prelude.sh" "$@"
 fdtdsim=$1 input=$2 ranks=$3 threads=$4
 shift 4
-if ! command -v mpirun >/dev/null 2>&1; then
-  echo "mpirun not found: skipped (Debian package openmpi-bin)"
-  exit 77
-fi
-if [ "$(id -u)" = 0 ]; then
-  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-fi
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/alone" "$work/ranks" || exit 1

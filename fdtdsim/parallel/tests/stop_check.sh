@@ -9,18 +9,8 @@
 #   ends with -71 (185) and rank 0 names the stalled rank, also when it is
 #   not rank 0's neighbour (rank 0 then waits for a rank that is there).
 # Exits 77 (skipped) when mpirun is missing or the build has no MPI.
-if [ "$1" = "--no-mpi" ]; then
-  echo "fdtdsim built without MPI: skipped (Debian package libopenmpi-dev)"
-  exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/mpi_prelude.sh" "$@"
 fdtdsim=$1 input=$2 ranks=$3 mode=$4 victim=${5:-1}
-if ! command -v mpirun >/dev/null 2>&1; then
-  echo "mpirun not found: skipped (Debian package openmpi-bin)"
-  exit 77
-fi
-if [ "$(id -u)" = 0 ]; then
-  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-fi
 work=$(mktemp -d) || exit 1
 launcher=
 stalled=

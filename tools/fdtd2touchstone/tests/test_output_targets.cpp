@@ -101,11 +101,8 @@ TEST_F(Outputs, DevicesAndPipesAreWrittenInPlace)
 
 TEST_F(Outputs, LinksLeadToTheirFileAndStaleTemporariesGo)
 {
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
+    const pid_t dead = endedProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     // Temporaries lie beside the file a link leads to.
     const std::string stale = ".out.s1p.tmp-" + std::to_string(dead) + "-1";
     fs::create_directory(folder / "real");

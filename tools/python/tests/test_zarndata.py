@@ -7,6 +7,7 @@ Exits 77 (skipped) when numpy is not installed.
 """
 import csv
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -157,11 +158,18 @@ def damaged_files(folder, dat):
             check(got == path + ": " + reason, "%s: %r" % (what, got))
             check(tool.stderr.strip() == "ERROR: " + path + ": " + reason,
                   "%s: fdtd2touchstone says %r" % (what, tool.stderr))
+    # A device of our own (the zero device, never the system's): not a dataset.
+    zero = os.path.join(folder, "zero.dat")
     try:
-        zarndata.read("/dev/zero")
-        check(False, "/dev/zero is read")
+        os.mknod(zero, stat.S_IFCHR | 0o600, os.makedev(1, 5))
+    except OSError as e:
+        print("device check skipped: cannot make a device node (%s; needs root)" % e.strerror)
+        return
+    try:
+        zarndata.read(zero)
+        check(False, "a device is read")
     except zarndata.DatasetError as e:
-        check("not a regular file" in str(e), "/dev/zero: " + str(e))
+        check("not a regular file" in str(e), "device: " + str(e))
 
 
 def main():
