@@ -2,6 +2,7 @@
 // ABORT file. The program runs as a child process in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -98,14 +99,24 @@ public:
             waitpid(pid, nullptr, 0);
         }
     }
-    // True once the set-up has opened the dump's temporary, right before
-    // the time loop starts (within a few seconds).
+    // True once the set-up has opened the dump's and the signal file's
+    // temporaries for the run, right before the time loop starts (within a
+    // few seconds). The set-up first opens and discards a temporary of each
+    // output to learn that it can be written, so the same set must be seen
+    // twice in a row.
     bool waitForRun()
     {
+        std::vector<std::string> previous;
         for (int i = 0; i < 1000; ++i) {
-            if (!temporaries().empty())
+            std::vector<std::string> now = temporaries();
+            std::sort(now.begin(), now.end());
+            const auto has = [&](const std::string& prefix) {
+                return std::any_of(now.begin(), now.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+            };
+            if (has(".e.h5.tmp-") && has(".sig.csv.tmp-") && now == previous)
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            previous = std::move(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
