@@ -55,11 +55,12 @@ void printBanner()
 
 void printUsage()
 {
-    std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN]\n"
+    std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN] [--print-mesh]\n"
                 "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item)\n"
                 "  -tN  N threads (1 to 16; also -t N, --threads=N)\n"
                 "  -a   excite every port in turn: the complete S-matrix\n"
                 "  -wN  under mpirun: seconds a rank waits for a silent one (default 120)\n"
+                "  --print-mesh  write the input with the mesh lines an AutoMesh line makes, then end\n"
                 "       fdtdsim --help | --version\n"
                 "The input language and the exit statuses: docs/fdtdsim-input.md.\n");
 }
@@ -96,6 +97,11 @@ int fdtdMain(int argc, char** argv)
     }
     long threads = 1;
     bool allPorts = false;
+    // Standard output then carries the input text alone.
+    bool printMesh = false;
+    for (int i = 2; i < argc; ++i)
+        printMesh = printMesh || std::strcmp(argv[i], "--print-mesh") == 0;
+    FILE* info = printMesh ? stderr : stdout;
     double rankTimeout = 120.0;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
@@ -117,15 +123,16 @@ int fdtdMain(int argc, char** argv)
             verbose = arg[2] ? arg[2] - '0' : 0;
             if (verbose < 0)
                 verbose = 0;
-            std::printf("Verbose level: %d\n", verbose);
+            std::fprintf(info, "Verbose level: %d\n", verbose);
         } else if (arg[0] == '-' && arg[1] == 't') {
             const long long value = std::strtoll(arg + 2, nullptr, 10);
             threads = value < -2147483647LL ? -2147483647L : value > 2147483647LL ? 2147483647L : (long)value;
             if (verbose >= 0)
-                std::printf("Number of threads: %d\n", (int)threads);
+                std::fprintf(info, "Number of threads: %d\n", (int)threads);
         } else if (arg[0] == '-' && arg[1] == 'a' && arg[2] == 0) {
             // Every port excited in turn: the complete S-matrix.
             allPorts = true;
+        } else if (std::strcmp(arg, "--print-mesh") == 0) {
         } else if (arg[0] == '-' && arg[1] == 'w') {
             // Under mpirun: how long a rank waits for a silent one.
             char* end = nullptr;
@@ -162,7 +169,15 @@ int fdtdMain(int argc, char** argv)
     simulation.allPorts = allPorts;
     simulation.rankTimeout = rankTimeout;
     Model model;
+    if (printMesh)
+        verbose = -1;
     int code = parse(model, text);
+    if (code == 0 && printMesh) {
+        std::free(text);
+        const std::string frozen = writeInput(model, true);
+        std::fwrite(frozen.data(), 1, frozen.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : -1;
+    }
     if (code == 0)
         code = prepare(model, simulation);
     // The same text parses alike everywhere; only a rank's grid memory differs.

@@ -44,6 +44,9 @@ enum RefusalCode {
     kBadRadiationFrequency = -62, // a Radiation frequency that is not finite and positive
     kReversedBand = -63,          // fStart above fStop
     kPortsShareEdge = -64,        // two ports on one grid edge
+    // The automatic mesh.
+    kBadAutoMesh = -65,         // an AutoMesh line that cannot be read or meshed, or one beside mesh lines
+    kAutoMeshTooLarge = -66,    // the AutoMesh grid would exceed the free memory
     // Across ranks (mpirun).
     kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
     // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run

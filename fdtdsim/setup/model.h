@@ -76,6 +76,16 @@ struct MeshLines {
     bool operator==(const MeshLines&) const = default;
 };
 
+// AutoMesh cellsPerWavelength maxRatio [x1,y1,z1 x2,y2,z2]: the mesh
+// lines generated from the geometry (automesh.h); values as typed, 0 for
+// a default.
+struct AutoMeshLine {
+    double cellsPerWavelength = 0, maxRatio = 0;
+    std::optional<std::array<Point, 2>> box;
+    SourceLine line;
+    bool operator==(const AutoMeshLine&) const = default;
+};
+
 // Cube x1,y1,z1 x2,y2,z2
 struct CubeShape {
     Point first{}, second{};
@@ -163,11 +173,14 @@ struct Model {
     std::optional<RadiationLine> radiation;
     BoundaryLine boundary;
     std::optional<PmlLine> pml;
-    MeshLines mesh;
+    MeshLines mesh;                    // generated when autoMesh is set
+    std::optional<AutoMeshLine> autoMesh; // in place of the three mesh lines
     std::vector<ModelItem> items; // after the mesh, in file order
     bool operator==(const Model&) const = default;
 };
 
 // The model as input text that parses to the same model. Numbers are
-// written in their shortest form that reads back to the same double.
-std::string writeInput(const Model& model);
+// written in their shortest form that reads back to the same double. An
+// AutoMesh line is written as such unless meshLines is set: then the
+// three mesh lines it generated stand in its place.
+std::string writeInput(const Model& model, bool meshLines = false);

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "automesh.h"
 #include "exitcodes.h"
 #include "gridlines.h"
 #include "outputlines.h"
 #include "pml_profile.h"
+#include "verbose.h"
 
 namespace {
 
@@ -722,12 +724,51 @@ const char* misplacedHint(const char* keyword)
         return "; a Radiation line stands directly after the Freq line";
     if (!std::strcmp(keyword, "PML"))
         return "; a PML line stands directly after the Boundary line";
+    if (!std::strcmp(keyword, "AutoMesh"))
+        return "; an AutoMesh line stands in place of the three mesh lines";
     if (!std::strcmp(keyword, "Sim") || !std::strcmp(keyword, "Freq") || !std::strcmp(keyword, "Boundary"))
         return "; the head lines stand before the mesh lines";
     return "";
 }
 
-int parseObjects(Model& m, char* p, const LineIndex& lines)
+// A Dump line read before the AutoMesh grid exists: its text, checked
+// against the grid once the mesh is made.
+struct DeferredDump {
+    std::size_t item, line;
+    std::string text;
+};
+
+// For reading a Dump line before the AutoMesh grid exists: a grid with
+// lines at the corners of the region (and one beyond), so that the region
+// lies inside and keeps its flat axes. The real grid has lines there too.
+std::array<std::vector<double>, 3> cornerGrid(const char* rest)
+{
+    std::array<std::vector<double>, 3> grid;
+    for (unsigned k = 0; k < 3; ++k)
+        grid[k] = {-1, 0, 1};
+    const char* p = rest;
+    for (int word = 0; word < 3 && p; ++word)
+        p = std::strchr(p, ' ') ? std::strchr(p, ' ') + 1 : nullptr;
+    if (!p)
+        return grid;
+    double c[6];
+    for (double& v : c) {
+        char* end;
+        v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v))
+            return grid;
+        p = *end ? end + 1 : end;
+    }
+    for (unsigned k = 0; k < 3; ++k) {
+        const double lo = std::min(c[k], c[k + 3]), hi = std::max(c[k], c[k + 3]);
+        const double pad = hi > lo ? hi - lo : std::max(std::fabs(lo), 1.0);
+        grid[k] = lo < hi ? std::vector<double>{lo - pad, lo, hi, hi + pad}
+                          : std::vector<double>{lo - pad, lo, lo + pad};
+    }
+    return grid;
+}
+
+int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<DeferredDump>* deferred)
 {
     std::array<std::vector<double>, 3> grid;
     bool haveGrid = false, haveSignals = false;
@@ -790,12 +831,14 @@ int parseObjects(Model& m, char* p, const LineIndex& lines)
                 return refusal ? refusal : -103;
         } else if (std::strcmp(p, "Dump") == 0) {
             int code = 0;
-            if (!haveGrid) {
+            if (!haveGrid && !deferred) {
                 grid = gridLines(m);
                 haveGrid = true;
             }
             DumpLine dump;
-            if (!(p = parseDumpLine(rest, line, grid, dump, code)))
+            if (deferred)
+                deferred->push_back({m.items.size(), line, std::string(rest, std::strcspn(rest, "\n")) + "\n"});
+            if (!(p = parseDumpLine(rest, line, deferred ? cornerGrid(rest) : grid, dump, code)))
                 return code;
             m.items.push_back(std::move(dump));
         } else if (std::strcmp(p, "Signals") == 0) {
@@ -836,6 +879,115 @@ const ElectricLine* misnumberedPort(const Model& m, std::size_t& count)
         seen[number] = true;
     }
     return nullptr;
+}
+
+const char kAutoMeshForm[] = "\"AutoMesh CELLSPERWAVELENGTH MAXRATIO\" or \"AutoMesh CELLSPERWAVELENGTH MAXRATIO "
+                             "X1,Y1,Z1 X2,Y2,Z2\"";
+
+// The AutoMesh line; a mesh line after it is refused, since it would
+// stand for a second mesh.
+char* readAutoMesh(char* p, AutoMeshLine& out, const LineIndex& lines, int& status)
+{
+    const std::size_t line = out.line.number = lines.at(p);
+    p += 8;
+    const char* names[2] = {"CELLSPERWAVELENGTH", "MAXRATIO"};
+    double* values[2] = {&out.cellsPerWavelength, &out.maxRatio};
+    for (int i = 0; i < 2; ++i) {
+        char* end = p + 1;
+        if (*p == ' ' && p[1] != ' ' && p[1] != '\n')
+            *values[i] = std::strtod(p + 1, &end);
+        if (*p != ' ' || end == p + 1 || (*end != ' ' && *end != '\n')) {
+            status = refuse(kBadAutoMesh, line,
+                            std::string(names[i]) + " of the AutoMesh line is " +
+                                (*p == ' ' ? found(p + 1) : found(p)),
+                            std::string("a number after one blank (0 for the default); the line reads ") +
+                                kAutoMeshForm);
+            return nullptr;
+        }
+        p = end;
+    }
+    if (*p == ' ') {
+        std::array<Point, 2> box;
+        ++p;
+        for (int c = 0; c < 6; ++c) {
+            double& v = box[c / 3][c % 3];
+            char* end = p;
+            if (*p != '\n' && *p != ' ')
+                v = std::strtod(p, &end);
+            const char want = c == 5 ? '\n' : c == 2 ? ' ' : ',';
+            if (end == p || *end != want) {
+                status = refuse(kBadAutoMesh, line,
+                                std::string(kCornerName[c]) + " of the AutoMesh box is " + found(p, " ,\n"),
+                                std::string("the box as X1,Y1,Z1 X2,Y2,Z2; the line reads ") + kAutoMeshForm);
+                return nullptr;
+            }
+            p = end + (c == 5 ? 0 : 1);
+        }
+        out.box = box;
+    }
+    if (*p != '\n') {
+        status = refuse(kBadAutoMesh, line, "the AutoMesh line goes on with " + found(p, "\n"), kAutoMeshForm);
+        return nullptr;
+    }
+    ++p;
+    const std::string why = checkAutoMeshValues(out.cellsPerWavelength, out.maxRatio);
+    if (!why.empty()) {
+        std::fprintf(stderr, "ERROR: Line %zu: %s.\n", line, why.c_str());
+        status = kBadAutoMesh;
+        return nullptr;
+    }
+    if (out.box)
+        for (unsigned k = 0; k < 3; ++k)
+            if (!std::isfinite((*out.box)[0][k]) || !std::isfinite((*out.box)[1][k]) ||
+                (*out.box)[0][k] == (*out.box)[1][k]) {
+                std::fprintf(stderr, "ERROR: Line %zu: the AutoMesh box has no finite extent along %c.\n", line,
+                             kAxisName[k]);
+                status = kBadAutoMesh;
+                return nullptr;
+            }
+    char* next = skipIgnored(p, lines);
+    if (*next && std::strncmp(next + 1, "Mesh ", 5) == 0) {
+        std::fprintf(stderr, "ERROR: Line %zu: a mesh line after the AutoMesh line of line %zu; give either "
+                             "AutoMesh or the three mesh lines.\n",
+                     lines.at(next), line);
+        status = kBadAutoMesh;
+        return nullptr;
+    }
+    return p;
+}
+
+// The mesh of the AutoMesh line, its report at verbose level 0, and the
+// Dump lines checked against it.
+int meshAutomatically(Model& m, const std::vector<DeferredDump>& deferred)
+{
+    AutoMeshReport report;
+    const std::string why = autoMesh(m, autoMeshSettings(*m.autoMesh), &report);
+    if (!why.empty()) {
+        std::fprintf(stderr, "ERROR: Line %zu: %s.\n", m.autoMesh->line.number, why.c_str());
+        return report.tooLarge ? kAutoMeshTooLarge : kBadAutoMesh;
+    }
+    for (const MovedEdge& e : report.moved)
+        std::fprintf(stderr, "WARNING: AutoMesh puts the %c edge at %g m onto the line at %g m (closer than %g of "
+                             "the cell).\n",
+                     kAxisName[e.axis], e.from, e.to, kAutoMeshMergeFraction);
+    if (verbose >= 0) {
+        for (unsigned k = 0; k < 3; ++k)
+            std::printf("AutoMesh %c: %zu lines, cells %g to %g m\n", kAxisName[k], report.axes[k].lines,
+                        report.axes[k].smallest, report.axes[k].largest);
+        std::printf("AutoMesh: %llu nodes, time step at least %g sec (vacuum, smallest cells)\n",
+                    (unsigned long long)report.nodes, report.timeStep);
+    }
+    const std::array<std::vector<double>, 3> grid = gridLines(m);
+    for (const DeferredDump& d : deferred) {
+        std::vector<char> text(d.text.begin(), d.text.end());
+        text.push_back(0);
+        DumpLine dump;
+        int code = 0;
+        if (!parseDumpLine(text.data(), d.line, grid, dump, code))
+            return code;
+        m.items[d.item] = std::move(dump);
+    }
+    return 0;
 }
 
 const char kSimForm[] = "\"Sim MAXPERIODS ENERGYLIMIT SAMPLES OUTPUT\"";
@@ -1045,12 +1197,29 @@ int parseText(Model& m, char* p, const LineIndex& lines)
         m.pml = pml;
     }
 
-    int refusal = 0;
-    if (!(p = readMesh(p, m.mesh, lines, &refusal)))
-        return refusal ? refusal : -20;
-    m.mesh.line = m.mesh.axisLine[0];
+    if (!(*p && std::strncmp(p + 1, "Mesh ", 5) == 0))
+        p = skipIgnored(p, lines);
+    std::vector<DeferredDump> deferred;
+    if (startsWith(p, "AutoMesh ") || startsWith(p, "AutoMesh\n")) {
+        AutoMeshLine autoMeshLine;
+        if (!(p = readAutoMesh(p, autoMeshLine, lines, status)))
+            return status;
+        m.autoMesh = autoMeshLine;
+    } else {
+        int refusal = 0;
+        if (!(p = readMesh(p, m.mesh, lines, &refusal)))
+            return refusal ? refusal : -20;
+        m.mesh.line = m.mesh.axisLine[0];
+        char* next = skipIgnored(p, lines);
+        if (startsWith(next, "AutoMesh ") || startsWith(next, "AutoMesh\n")) {
+            std::fprintf(stderr, "ERROR: Line %zu: an AutoMesh line after the mesh lines of lines %zu to %zu; give "
+                                 "either AutoMesh or the three mesh lines.\n",
+                         lines.at(next), m.mesh.axisLine[0].number, m.mesh.axisLine[2].number);
+            return kBadAutoMesh;
+        }
+    }
 
-    const int objects = parseObjects(m, p, lines);
+    const int objects = parseObjects(m, p, lines, m.autoMesh ? &deferred : nullptr);
     if (objects < 0)
         return objects;
     std::size_t ports = 0;
@@ -1062,6 +1231,8 @@ int parseText(Model& m, char* p, const LineIndex& lines)
                      (int)ports);
         return kBadPortNumbers;
     }
+    if (m.autoMesh)
+        return meshAutomatically(m, deferred);
     return 0;
 }
 

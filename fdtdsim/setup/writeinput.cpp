@@ -82,7 +82,7 @@ std::string item(const ModelItem& it)
 
 } // namespace
 
-std::string writeInput(const Model& m)
+std::string writeInput(const Model& m, bool meshLines)
 {
     std::string text = "Sim " + std::to_string(m.run.maxPeriods) + " " + number(m.run.energyLimit) + " " +
                        std::to_string(m.run.samplesPerNyquist) + " " + m.run.resultFile + "\n";
@@ -100,7 +100,13 @@ std::string writeInput(const Model& m)
     if (m.pml)
         text += "PML " + std::to_string(m.pml->cells) + " " + std::to_string(m.pml->order) + "\n";
     const char axis[3] = {'x', 'y', 'z'};
-    for (unsigned k = 0; k < 3; ++k) {
+    if (m.autoMesh && !meshLines) {
+        text += "AutoMesh " + number(m.autoMesh->cellsPerWavelength) + " " + number(m.autoMesh->maxRatio);
+        if (m.autoMesh->box)
+            text += " " + point((*m.autoMesh->box)[0]) + " " + point((*m.autoMesh->box)[1]);
+        text += "\n";
+    }
+    for (unsigned k = 0; k < 3 && !(m.autoMesh && !meshLines); ++k) {
         text += axis[k];
         text += "Mesh ";
         text += list(m.mesh.nodes[k]);
