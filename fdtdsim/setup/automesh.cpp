@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <variant>
 
@@ -634,9 +633,6 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (std::size_t i = 0; i < ax.hard.size(); ++i)
                 if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
                     planeCells[i] = std::min(planeCells[i], sheetCell[sheet]);
-        if (std::getenv("AUTOMESH_DEBUG"))
-            for (const Fixed& f : fixedLines(ax, planeCells))
-                std::fprintf(stderr, "axis %u fixed %g cell %g\n", k, f.x, f.cell);
         store.emplace_back(m, ax, fixedLines(ax, planeCells));
         fillers[k] = &store.back();
         fillers[k]->field();

@@ -915,6 +915,12 @@ char* readAutoMesh(char* p, AutoMeshLine& out, const LineIndex& lines, int& stat
             if (*p != '\n' && *p != ' ')
                 v = std::strtod(p, &end);
             const char want = c == 5 ? '\n' : c == 2 ? ' ' : ',';
+            if (end != p && c < 5 && (*end == '\n' || *end == 0)) {
+                status = refuse(kBadAutoMesh, line,
+                                std::string("the AutoMesh line ends after ") + kCornerName[c] + " of the box",
+                                std::string("the box as X1,Y1,Z1 X2,Y2,Z2; the line reads ") + kAutoMeshForm);
+                return nullptr;
+            }
             if (end == p || *end != want) {
                 status = refuse(kBadAutoMesh, line,
                                 std::string(kCornerName[c]) + " of the AutoMesh box is " + found(p, " ,\n"),
