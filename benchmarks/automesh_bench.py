@@ -5,8 +5,12 @@ prints what it finds).
   automesh_bench.py [--build DIR] [--threads N] [--out DIR] [PART ...]
 
 PART is any of: lines (microstrip_thru, thru_2port: hand mesh against the
-AutoMesh twin, |S21| and its phase over the band), patch (patch_antenna:
-resonance, S11 dip, directivity), convergence (the patch twin with N = 10,
+AutoMesh twin, |S21| and its phase over the band), lines-sweep (the same for
+the twins with N = 20, 30, 40, 60), eeff (eps_eff per length of the
+microstrip from a 20 mm and a 40 mm line, hand and AutoMesh, against
+Hammerstad-Jensen), patch (patch_antenna:
+resonance, S11 dip, directivity), patch-fine (the hand mesh of the patch
+with every cell halved), convergence (the patch twin with N = 10,
 15, 20, 30, 40 and a plot of its resonance), stub (an open-stub filter whose
 stub is 1.537 mm wide and 7.81 mm long: meshed, every edge checked). No PART
 runs them all. Every run states its node count, its time step and its wall
@@ -29,6 +33,10 @@ import numpy as np  # noqa: E402
 import zarndata  # noqa: E402
 
 
+# The step limit in pulse lengths for every run (None: as in each file).
+PERIODS = None
+
+
 def mesh_of(text):
     """The three node lists of an input text with mesh lines."""
     axes = []
@@ -49,6 +57,8 @@ def frozen(fdtd, path):
 def run(fdtd, folder, name, text, threads, all_ports):
     path = os.path.join(folder, name + ".fdtd")
     text = re.sub(r"^(Sim .*) \S+\.dat$", r"\1 %s.dat" % name, text, flags=re.M)
+    if PERIODS is not None:
+        text = re.sub(r"^Sim \d+ ", "Sim %d " % PERIODS, text, flags=re.M)
     # The outputs of the patch twins must not collide.
     text = re.sub(r"^Dump (.*) (\S+)\.h5$", r"Dump \1 %s_current.h5" % name, text, flags=re.M)
     text = re.sub(r"^Signals \S+$", "Signals %s_signals.csv" % name, text, flags=re.M)
@@ -85,16 +95,27 @@ def describe(r):
         "x".join(map(str, g)) if g else "?", r["dt"], r["seconds"])
 
 
-def lines_part(fdtd, folder, threads):
+def with_cells(text, cells):
+    return re.sub(r"^AutoMesh \S+ ", "AutoMesh %g " % cells, text, flags=re.M)
+
+
+def lines_part(fdtd, folder, threads, sweep=(20,)):
     print("== lines: S21 of the AutoMesh twin against the hand mesh (targets 0.05 dB, 1 degree)")
     for example in ("microstrip_thru", "thru_2port"):
-        results = []
-        for suffix in ("", "_auto"):
-            with open(os.path.join(ROOT, "examples", example + suffix + ".fdtd")) as f:
-                results.append(run(fdtd, folder, example + (suffix or "_hand"), f.read(), threads, True))
-        hand, auto = results
-        for r in results:
-            print("  " + describe(r))
+        with open(os.path.join(ROOT, "examples", example + ".fdtd")) as f:
+            hand = run(fdtd, folder, example + "_hand", f.read(), threads, True)
+        print("  " + describe(hand))
+        with open(os.path.join(ROOT, "examples", example + "_auto.fdtd")) as f:
+            twin = f.read()
+        for cells in sweep:
+            auto = run(fdtd, folder, "%s_auto_n%g" % (example, cells), with_cells(twin, cells), threads, True)
+            print("  " + describe(auto))
+            compare_lines(example, hand, auto)
+            sys.stdout.flush()
+
+
+def compare_lines(example, hand, auto):
+    if True:
         f = hand["data"].frequency
         s21h, s21a = hand["data"].s[:, 1, 0], auto["data"].s[:, 1, 0]
         s11h, s11a = hand["data"].s[:, 0, 0], auto["data"].s[:, 0, 0]
@@ -102,13 +123,63 @@ def lines_part(fdtd, folder, threads):
         dph = np.degrees(np.unwrap(np.angle(s21a)) - np.unwrap(np.angle(s21h)))
         k = int(np.argmax(np.abs(ddb)))
         j = int(np.argmax(np.abs(dph)))
-        print("  %s: |S21| differs by at most %.3f dB (at %.2f GHz), its phase by at most %.2f deg (at %.2f GHz)"
-              % (example, abs(ddb[k]), f[k] / 1e9, abs(dph[j]), f[j] / 1e9))
+        print("  %s: |S21| differs by at most %.3f dB (at %.2f GHz), its phase by at most %.2f deg (at %.2f GHz), "
+              "by %.2f deg at the band centre" % (example, abs(ddb[k]), f[k] / 1e9, abs(dph[j]), f[j] / 1e9,
+                                                  abs(dph[len(f) // 2])))
         print("  %s: |S11| hand %.1f ... %.1f dB, auto %.1f ... %.1f dB; |S21| hand %.3f ... %.3f dB, auto %.3f ... %.3f dB"
               % (example, *(lambda a: (a.min(), a.max()))(20 * np.log10(np.abs(s11h))),
                  *(lambda a: (a.min(), a.max()))(20 * np.log10(np.abs(s11a))),
                  *(lambda a: (a.min(), a.max()))(20 * np.log10(np.abs(s21h))),
                  *(lambda a: (a.min(), a.max()))(20 * np.log10(np.abs(s21a)))))
+
+
+def hammerstad_jensen_eeff(w, h, er):
+    u = w / h
+    a = 1 + math.log((u ** 4 + (u / 52) ** 2) / (u ** 4 + 0.432)) / 49 + math.log(1 + (u / 18.1) ** 3) / 18.7
+    b = 0.564 * ((er - 0.9) / (er + 3)) ** 0.053
+    return (er + 1) / 2 + (er - 1) / 2 * (1 + 10 / u) ** (-a * b)
+
+
+def longer_hand(text, extra_mm):
+    """microstrip_thru with its line extra_mm longer (the hand mesh: 0.25 mm along x)."""
+    out = []
+    end = 24 + extra_mm
+    for line in text.split("\n"):
+        if line.startswith("xMesh"):
+            line = "xMesh " + ",".join("%g" % (i * 0.00025) for i in range(int(end / 0.25) + 1))
+        out.append(longer_geometry(line, extra_mm))
+    return "\n".join(out)
+
+
+def longer_geometry(line, extra_mm):
+    line = line.replace("24e-3,6e-3,", "%ge-3,6e-3," % (24 + extra_mm))
+    return line.replace("22e-3,", "%ge-3," % (22 + extra_mm))
+
+
+def eeff_part(fdtd, folder, threads):
+    """eps_eff per unit length from the phase of S21 of a 20 mm and a 40 mm line,
+    which takes the ports out; against Hammerstad-Jensen (quasi-static)."""
+    print("== eeff: microstrip_thru, eps_eff of the line itself (20 mm against 40 mm)")
+    print("  Hammerstad-Jensen, w/h 1.875, eps_r 4.4: %.3f (quasi-static)" % hammerstad_jensen_eeff(1.5, 0.8, 4.4))
+    with open(os.path.join(ROOT, "examples", "microstrip_thru.fdtd")) as f:
+        hand = f.read()
+    with open(os.path.join(ROOT, "examples", "microstrip_thru_auto.fdtd")) as f:
+        twin = f.read()
+    variants = [("hand", hand, lambda t: longer_hand(t, 20))]
+    for cells in (20, 40):
+        variants.append(("auto_n%d" % cells, with_cells(twin, cells),
+                         lambda t: "\n".join(longer_geometry(l, 20) for l in t.split("\n"))))
+    for name, text, longer in variants:
+        short = run(fdtd, folder, "eeff_%s_20" % name, text, threads, False)
+        long_ = run(fdtd, folder, "eeff_%s_40" % name, longer(text), threads, False)
+        f = short["data"].frequency
+        p20 = np.unwrap(np.angle(short["data"].s[:, 1, 0]))
+        p40 = np.unwrap(np.angle(long_["data"].s[:, 1, 0]))
+        eeff = ((p20 - p40) * 299792458.0 / (2 * math.pi * f * 0.020)) ** 2
+        picks = [int(np.argmin(abs(f - g))) for g in (2e9, 5e9, 8e9)]
+        print("  %-8s %6d / %6d nodes: eps_eff %s" % (name, short["nodes"], long_["nodes"], ", ".join(
+            "%.3f at %.0f GHz" % (eeff[k], f[k] / 1e9) for k in picks)))
+        sys.stdout.flush()
 
 
 def patch_figures(r):
@@ -151,7 +222,31 @@ def patch_part(fdtd, folder, threads):
     return hand
 
 
-def convergence_part(fdtd, folder, threads, hand=None):
+def halved(text):
+    """The input with a line added in the middle of every cell."""
+    out = []
+    for line in text.split("\n"):
+        if len(line) > 5 and line[1:6] == "Mesh ":
+            v = [float(x) for x in line[6:].split(",")]
+            fine = [v[0]]
+            for a, b in zip(v, v[1:]):
+                fine += [(a + b) / 2, b]
+            line = line[:6] + ",".join(repr(x) for x in fine)
+        out.append(line)
+    return "\n".join(out)
+
+
+def patch_fine_part(fdtd, folder, threads):
+    print("== patch-fine: the hand mesh with every cell halved (are the edges on lines the difference?)")
+    with open(os.path.join(ROOT, "examples", "patch_antenna.fdtd")) as f:
+        r = run(fdtd, folder, "patch_hand_halved", halved(f.read()), threads, False)
+    fr, dip, dirc = patch_figures(r)
+    print("  " + describe(r))
+    print("    resonance %.4f GHz, S11 dip %.2f dB, directivity %.2f dBi" % (fr / 1e9, dip, dirc))
+    return r
+
+
+def convergence_part(fdtd, folder, threads, hand=None, halved_hand=None):
     print("== convergence: the patch twin for N = 10, 15, 20, 30, 40")
     rows = []
     for n in (10, 15, 20, 30, 40):
@@ -173,7 +268,10 @@ def convergence_part(fdtd, folder, threads, hand=None):
         fig, ax = plt.subplots(figsize=(6, 4))
         ax.plot([row[0] for row in rows], [v / 1e9 for v in f], "o-", label="AutoMesh, R = 1.3")
         if hand is not None:
-            ax.axhline(patch_figures(hand)[0] / 1e9, color="gray", ls="--", label="hand mesh")
+            ax.axhline(patch_figures(hand)[0] / 1e9, color="gray", ls="--", label="hand mesh (%d nodes)" % hand["nodes"])
+        if halved_hand is not None:
+            ax.axhline(patch_figures(halved_hand)[0] / 1e9, color="black", ls=":",
+                       label="hand mesh, cells halved (%d nodes)" % halved_hand["nodes"])
         ax.set_xlabel("cells per wavelength N")
         ax.set_ylabel("resonance (|S11| minimum) / GHz")
         ax.set_title("patch_antenna: resonance against N")
@@ -249,21 +347,30 @@ def main():
     p.add_argument("--threads", type=int, default=2)
     p.add_argument("--out")
     p.add_argument("--run-stub", action="store_true", help="also run the stub filter")
+    p.add_argument("--periods", type=int, help="step limit of every run in pulse lengths (0: none)")
     p.add_argument("parts", nargs="*")
     a = p.parse_args()
+    global PERIODS
+    PERIODS = a.periods
     fdtd = os.path.join(os.path.abspath(a.build), "fdtdsim", "fdtdsim")
     folder = a.out or tempfile.mkdtemp(prefix="automesh-bench-")
     os.makedirs(folder, exist_ok=True)
     parts = a.parts or ["lines", "patch", "convergence", "stub"]
     print("runs in " + folder)
-    hand = None
+    hand = halved_hand = None
     for part in parts:
         if part == "lines":
             lines_part(fdtd, folder, a.threads)
+        elif part == "patch-fine":
+            halved_hand = patch_fine_part(fdtd, folder, a.threads)
+        elif part == "eeff":
+            eeff_part(fdtd, folder, a.threads)
+        elif part == "lines-sweep":
+            lines_part(fdtd, folder, a.threads, (20, 30, 40, 60))
         elif part == "patch":
             hand = patch_part(fdtd, folder, a.threads)
         elif part == "convergence":
-            convergence_part(fdtd, folder, a.threads, hand)
+            convergence_part(fdtd, folder, a.threads, hand, halved_hand)
         elif part == "stub":
             stub_part(fdtd, folder, a.threads, a.run_stub)
         else:

@@ -412,7 +412,7 @@ std::vector<Fixed> fixedLines(const Axis& ax, const std::vector<double>& planeCe
 // The size field on sample points of every gap and the lines it gives.
 class Filler {
 public:
-    Filler(const Mesher& m, const Axis& ax, std::vector<Fixed> fixed) : m(m), ax(ax), fixed(std::move(fixed))
+    Filler(const Mesher& m, const Axis& ax, std::vector<Fixed> fixed) : m(m), fixed(std::move(fixed))
     {
         double smallest = kInf;
         for (std::size_t i = 0; i + 1 < this->fixed.size(); ++i) {
@@ -505,7 +505,6 @@ public:
 
 private:
     const Mesher& m;
-    const Axis& ax;
     std::vector<Fixed> fixed;
     std::vector<double> gapCell;       // lambda/N per gap
     std::vector<std::size_t> gapStart; // first sample of each gap (and the end)
@@ -620,9 +619,7 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
     for (unsigned k = 0; k < 3; ++k)
         thirdsLines(m, axes[k], c.axes[k].edges, k, r.moved, sheetCell, planeGap);
 
-    std::array<Filler*, 3> fillers{};
-    std::vector<Filler> store;
-    store.reserve(3);
+    std::vector<Filler> fillers;
     uint64_t nodes = 1;
     std::array<std::vector<std::size_t>, 3> counts;
     for (unsigned k = 0; k < 3; ++k) {
@@ -633,10 +630,9 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (std::size_t i = 0; i < ax.hard.size(); ++i)
                 if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
                     planeCells[i] = std::min(planeCells[i], sheetCell[sheet]);
-        store.emplace_back(m, ax, fixedLines(ax, planeCells));
-        fillers[k] = &store.back();
-        fillers[k]->field();
-        counts[k] = fillers[k]->counts();
+        fillers.emplace_back(m, ax, fixedLines(ax, planeCells));
+        fillers[k].field();
+        counts[k] = fillers[k].counts();
         std::size_t total = 1;
         for (const std::size_t n : counts[k])
             total += n;
@@ -662,7 +658,7 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
 
     std::array<std::vector<double>, 3> lines;
     for (unsigned k = 0; k < 3; ++k) {
-        Filler& f = *fillers[k];
+        Filler& f = fillers[k];
         for (int round = 0; round < 100; ++round) {
             std::vector<std::size_t> n = f.counts();
             // The time step needs an interior node.
