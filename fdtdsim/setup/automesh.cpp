@@ -262,7 +262,8 @@ void mergeHard(const Mesher& m, Axis& ax, std::vector<HardLine> hard, unsigned k
     std::sort(in.begin(), in.end(), [](const HardLine& a, const HardLine& b) { return a.x < b.x; });
     for (std::size_t i = 0; i < in.size();) {
         std::size_t j = i + 1;
-        while (j < in.size() && in[j].x - in[j - 1].x < m.mergeDistance(ax, in[j - 1].x, in[j].x))
+        while (j < in.size() && (in[j].x == in[j - 1].x ||
+                                 in[j].x - in[j - 1].x < m.mergeDistance(ax, in[j - 1].x, in[j].x)))
             ++j;
         std::size_t keep = i;
         for (std::size_t q = i; q < j; ++q)
@@ -475,7 +476,8 @@ public:
                 sum += (x[j + 1] - x[j]) * (1 / s[j] + 1 / s[j + 1]) / 2;
             if (integrals)
                 integrals->push_back(sum);
-            n.push_back((std::size_t)std::max(1.0, std::ceil(sum - 1e-6)));
+            // Capped: an absurd N must reach the memory refusal, not overflow.
+            n.push_back((std::size_t)std::clamp(std::ceil(sum - 1e-6), 1.0, 1e15));
         }
         return n;
     }
@@ -516,9 +518,10 @@ private:
 std::string checkAutoMeshValues(double cellsPerWavelength, double maxRatio)
 {
     char text[160];
-    if (cellsPerWavelength != 0 && (!(cellsPerWavelength >= 1) || !std::isfinite(cellsPerWavelength))) {
-        std::snprintf(text, sizeof text, "the AutoMesh cells per wavelength %g is not a number of at least 1 (0 for "
-                                         "the default 20)", cellsPerWavelength);
+    // Beyond a million the cell sizes leave the range of doubles.
+    if (cellsPerWavelength != 0 && !(cellsPerWavelength >= 1 && cellsPerWavelength <= 1e6)) {
+        std::snprintf(text, sizeof text, "the AutoMesh cells per wavelength %g is not a number from 1 to 1e6 (0 "
+                                         "for the default 20)", cellsPerWavelength);
         return text;
     }
     if (maxRatio != 0 && (!(maxRatio > 1) || !std::isfinite(maxRatio))) {
@@ -633,12 +636,10 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         fillers.emplace_back(m, ax, fixedLines(ax, planeCells));
         fillers[k].field();
         counts[k] = fillers[k].counts();
-        std::size_t total = 1;
+        double total = 1;
         for (const std::size_t n : counts[k])
-            total += n;
-        nodes = nodes * std::max<uint64_t>(total, 3);
-        if (nodes > (uint64_t(1) << 50))
-            nodes = uint64_t(1) << 50;
+            total += (double)n;
+        nodes = (uint64_t)std::min((double)nodes * std::max(total, 3.0), 1e18);
     }
     // Refused before a single line list is made.
     const uint64_t memory = settings.memoryBytes ? settings.memoryBytes : freeMemoryBytes();
