@@ -276,7 +276,7 @@ def convergence_part(fdtd, folder, threads, hand=None, halved_hand=None):
         ax.set_ylabel("resonance (|S11| minimum) / GHz")
         ax.set_title("patch_antenna: resonance against N")
         ax.grid(True)
-        ax.legend()
+        ax.legend(loc="lower right")
         png = os.path.join(folder, "patch_convergence.png")
         fig.tight_layout()
         fig.savefig(png, dpi=100)
