@@ -6,7 +6,8 @@ prints what it finds).
 
 PART is any of: lines (microstrip_thru, thru_2port: hand mesh against the
 AutoMesh twin, |S21| and its phase over the band), lines-sweep (the same for
-the twins with N = 20, 30, 40, 60), eeff (eps_eff per length of the
+the twins with N = 20, 30, 40, 60), lines-fine (the hand meshes with every
+cell halved against the hand meshes and the twins), eeff (eps_eff per length of the
 microstrip from a 20 mm and a 40 mm line, hand and AutoMesh, against
 Hammerstad-Jensen), patch (patch_antenna:
 resonance, S11 dip, directivity), patch-fine (the hand mesh of the patch
@@ -112,6 +113,27 @@ def lines_part(fdtd, folder, threads, sweep=(20,)):
             print("  " + describe(auto))
             compare_lines(example, hand, auto)
             sys.stdout.flush()
+
+
+def lines_fine_part(fdtd, folder, threads):
+    """Which way a finer hand mesh moves: the hand mesh with every cell halved
+    against the hand mesh and the AutoMesh twin (N = 20)."""
+    print("== lines-fine: the hand meshes with every cell halved")
+    for example in ("microstrip_thru", "thru_2port"):
+        with open(os.path.join(ROOT, "examples", example + ".fdtd")) as f:
+            text = f.read()
+        with open(os.path.join(ROOT, "examples", example + "_auto.fdtd")) as f:
+            twin = f.read()
+        hand = run(fdtd, folder, example + "_hand", text, threads, True)
+        fine = run(fdtd, folder, example + "_hand_halved", halved(text), threads, True)
+        auto = run(fdtd, folder, example + "_auto_n20", twin, threads, True)
+        for r in (hand, fine, auto):
+            print("  " + describe(r))
+        print("  halved hand mesh against the hand mesh:")
+        compare_lines(example, hand, fine)
+        print("  AutoMesh twin against the halved hand mesh:")
+        compare_lines(example, fine, auto)
+        sys.stdout.flush()
 
 
 def compare_lines(example, hand, auto):
@@ -363,6 +385,8 @@ def main():
             lines_part(fdtd, folder, a.threads)
         elif part == "patch-fine":
             halved_hand = patch_fine_part(fdtd, folder, a.threads)
+        elif part == "lines-fine":
+            lines_fine_part(fdtd, folder, a.threads)
         elif part == "eeff":
             eeff_part(fdtd, folder, a.threads)
         elif part == "lines-sweep":
