@@ -193,14 +193,19 @@ int fdtdMain(int argc, char** argv)
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);
         return code;
     }
+    // What the grid moves and what the physics will not like; said once the
+    // run is sure to go ahead (a refusal alone is clearer).
     std::vector<MovedEdge> moved;
-    if (Ranks::root()) {
+    auto warnAboutModel = [&] {
+        if (!Ranks::root())
+            return;
         moved = movedEdges(model);
         reportMovedEdges(moved);
         warnNearAbsorbingFaces(model);
-    }
+    };
     if (preview) {
         // No result file is written, so its checks do not apply.
+        warnAboutModel();
         const int status = simulation.setup();
         if (status < 0)
             return status;
@@ -209,6 +214,7 @@ int fdtdMain(int argc, char** argv)
     // The output file is rank 0's business.
     if (const int refusal = Ranks::broadcastValue(Ranks::root() ? checkBeforeRun(simulation, argv[1]) : 0))
         return refusal;
+    warnAboutModel();
     const int status = simulation.setup();
     if (status < 0)
         return status;
