@@ -59,7 +59,8 @@ void printBanner()
 void printUsage()
 {
     std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN] [--preview PREFIX]\n"
-                "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item)\n"
+                "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item);\n"
+                "       without -v fdtdsim is quiet: progress tokens, warnings and errors only\n"
                 "  -tN  N threads (1 to 16; also -t N, --threads=N)\n"
                 "  -a   excite every port in turn: the complete S-matrix\n"
                 "  -wN  under mpirun: seconds a rank waits for a silent one (default 120)\n"
