@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atomicfile.h"
 #include "dumpsetup.h"
@@ -11,7 +12,9 @@
 #include "inputfile.h"
 #include "model.h"
 #include "parser.h"
+#include "physicswarnings.h"
 #include "prepare.h"
+#include "preview.h"
 #include "ranks.h"
 #include "simulation.h"
 #include "verbose.h"
@@ -55,11 +58,15 @@ void printBanner()
 
 void printUsage()
 {
-    std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN] [--print-mesh]\n"
-                "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item)\n"
+    std::printf("usage: fdtdsim INPUT [-vN] [-tN] [-a] [-wN] [--preview PREFIX] [--print-mesh]\n"
+                "  -vN  verbose level N (0: progress messages, 1 and above: every parsed item);\n"
+                "       without -v fdtdsim is quiet: progress tokens, warnings and errors only\n"
                 "  -tN  N threads (1 to 16; also -t N, --threads=N)\n"
                 "  -a   excite every port in turn: the complete S-matrix\n"
                 "  -wN  under mpirun: seconds a rank waits for a silent one (default 120)\n"
+                "  --preview PREFIX  set up without running: print the grid summary, write the\n"
+                "       voxelised model PREFIX.h5/PREFIX.xmf (eps_r, sigma, metal, ports; for\n"
+                "       ParaView) and the slices PREFIX_xy.png, _xz.png, _yz.png (needs gnuplot)\n"
                 "  --print-mesh  write the input with the mesh lines an AutoMesh line makes, then end\n"
                 "       fdtdsim --help | --version\n"
                 "The input language and the exit statuses: docs/fdtdsim-input.md.\n");
@@ -103,8 +110,22 @@ int fdtdMain(int argc, char** argv)
         printMesh = printMesh || std::strcmp(argv[i], "--print-mesh") == 0;
     FILE* info = printMesh ? stderr : stdout;
     double rankTimeout = 120.0;
+    std::string previewPrefix;
+    bool preview = false;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--preview") == 0 || std::strncmp(arg, "--preview=", 10) == 0) {
+            if (arg[9] == '=')
+                previewPrefix = arg + 10;
+            else if (i + 1 < argc)
+                previewPrefix = argv[++i];
+            if (previewPrefix.empty()) {
+                std::fprintf(stderr, "ERROR: --preview needs a file name prefix (--preview PREFIX).\n");
+                return -1;
+            }
+            preview = true;
+            continue;
+        }
         // "-t 2" and "--threads=2" (or "--threads 2") mean "-t2"; "-v 1" means "-v1".
         std::string joined;
         if ((std::strcmp(arg, "-t") == 0 || std::strcmp(arg, "--threads") == 0) && i + 1 < argc &&
@@ -188,9 +209,28 @@ int fdtdMain(int argc, char** argv)
         std::fprintf(stderr, "ERROR: Input file corrupt (%d).\n", code);
         return code;
     }
+    // What the grid moves and what the physics will not like; said once the
+    // run is sure to go ahead (a refusal alone is clearer).
+    std::vector<MovedEdge> moved;
+    auto warnAboutModel = [&] {
+        if (!Ranks::root())
+            return;
+        moved = movedEdges(model);
+        reportMovedEdges(moved);
+        warnNearAbsorbingFaces(model);
+    };
+    if (preview) {
+        // No result file is written, so its checks do not apply.
+        warnAboutModel();
+        const int status = simulation.setup();
+        if (status < 0)
+            return status;
+        return Ranks::root() ? writePreview(model, simulation, previewPrefix, moved) : 0;
+    }
     // The output file is rank 0's business.
     if (const int refusal = Ranks::broadcastValue(Ranks::root() ? checkBeforeRun(simulation, argv[1]) : 0))
         return refusal;
+    warnAboutModel();
     const int status = simulation.setup();
     if (status < 0)
         return status;
@@ -210,5 +250,7 @@ int fdtdMain(int argc, char** argv)
                      outcome == kStoppedBySignal ? "by a signal" : "by an ABORT file", outcome);
         std::fflush(stderr);
     }
+    if (Ranks::root())
+        warnNotConverged(simulation);
     return outcome;
 }

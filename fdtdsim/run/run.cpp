@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exitcodes.h"
+#include "physicswarnings.h"
 #include "runcontrol.h"
 #include "simulation.h"
 #include "stoprequest.h"
@@ -61,7 +62,10 @@ bool Simulation::run()
         return runEveryPort();
     stepUntilDecayed();
     finishRadiation();
-    return writeOutputs();
+    const bool written = writeOutputs();
+    if (Ranks::root())
+        warnNonPassive(*this);
+    return written;
 }
 
 void Simulation::stepUntilDecayed()
@@ -95,6 +99,11 @@ void Simulation::stepUntilDecayed()
         const uint32_t s = engine->step;
         if (s >= maxSteps) {
             std::fputs("WARNING: Maximum time reached before energy decayed.\n", stderr);
+            // Before the pulse is over the ratio is still 1 (0 dB).
+            const double decay = ratio > 0 ? -10.0 * std::log10(ratio) : 0.0;
+            if (!maxTimeReached || decay < decayAtLimitDb)
+                decayAtLimitDb = decay;
+            maxTimeReached = true;
             break;
         }
         // The decay is tested after every batch once the pulse is over: by

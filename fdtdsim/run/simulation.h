@@ -79,6 +79,10 @@ public:
     // Set when a stop request ended the time loop: kStoppedBySignal or
     // kStoppedByAbortFile (exitcodes.h); 0 otherwise.
     int stopStatus = 0;
+    // Set when a time loop ended at maxSteps, with the energy decay it had
+    // reached then (dB; the least of the excitations of an every-port run).
+    bool maxTimeReached = false;
+    double decayAtLimitDb = 0.0;
     // The ABORT marker; the run starts with the construction.
     AbortMarker abortMarker;
     // Seconds a rank waits in the time loop for a message of another before

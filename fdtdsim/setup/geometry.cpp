@@ -2,6 +2,7 @@
 #include "geometry.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "electric.h"
 #include "materials.h"
@@ -210,4 +211,134 @@ bool GeoPolygon::isInside(const double p[3]) const
         up0 = up;
     }
     return winding != 0;
+}
+
+// ---- edges that the mesh moves ----
+
+namespace {
+
+// The nearest mesh line of v and the cell around it; false beyond the mesh.
+bool nearestLine(const std::vector<double>& l, double v, double& placed, double& cell)
+{
+    if (l.size() < 2 || !(v >= l.front() && v <= l.back()))
+        return false;
+    std::size_t i = 1;
+    while (i + 1 < l.size() && l[i] < v)
+        ++i;
+    cell = l[i] - l[i - 1];
+    placed = v - l[i - 1] <= l[i] - v ? l[i - 1] : l[i];
+    return true;
+}
+
+void check(std::vector<MovedEdge>& out, const Model& model, MovedEdge e, unsigned axis, double v)
+{
+    double placed, cell;
+    if (!nearestLine(model.mesh.nodes[axis], v, placed, cell))
+        return;
+    const double moved = v > placed ? v - placed : placed - v;
+    if (!(moved > 0.1 * cell))
+        return;
+    // A rectangle gives each coordinate twice; one report is enough.
+    for (const MovedEdge& o : out)
+        if (o.line == e.line && o.axis == axis && o.given == v && std::strcmp(o.what, e.what) == 0)
+            return;
+    e.axis = axis;
+    e.given = v;
+    e.placed = placed;
+    e.cell = cell;
+    out.push_back(e);
+}
+
+} // namespace
+
+std::vector<MovedEdge> movedEdges(const Model& model)
+{
+    std::vector<MovedEdge> out;
+    for (const ModelItem& item : model.items) {
+        if (const auto* section = std::get_if<MaterialSection>(&item)) {
+            const bool dielectric = std::holds_alternative<DielectricValues>(section->values);
+            for (const Shape& shape : section->shapes) {
+                MovedEdge e;
+                e.line = shape.line.number;
+                e.dielectric = dielectric;
+                if (const auto* cube = std::get_if<CubeShape>(&shape.form)) {
+                    e.what = "Cube";
+                    for (unsigned k = 0; k < 3; ++k) {
+                        check(out, model, e, k, cube->first[k]);
+                        check(out, model, e, k, cube->second[k]);
+                    }
+                } else if (const auto* polygon = std::get_if<PolygonShape>(&shape.form)) {
+                    e.what = "Polygon";
+                    if (polygon->axis > 2)
+                        continue;
+                    check(out, model, e, polygon->axis, polygon->position);
+                    for (std::size_t i = 0; i + 1 < polygon->vertices.size(); i += 2) {
+                        check(out, model, e, (polygon->axis + 1) % 3, polygon->vertices[i]);
+                        check(out, model, e, (polygon->axis + 2) % 3, polygon->vertices[i + 1]);
+                    }
+                } else {
+                    // The curved surface is a staircase anyway; the end
+                    // faces of an axis-parallel cylinder are edges.
+                    const auto& c = std::get<CylinderShape>(shape.form);
+                    e.what = "Cylinder";
+                    int along = -1, differ = 0;
+                    for (unsigned k = 0; k < 3; ++k)
+                        if (c.first[k] != c.second[k]) {
+                            along = (int)k;
+                            ++differ;
+                        }
+                    if (differ == 1) {
+                        check(out, model, e, (unsigned)along, c.first[along]);
+                        check(out, model, e, (unsigned)along, c.second[along]);
+                    }
+                }
+            }
+        } else if (const auto* electric = std::get_if<ElectricLine>(&item)) {
+            MovedEdge e;
+            e.line = electric->line.number;
+            e.what = electric->port >= 1 ? "port" : "element";
+            e.port = electric->port;
+            for (unsigned k = 0; k < 3; ++k) {
+                check(out, model, e, k, electric->first[k]);
+                check(out, model, e, k, electric->second[k]);
+            }
+        }
+    }
+    return out;
+}
+
+void reportMovedEdges(const std::vector<MovedEdge>& edges)
+{
+    if (edges.empty())
+        return;
+    if (verbose < 0) {
+        std::fprintf(stderr,
+                     "WARNING: %zu object edge%s or port end%s lie more than 10 %% of a cell off the mesh lines and "
+                     "are moved onto them; -v0 lists them.\n",
+                     edges.size(), edges.size() == 1 ? "" : "s", edges.size() == 1 ? "" : "s");
+        return;
+    }
+    const char axisName[3] = {'x', 'y', 'z'};
+    for (const MovedEdge& e : edges) {
+        char who[64];
+        if (e.port >= 1)
+            std::snprintf(who, sizeof who, "port %d", e.port);
+        else if (e.what[0] == 'e')
+            std::snprintf(who, sizeof who, "Electric element");
+        else
+            std::snprintf(who, sizeof who, "%s %s", e.dielectric ? "dielectric" : "metal", e.what);
+        const double moved = e.given > e.placed ? e.given - e.placed : e.placed - e.given;
+        if (e.dielectric)
+            std::fprintf(stderr,
+                         "WARNING: Line %zu: %s: %c = %g mm lies %g mm off the mesh line at %g mm (%.0f %% of the %g "
+                         "mm cell); the cells there get a mean permittivity.\n",
+                         e.line, who, axisName[e.axis], e.given * 1e3, moved * 1e3, e.placed * 1e3,
+                         100.0 * moved / e.cell, e.cell * 1e3);
+        else
+            std::fprintf(stderr,
+                         "WARNING: Line %zu: %s: %c = %g mm moved to the mesh line at %g mm (by %g mm, %.0f %% of the "
+                         "%g mm cell).\n",
+                         e.line, who, axisName[e.axis], e.given * 1e3, e.placed * 1e3, moved * 1e3,
+                         100.0 * moved / e.cell, e.cell * 1e3);
+    }
 }

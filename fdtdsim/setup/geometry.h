@@ -65,6 +65,26 @@ public:
 // corners sorted, bounding box set, echoed at verbose level 1.
 GeoObject* addShape(MatMaterial* material, const Shape& shape);
 
+// An object edge or a port end that lies off the mesh lines by more than
+// a tenth of its cell: the grid puts it on the nearest line.
+struct MovedEdge {
+    std::size_t line = 0; // input line of the shape or Electric line
+    const char* what = ""; // "Cube", "Polygon", "Cylinder", "port", "element"
+    bool dielectric = false;
+    int port = 0;         // for ports and elements
+    unsigned axis = 0;
+    double given = 0, placed = 0, cell = 0; // metres
+};
+
+// Every such edge of the model's shapes (faces of cubes, the plane and the
+// vertex coordinates of polygons, the ends of axis-parallel cylinders) and
+// of its Electric boxes, measured against the input's mesh lines. Values
+// beyond the mesh are clipped, not moved, and are left out.
+std::vector<MovedEdge> movedEdges(const Model& model);
+// At verbose level 0 and above one warning per edge, in quiet mode one with
+// their count (standard error).
+void reportMovedEdges(const std::vector<MovedEdge>& edges);
+
 class Geometry {
 public:
     Geometry() = default;
