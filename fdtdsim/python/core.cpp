@@ -512,7 +512,11 @@ py::tuple runModel(const py::dict& modelDict, unsigned threads, bool allPorts, p
             try {
                 progress(p.step, p.energyDb, p.megaCellsPerSecond);
             } catch (py::error_already_set& e) {
-                pending = std::make_unique<py::error_already_set>(std::move(e));
+                // Ctrl-C met inside the callback is still Ctrl-C.
+                if (e.matches(PyExc_KeyboardInterrupt))
+                    interrupted = true;
+                else
+                    pending = std::make_unique<py::error_already_set>(std::move(e));
             }
         };
     // Ctrl-C reaches Python's own handler, which only notes it; it is taken

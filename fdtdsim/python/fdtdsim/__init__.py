@@ -409,7 +409,8 @@ class Simulation:
             mesh = self._model["mesh"]
             if any(len(a) < 3 for a in mesh):
                 return
-            _check_alone(mesh=_copy.deepcopy(mesh), items=[data])
+            _check_alone(mesh=_copy.deepcopy(mesh), boundary=list(self._model["boundary"]),
+                         pml=_copy.deepcopy(self._model["pml"]), items=[data])
             return
         _check_alone(items=[data])
 
