@@ -9,4 +9,8 @@ for module in pytest numpy; do
     exit 77
   fi
 done
-exec "$python" -m pytest -q -p no:cacheprovider "$test"
+# A scratch folder of this file's own (pytest empties it first), not the
+# machine-wide /tmp/pytest-of-USER that other runs clean up.
+scratch=${FDTD_PY_SCRATCH:-${TMPDIR:-/tmp}/fdtdsim-python-tests}/$(basename "$test" .py)
+mkdir -p "$(dirname "$scratch")"
+exec "$python" -m pytest -q -p no:cacheprovider --basetemp "$scratch" "$test"
