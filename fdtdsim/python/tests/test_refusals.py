@@ -123,3 +123,19 @@ def test_whole_input_refusals_match_the_command_line(name, change, when, status,
 def test_threads_outside_the_range_are_refused():
     with pytest.raises(ValueError):
         tiny_sim().run(threads=17)
+
+
+def test_files_are_loaded_as_the_command_line_loads_them(scratch):
+    with open("nul.fdtd", "wb") as f:
+        f.write(TINY_TEXT.replace("Cube 0,0,0", "Cube 0,\0,0").encode())
+    with open("crlf.fdtd", "wb") as f:
+        f.write(TINY_TEXT.replace("\n", "\r\n").encode())
+    with pytest.raises(fdtdsim.InputError) as raised:
+        fdtdsim.read_input("nul.fdtd")
+    code, out, err = cli("nul.fdtd")
+    assert code == raised.value.exit_status == 256 - 33 and raised.value.message in err
+    # CR LF line ends read as LF, as the command line reads them.
+    assert fdtdsim.read_input("crlf.fdtd") == tiny_sim()
+    with pytest.raises(fdtdsim.InputError) as raised:
+        fdtdsim.read_input("missing.fdtd")
+    assert raised.value.status == -1

@@ -129,3 +129,16 @@ def test_fdtd2touchstone_reads_both_kinds_alike(options, scratch):
         assert q.returncode == 0, q.stderr
         outputs.append((open(name + suffix).read().replace(name, "RUN"), open(name + ".csv").read()))
     assert outputs[0] == outputs[1]
+
+
+def test_network_and_pattern_cut(scratch):
+    skrf = pytest.importorskip("skrf", reason="scikit-rf (python3-scikit-rf) gives the Network")
+    dat, h5 = run_both(TINY_TEXT.replace("Boundary", RADIATION + "Boundary"), "-a")
+    net = h5.to_network()
+    assert isinstance(net, skrf.Network)
+    assert np.array_equal(net.s, h5.s) and np.array_equal(net.f, h5.frequencies)
+    np.testing.assert_array_equal(net.z0[0], [50.0, 50.0])
+    angles, dbi = h5.far_field.cut(elevation=0)
+    assert same_bits(angles, h5.far_field.azimuth)
+    row = int(np.argmin(np.abs(h5.far_field.elevation)))
+    assert same_bits(dbi, 10 * np.log10(h5.far_field.directivity[0, row, :]))
