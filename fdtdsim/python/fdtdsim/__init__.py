@@ -64,7 +64,7 @@ def _warn(text):
         _sys.stderr.write(text)
 
 
-def _refuse_unless_ok(result, unlocated=False):
+def _refuse_unless_ok(result):
     status, errors, warnings = result[0], result[1], result[2]
     if status != 0:
         raise InputError(errors or "refused with status %d" % status, status)
@@ -116,8 +116,7 @@ class Mesh:
 
     def _set(self, k, nodes):
         nodes = [float(v) for v in nodes]
-        mesh = [[0.0, 1.0, 2.0]] * 3
-        mesh = [list(a) for a in mesh]
+        mesh = [[0.0, 1.0, 2.0] for _ in range(3)]
         mesh[k] = nodes
         _check_alone(mesh=mesh)
         self._sim._model["mesh"][k] = nodes

@@ -39,7 +39,6 @@ def test_a_changed_value_makes_another_model():
     sim = tiny_sim()
     other = sim.copy()
     assert other == sim
-    other.items[1].shapes  # a handle of the copy
     other.items[2].resistance = 75
     assert other != sim
     assert sim.items[2].resistance == 50.0

@@ -61,19 +61,17 @@ def test_python_run_equals_command_line_run(threads, scratch):
 
 
 def test_all_ports_matrix_equals_command_line(scratch):
-    with open("thru.fdtd", "w") as f:
-        f.write(thru_text("thru.dat").replace("Radiation 5e9,8e9 19 9 3\n", "")
-                .replace("Dump", "#Dump").replace("Signals", "#Signals"))
-    # Comment lines may not stand among the items: take the dump lines out.
-    text = "".join(l for l in open("thru.fdtd") if not l.startswith("#D") and not l.startswith("#S"))
+    # Without the far field, dumps and signals: the S-matrix alone.
+    text = "".join(line for line in thru_text("thru.dat").splitlines(True)
+                   if not line.startswith(("Radiation", "Dump", "Signals")))
     with open("thru.fdtd", "w") as f:
         f.write(text)
     status, out, err = cli("thru.fdtd", "-t2", "-a")
     assert status == 0, err
     reference = fdtdsim.read_result("thru.dat")
-    res = fdtdsim.read_input("thru.fdtd")
-    res.output = ""
-    got = res.run(threads=2, all_ports=True)
+    sim = fdtdsim.read_input("thru.fdtd")
+    sim.output = ""
+    got = sim.run(threads=2, all_ports=True)
     assert got.excited_ports == 2 and reference.excited_ports == 2
     assert same_bits(got.s, reference.s)
     assert not np.isnan(got.s).any()
