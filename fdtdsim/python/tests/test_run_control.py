@@ -3,6 +3,7 @@ after another."""
 import os
 import signal
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -25,12 +26,27 @@ def long_run(output=""):
 
 def test_ctrl_c_stops_cleanly_and_returns_the_results_so_far(scratch):
     calls = []
+    # Python threads go on while the run steps (the lock is released).
+    ticks, done = [0], threading.Event()
+
+    def tick():
+        while not done.is_set():
+            ticks[0] += 1
+            time.sleep(0.001)
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
     timer = threading.Timer(2.5, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
+        started = time.monotonic()
         res = long_run("stopped.h5").run(progress=lambda *a: calls.append(a))
+        seconds = time.monotonic() - started
     finally:
         timer.cancel()
+        done.set()
+        ticker.join()
+    assert seconds > 2 and ticks[0] > 100 * seconds, (ticks, seconds)
     assert res.interrupted and not res.converged
     assert res.status == -43  # the command line's status of a run stopped by a signal
     assert res.steps > 0 and np.isfinite(res.s[:, :, 0]).all()
