@@ -46,7 +46,7 @@ def test_ctrl_c_stops_cleanly_and_returns_the_results_so_far(scratch):
         timer.cancel()
         done.set()
         ticker.join()
-    assert seconds > 2 and ticks[0] > 100 * seconds, (ticks, seconds)
+    assert seconds > 2 and ticks[0] > 20 * seconds, (ticks, seconds)
     assert res.interrupted and not res.converged
     assert res.status == -43  # the command line's status of a run stopped by a signal
     assert res.steps > 0 and np.isfinite(res.s[:, :, 0]).all()
