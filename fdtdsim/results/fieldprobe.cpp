@@ -104,7 +104,7 @@ void FieldProbe::finish()
                                     engine->lines[2].data() + lo[2]};
         setup->addFace(size, coords, eSum, hSum);
     }
-    if (verbose < 0) {
+    if (verbose == -1) { // the tokens of the quiet level only
         std::printf("\t%02d", (int)number * 16 + 19);
         std::fflush(stdout);
     }

@@ -104,7 +104,8 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     // disk or a kill never leaves a partial result in place of an old one.
     AtomicFile output;
     std::string error;
-    if (!output.open(fileName, error)) {
+    const bool toFile = !fileName.empty();
+    if (toFile && !output.open(fileName, error)) {
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
     }
@@ -130,7 +131,12 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
             if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
                 ++nonFinite;
 
-    Dataset d;
+    content.dataset = Dataset{};
+    content.impedance.clear();
+    content.radiationFrequencies.clear();
+    for (double r : z)
+        content.impedance.push_back(std::fabs(r));
+    Dataset& d = content.dataset;
     for (std::size_t p = 1; p <= P; ++p) {
         const char name[4] = {'S', char(48 + p), '1', 0};
         add(d, name, false, "frequency").values.assign(s.begin() + (p - 1) * F, s.begin() + p * F);
@@ -151,12 +157,38 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         std::vector<RadiationSetup*> patterns{radiation};
         patterns.insert(patterns.end(), furtherRadiation.begin(), furtherRadiation.end());
         addRadiation(d, patterns, *spectra[0]);
+        for (const RadiationSetup* r : patterns)
+            content.radiationFrequencies.push_back(double(r->frequency));
     }
     add(d, "frequency", true).values.assign(frequencies.begin(), frequencies.end());
 
-    const std::vector<unsigned char> bytes = encodeDataset(d);
-    headerSize = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 |
-                 uint32_t(bytes[15]) << 24;
+    if (toFile) {
+        std::vector<unsigned char> bytes;
+        if (wantsHdf5(fileName)) {
+            error = encodeResultsHdf5(content, bytes);
+            if (!error.empty()) {
+                std::fprintf(stderr, "ERROR: %s: %s.\n", fileName.c_str(), error.c_str());
+                return false;
+            }
+        } else {
+            bytes = encodeDataset(d);
+            headerSize = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8 | uint32_t(bytes[14]) << 16 |
+                         uint32_t(bytes[15]) << 24;
+        }
+        if (!writeBytes(output, bytes))
+            return false;
+    }
+    if (nonFinite)
+        std::fprintf(stderr,
+                     "WARNING: %zu of the %zu S-parameter values are not finite (NaN or infinite); "
+                     "they are in the result file as they are.\n",
+                     nonFinite, s.size() * (1 + otherColumns.size()));
+    return true;
+}
+
+bool ResultWriter::writeBytes(AtomicFile& output, const std::vector<unsigned char>& bytes)
+{
+    std::string error;
     // A full disk shows up here for a file larger than the stream's buffer,
     // else as a stream error at the final flush.
     errno = 0;
@@ -169,11 +201,6 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         std::fprintf(stderr, "ERROR: %s.\n", error.c_str());
         return false;
     }
-    if (nonFinite)
-        std::fprintf(stderr,
-                     "WARNING: %zu of the %zu S-parameter values are not finite (NaN or infinite); "
-                     "they are in the result file as they are.\n",
-                     nonFinite, s.size() * (1 + otherColumns.size()));
     return true;
 }
 

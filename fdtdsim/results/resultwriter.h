@@ -1,12 +1,16 @@
 #pragma once
 // Result dataset writer: S-parameters (and the far field) into a "ZarnData"
-// file. The parser fills the file name, ports and frequencies.
+// file, or an HDF5 file for a name ending in ".h5". The parser fills the
+// file name, ports and frequencies.
 #include <cstdint>
 #include <complex>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "h5results.h"
+
+class AtomicFile;
 class CurrentProbe;
 class VoltageProbe;
 class RadiationSetup;
@@ -18,7 +22,8 @@ public:
     ResultWriter(const ResultWriter&) = delete;
     ResultWriter& operator=(const ResultWriter&) = delete;
 
-    // False when nothing could be written.
+    // False when nothing could be written. An empty file name keeps the
+    // result in `content` only (a run inside another program).
     bool writeResults(RadiationSetup* radiation);
     // The radiation variables of every radiation frequency, block after
     // block: pattern, field components, directivity, efficiency and the
@@ -49,8 +54,17 @@ public:
     // entries S12 ... SP2, ..., S1P ... SPP and "port_impedance" after the
     // port-1 column.
     std::vector<std::vector<std::complex<double>>> otherColumns;
+    // The last result: the variables of the dataset, the port resistances
+    // and the far-field frequencies; its facts are the caller's to fill
+    // before writeResults (an HDF5 file stores them).
+    ResultContent content;
     // Size of the entry block of the last written file.
     uint32_t headerSize = 0;
     // S-parameter values of the last written file that are NaN or infinite.
     std::size_t nonFinite = 0;
+
+private:
+    // The file's bytes through the temporary and the rename; false after
+    // the "ERROR:" line.
+    bool writeBytes(AtomicFile& output, const std::vector<unsigned char>& bytes);
 };

@@ -139,7 +139,7 @@ bool Simulation::runEveryPort()
     const bool written = writeOutputs();
     // Rank 0 alone holds the spectra. The option is new, so no front end
     // that reads the quiet progress tokens meets this line.
-    if (Ranks::root() && !stopStatus) {
+    if (Ranks::root() && !stopStatus && verbose >= -1) {
         std::printf("%s%s\n", verbose < 0 ? "\n" : "",
                     formatSummary(summariseSMatrix(results.frequencies, P, matrix), F).c_str());
         std::fflush(stdout);

@@ -16,6 +16,7 @@
 #include "prepare.h"
 #include "preview.h"
 #include "ranks.h"
+#include "session.h"
 #include "simulation.h"
 #include "verbose.h"
 
@@ -24,35 +25,10 @@ namespace {
 // The time loop runs the calling thread plus at most 15 workers.
 constexpr long kMaxThreads = 16;
 
-// What would make the whole run useless: nothing to excite, or a result
-// file that cannot be written (found out only after the run otherwise).
-int checkBeforeRun(const Simulation& simulation, const char* input)
-{
-    const std::string& output = simulation.results.fileName;
-    if (!simulation.results.excitedCurrent) {
-        std::fprintf(stderr, "ERROR: The input has no port 1 (an Electric line with port number 1); nothing would "
-                             "excite the fields.\n");
-        return kNoPortOne;
-    }
-    if (sameFile(input, output)) {
-        std::fprintf(stderr, "ERROR: The output file '%s' on the Sim line is the input file.\n", output.c_str());
-        return kOutputIsInput;
-    }
-    if (const int collision = checkOutputCollisions(output, simulation.dumpRequests, simulation.signalsPath, input))
-        return collision;
-    const std::string reason = checkCreatable(output);
-    if (!reason.empty()) {
-        std::fprintf(stderr, "ERROR: Cannot create the output file '%s' before the run: %s.\n", output.c_str(),
-                     reason.c_str());
-        return kOutputNotCreatable;
-    }
-    return 0;
-}
-
 void printBanner()
 {
     std::printf("FDTD simulator for electro-magnetics\n");
-    std::printf(" Veltram 5.9\n");
+    std::printf(" %s\n", kFdtdsimVersion);
     std::printf("Distributed as part of the RF engineering suite.\n");
 }
 
@@ -99,7 +75,7 @@ int fdtdMain(int argc, char** argv)
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("fdtdsim (Veltram 5.9)\n");
+        std::printf("fdtdsim (%s)\n", kFdtdsimVersion);
         return 0;
     }
     long threads = 1;
@@ -189,6 +165,8 @@ int fdtdMain(int argc, char** argv)
     Simulation simulation((unsigned)threads);
     simulation.allPorts = allPorts;
     simulation.rankTimeout = rankTimeout;
+    // The parser cuts the text into pieces; an HDF5 result keeps it whole.
+    simulation.results.content.facts.input.assign(text, length);
     Model model;
     if (printMesh)
         verbose = -1;
@@ -227,30 +205,7 @@ int fdtdMain(int argc, char** argv)
             return status;
         return Ranks::root() ? writePreview(model, simulation, previewPrefix, moved) : 0;
     }
-    // The output file is rank 0's business.
-    if (const int refusal = Ranks::broadcastValue(Ranks::root() ? checkBeforeRun(simulation, argv[1]) : 0))
+    if (const int refusal = setUpForRun(simulation, argv[1], warnAboutModel))
         return refusal;
-    warnAboutModel();
-    const int status = simulation.setup();
-    if (status < 0)
-        return status;
-    // A result file that could not be written must not end as a success.
-    const bool saved = simulation.run();
-    // Rank 0 wrote the files; its outcome is every rank's exit status.
-    const int outcome = Ranks::broadcastValue(!saved                        ? kResultsNotSaved
-                                              : !simulation.outputsComplete ? kDumpNotWritten
-                                              : simulation.stopStatus       ? simulation.stopStatus
-                                              : simulation.results.nonFinite ? kNonFiniteResults
-                                                                             : 0);
-    // A stopped run must not pass for a finished one, also in a log's tail.
-    if (outcome == kStoppedBySignal || outcome == kStoppedByAbortFile) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "WARNING: The run was stopped %s before the energy decayed; the results so far are "
-                             "written. Exit status %d.\n",
-                     outcome == kStoppedBySignal ? "by a signal" : "by an ABORT file", outcome);
-        std::fflush(stderr);
-    }
-    if (Ranks::root())
-        warnNotConverged(simulation);
-    return outcome;
+    return runToOutcome(simulation);
 }

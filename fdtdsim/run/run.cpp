@@ -8,6 +8,7 @@
 #include "exitcodes.h"
 #include "physicswarnings.h"
 #include "runcontrol.h"
+#include "session.h"
 #include "simulation.h"
 #include "stoprequest.h"
 
@@ -72,14 +73,15 @@ void Simulation::stepUntilDecayed()
 {
     const Excitation* ex = excitation.get();
     const uint32_t length = ex->length;
-    const bool quiet = verbose < 0;
+    const bool quiet = verbose == -1;
+    const bool silent = verbose < -1;
 
     uint32_t lastProgress = 0;
     if (quiet) {
         std::fputs("\t01", stdout);
         std::fflush(stdout);
         lastProgress = 2;
-    } else {
+    } else if (!silent) {
         std::fputs("Running FDTD simulation...\n", stdout);
     }
 
@@ -120,22 +122,25 @@ void Simulation::stepUntilDecayed()
         }
         const long long now = millisecondClock();
         if (double(now - lastReport) >= 1000.0) {
-            if (!quiet) {
-                const double speed = double(uint32_t(s - lastStep)) * megaCells / double(now - lastReport) * 1000.0;
-                std::printf("Timestep %d: %1.1f MC/s, %1.1f dB\n", int(s), speed, std::fabs(10.0 * std::log10(ratio)));
-                lastStep = s;
-            } else {
+            const double speed = double(uint32_t(s - lastStep)) * megaCells / double(now - lastReport) * 1000.0;
+            if (hooks.progress)
+                hooks.progress({s, 10.0 * std::log10(ratio), speed});
+            if (quiet) {
                 if (nextProgressToken(s, length, ratio, energyLimit, lastProgress)) {
                     std::printf("\t%02d", int(lastProgress));
                     std::fflush(stdout);
                 }
+            } else if (!silent) {
+                std::printf("Timestep %d: %1.1f MC/s, %1.1f dB\n", int(s), speed, std::fabs(10.0 * std::log10(ratio)));
             }
+            lastStep = s;
             lastReport = now;
         }
         // Rank 0 looks for the marker, and any rank may have been signalled:
         // every rank stops after the same batch, so the results are those
         // of one process stopped there.
-        std::vector<unsigned char> asked = {Ranks::root() && abortMarker.requested(), stopSignal() != 0};
+        std::vector<unsigned char> asked = {Ranks::root() && abortMarker.requested(),
+                                            stopSignal() != 0 || (hooks.stopRequested && hooks.stopRequested())};
         Ranks::anyOf(asked);
         if (asked[0] || asked[1]) {
             std::fputs(asked[1] ? "WARNING: Stopped by signal before energy decayed.\n"
@@ -150,18 +155,21 @@ void Simulation::stepUntilDecayed()
             break;
         }
     } while (ratio > energyLimit);
+    stepsRun += engine->step;
+    finalEnergyRatio = ratio;
+    decayed = decayed && !(ratio > energyLimit) && !stopStatus;
 
     long long t1 = millisecondClock();
-    if (!quiet)
+    if (!quiet && !silent)
         std::printf("Performed %d iterations in %1.1f sec\n", int(engine->step), double(t1 - t0) * 0.001);
-    if (!quiet && engine->distributed() && t1 > t0)
+    if (!quiet && !silent && engine->distributed() && t1 > t0)
         std::printf("Halo exchange: %1.1f sec on rank 0 (%1.1f %%)\n", Ranks::exchangeSeconds(),
                     Ranks::exchangeSeconds() * 100000.0 / double(t1 - t0));
 }
 
 void Simulation::finishRadiation()
 {
-    const bool quiet = verbose < 0;
+    const bool quiet = verbose == -1;
     const long long t1 = millisecondClock();
     if (radiation) {
         if (quiet) {
@@ -169,7 +177,7 @@ void Simulation::finishRadiation()
             std::fflush(stdout);
         }
         engine->finishProbes();
-        if (!quiet)
+        if (verbose >= 0)
             std::printf("Time for calculating radiation: %1.1f sec\n", double(millisecondClock() - t1) * 0.001);
     }
 }
@@ -179,6 +187,14 @@ bool Simulation::writeOutputs()
     // Rank 0 alone holds the spectra and writes the file.
     if (!Ranks::root())
         return true;
+    ResultFacts& facts = results.content.facts;
+    facts.known = true;
+    facts.steps = stepsRun;
+    facts.finalEnergyDb = 10.0 * std::log10(finalEnergyRatio);
+    facts.converged = decayed;
+    facts.threads = engine->activeThreads();
+    facts.ranks = unsigned(Ranks::size());
+    facts.version = kFdtdsimVersion;
     const bool written = results.writeResults(radiation.get());
     if (!written)
         std::fputs("ERROR: Can't save results into file.\n", stderr);

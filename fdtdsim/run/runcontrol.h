@@ -2,6 +2,10 @@
 // Helpers of Simulation::run shared with its tests.
 #include <cstdint>
 
+// Verbose level of a run inside another program: no progress tokens and no
+// progress messages (its hooks report instead); warnings and errors stay.
+constexpr int kSilentLevel = -2;
+
 // Steps per batch: nyquistSteps / samplesPerNyquist, at least 1.
 uint32_t batchLength(uint32_t nyquistSteps, uint32_t samplesPerNyquist);
 // Milliseconds of a monotonic wall clock.

@@ -2,6 +2,7 @@
 // Top-level object of one run: owns the engine, the geometry, the result
 // writer, the excitation and the optional far-field request.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine.h"
@@ -11,6 +12,23 @@
 #include "dumpsetup.h"
 #include "resultwriter.h"
 #include "stoprequest.h"
+
+// About once a second during the time loop: the step, the field energy in dB
+// of its peak (0 while the pulse runs) and the speed in million cell updates
+// per second.
+struct RunProgress {
+    uint32_t step;
+    double energyDb;
+    double megaCellsPerSecond;
+};
+
+// What a program that runs the simulation inside itself adds to the loop;
+// the command line sets neither.
+struct RunHooks {
+    std::function<void(const RunProgress&)> progress;
+    // Asked after every batch: true stops the run as a stop signal does.
+    std::function<bool()> stopRequested;
+};
 
 class Simulation {
 public:
@@ -88,4 +106,11 @@ public:
     // Seconds a rank waits in the time loop for a message of another before
     // every rank ends (option -w).
     double rankTimeout = 120.0;
+    RunHooks hooks;
+    // What the time loops did, for the result's facts: the steps of all
+    // excitations, the energy ratio at the end of the last one, and whether
+    // every one decayed to the energy limit.
+    uint64_t stepsRun = 0;
+    double finalEnergyRatio = 1.0;
+    bool decayed = true;
 };

@@ -1,7 +1,8 @@
-// fdtd2touchstone: converts the S-parameters of a fdtdsim dataset file into a
-// Touchstone file (or CSV) for other RF tools.
+// fdtd2touchstone: converts the S-parameters of a fdtdsim dataset file (or
+// of its HDF5 result file) into a Touchstone file (or CSV) for other RF tools.
 #include "atomicfile.h"
 #include "fieldplot.h"
+#include "h5results.h"
 #include "pattern.h"
 #include "splot.h"
 #include "touchstone.h"
@@ -28,7 +29,18 @@ void printUsage(std::FILE* to)
                          "the two principal cuts (default: the CSV name with .png), with --field a\n"
                          "colour map of a plane of a frequency-domain field dump. --plot draws |S| in\n"
                          "dB and the phase over frequency, --smith the reflections on a Smith chart;\n"
-                         "with either and no output file no Touchstone is written.\n");
+                         "with either and no output file no Touchstone is written. The dataset file\n"
+                         "may also be fdtdsim's HDF5 result file (a Sim line output name ending in .h5).\n");
+}
+
+// Either kind of fdtdsim result file as the variables of its dataset.
+std::string readResults(const std::string& path, Dataset& d)
+{
+    ResultContent content;
+    const std::string error = readResultFile(path, content);
+    if (error.empty())
+        d = std::move(content.dataset);
+    return error;
 }
 
 int usage()
@@ -135,7 +147,7 @@ int exportPattern(const char* input, const char* csvPath, const char* pngPath)
         if (const int status = checkOutput(input, output))
             return status;
     Dataset d;
-    std::string err = readDataset(input, d);
+    std::string err = readResults(input, d);
     std::vector<RadiationPattern> patterns;
     if (err.empty())
         err = extractPatterns(d, patterns);
@@ -280,7 +292,7 @@ int run(int argc, char** argv)
                 return status;
 
     Dataset d;
-    std::string err = readDataset(input, d);
+    std::string err = readResults(input, d);
     SParameters sp;
     if (err.empty())
         err = extractSParameters(d, sp);
