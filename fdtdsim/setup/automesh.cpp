@@ -248,7 +248,7 @@ struct Mesher {
 
 // The hard lines of one axis inside [lo, hi], merged where closer than
 // the merge distance; moved edges into `moved`.
-void mergeHard(const Mesher& m, Axis& ax, std::vector<HardLine> hard, unsigned k, std::vector<MovedEdge>& moved)
+void mergeHard(const Mesher& m, Axis& ax, std::vector<HardLine> hard, unsigned k, std::vector<MergedLine>& moved)
 {
     const double eps = 1e-12 * (ax.hi - ax.lo);
     std::vector<HardLine> in;
@@ -319,7 +319,7 @@ double edgeCell(double h0, Neighbour in, int inside)
 // The free sheet edges of one axis become thirds lines; edges on a hard
 // line stay there. The cell of every sheet goes into sheetCell; planeGap
 // holds the distance from each sheet to the nearest line parallel to it.
-void thirdsLines(const Mesher& m, Axis& ax, std::vector<SheetEdge> edges, unsigned k, std::vector<MovedEdge>& moved,
+void thirdsLines(const Mesher& m, Axis& ax, std::vector<SheetEdge> edges, unsigned k, std::vector<MergedLine>& moved,
                  std::vector<double>& sheetCell, const std::vector<double>& planeGap)
 {
     const double eps = 1e-12 * (ax.hi - ax.lo);

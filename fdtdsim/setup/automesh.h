@@ -25,7 +25,7 @@ constexpr uint64_t kAutoMeshBytesPerNode = 72;
 
 // An edge (a dielectric boundary, port end, ...) that a merge put onto a
 // line beside it.
-struct MovedEdge {
+struct MergedLine {
     unsigned axis = 0;
     double from = 0, to = 0;
 };
@@ -36,7 +36,7 @@ struct AutoMeshReport {
         double smallest = 0, largest = 0;
     };
     std::array<Axis, 3> axes;
-    std::vector<MovedEdge> moved;
+    std::vector<MergedLine> moved;
     uint64_t nodes = 0;      // Nx * Ny * Nz (without PML cells)
     bool tooLarge = false;   // the error is the memory refusal
     double timeStep = 0;     // the vacuum Courant step of the smallest cells, a lower bound

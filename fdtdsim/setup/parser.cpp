@@ -972,7 +972,7 @@ int meshAutomatically(Model& m, const std::vector<DeferredDump>& deferred)
         std::fprintf(stderr, "ERROR: Line %zu: %s.\n", m.autoMesh->line.number, why.c_str());
         return report.tooLarge ? kAutoMeshTooLarge : kBadAutoMesh;
     }
-    for (const MovedEdge& e : report.moved)
+    for (const MergedLine& e : report.moved)
         std::fprintf(stderr, "WARNING: AutoMesh puts the %c edge at %g m onto the line at %g m (closer than %g of "
                              "the cell).\n",
                      kAxisName[e.axis], e.from, e.to, kAutoMeshMergeFraction);
