@@ -74,8 +74,8 @@ int EngineSetup::installExtensions()
             continue;
         // Across ranks a hook must keep to the planes its rank stores.
         if (e.distributed() && !hook->rankSafe()) {
-            std::fprintf(stderr, "ERROR: The %s does not run with the z planes shared among MPI ranks; run it in "
-                                 "one process.\n",
+            std::fprintf(stderr, "ERROR: The %s step hook does not run with the z planes shared among MPI ranks; run "
+                                 "it in one process.\n",
                          extension->name());
             return kTooManyRanks;
         }

@@ -3,6 +3,7 @@
 #include "extensions.h"
 
 #include "engine.h"
+#include "mediasetup.h"
 #include "murfaces.h"
 #include "pmlsetup.h"
 #include "sourcesetup.h"
@@ -24,6 +25,8 @@ const struct {
     // The PML corrects E before the Mur faces read their neighbour planes.
     {"PML", 3, createPmlExtension},
     {nullptr, 2, createMurExtension},
+    // Materials that bring their own per-step work (MatMaterial::createExtension).
+    {"Dielectric", -1, createMediaExtension},
     // The pulse is added to the finished E, after the boundaries.
     {"Electric", -1, createSourceExtension},
 };
