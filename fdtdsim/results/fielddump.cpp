@@ -130,7 +130,7 @@ void FieldDump::prepareTables()
         xOffset[x] = (x % G) * 12 + x / G;
     stride[0] = 0; // along x the offset table applies
     stride[1] = G * 12;
-    stride[2] = std::size_t(e.nodes(1)) * G * 12;
+    stride[2] = e.planeFloats();
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned n = e.nodes(c);
         const double* l = e.line(c).data();

@@ -11,7 +11,6 @@ class FdtdEngine;
 class Geometry;
 class GeoObject;
 class MatMaterial;
-class MurBoundary;
 struct SetupState;
 
 // Gives the engine its node lines (the checked mesh lines of the input with
@@ -48,9 +47,6 @@ public:
     // Every extension's factor corrections and hook, in registry order. 0
     // or a negative exit status after an "ERROR:" line.
     int installExtensions();
-    // Mur factors of the face nodes; sets Ca = -k, Cb = 0 for the tangential
-    // components of the boundary plane.
-    void fillMurFactors(MurBoundary& m);
     // Compresses state.factors and hands them to the engine.
     bool compress();
 
