@@ -207,8 +207,8 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     for (uint32_t i = 0; i < count; ++i) {
         // The workers' slabs do not touch the halo: they update E while it
         // is in flight; the first slab, the calling thread's, waits for it.
-        if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above, below >= 0 ? stored(H_, own_.begin - 1) : nullptr,
-                                      below, pf, 1) ||
+        if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
+                                      below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
                      !exchangeH.finish()))
             lost();
         runE(*this, slab, mine);
