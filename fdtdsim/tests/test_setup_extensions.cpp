@@ -2,6 +2,7 @@
 // their hooks run; and a material that brings its own per-step work.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,13 @@ TEST(Extensions, FaceCodesAndLinesPickTheKindsInHookOrder)
 
 // A medium with per-step work: its extension corrects one factor and adds
 // a hook that counts its calls and resets.
+std::size_t mediumBytes = 4096;
+
 struct CountingHook : StepHook {
     int calls = 0, resets = 0;
     void afterE(FdtdEngine&, const Slab&) override { ++calls; }
     void reset() override { ++resets; }
-    std::size_t stateBytes() const override { return 4096; }
+    std::size_t stateBytes() const override { return mediumBytes; }
     bool rankSafe() const override { return true; }
 };
 
@@ -126,6 +129,32 @@ TEST(Extensions, AMaterialsOwnExtensionCorrectsFactorsAndStepsBeforeTheSource)
     EXPECT_EQ(lastCounter->calls, 5 * int(e.slabs().size()));
     e.restart();
     EXPECT_EQ(lastCounter->resets, 1);
+}
+
+// The quiet-mode memory figure of a set-up, with or without the medium.
+int quietMegabytes(bool withMedium)
+{
+    Parsed p = parseText(fileHead(kMesh, kMesh, kMesh, "2 2 2 2 2 2") + kPort);
+    EXPECT_EQ(p.code, 0);
+    if (withMedium)
+        p.sim->geometry.materials.push_back(new DispersiveDielectric);
+    VerboseLevel quiet(-1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(p.sim->setup(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    int nx = 0, ny = 0, nz = 0, mb = -1;
+    EXPECT_EQ(std::sscanf(out.c_str(), "%dx%dx%d, %d MBytes", &nx, &ny, &nz, &mb), 4) << out;
+    return mb;
+}
+
+TEST(Extensions, TheMemoryReportCountsEveryHooksState)
+{
+    mediumBytes = std::size_t(8) << 20;
+    const int without = quietMegabytes(false), with = quietMegabytes(true);
+    mediumBytes = 4096;
+    EXPECT_EQ(with - without, 8);
 }
 
 } // namespace
