@@ -7,52 +7,51 @@
 #include "kernels.h"
 #include "probes.h"
 
-FdtdEngine::FdtdEngine(unsigned threads) : threads(threads) {}
+unsigned FdtdEngine::clampThreads(long requested)
+{
+    return requested < 1 ? 1u : requested > (long)maxThreads ? maxThreads : (unsigned)requested;
+}
+
+FdtdEngine::FdtdEngine(unsigned threads) : threads_(clampThreads((long)threads)) {}
 
 FdtdEngine::~FdtdEngine() = default;
 
-bool FdtdEngine::setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z)
+bool FdtdEngine::setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z,
+                          const uint32_t addedCells[6])
 {
-    lines[0] = std::move(x);
-    lines[1] = std::move(y);
-    lines[2] = std::move(z);
+    lines_[0] = std::move(x);
+    lines_[1] = std::move(y);
+    lines_[2] = std::move(z);
     for (unsigned k = 0; k < 3; ++k)
-        n[k] = (uint32_t)lines[k].size();
-    groups = (n[0] + 3) / 4;
+        n_[k] = (uint32_t)lines_[k].size();
+    for (unsigned face = 0; face < 6; ++face)
+        addedCells_[face] = addedCells ? addedCells[face] : 0;
+    groups_ = (n_[0] + 3) / 4;
     // Across ranks this process keeps its own slab and the halo planes.
-    ranks = (unsigned)Ranks::size();
-    own = PlaneRange{0, n[2]};
-    zBase = 0;
-    zStored = n[2];
-    if (ranks > 1) {
-        const std::vector<PlaneRange> split = splitPlanes(n[2], ranks);
+    ranks_ = (unsigned)Ranks::size();
+    own_ = PlaneRange{0, n_[2]};
+    zBase_ = 0;
+    zStored_ = n_[2];
+    if (ranks_ > 1) {
+        const std::vector<PlaneRange> split = splitPlanes(n_[2], ranks_);
         if (split.empty())
             return false;
-        own = split[(std::size_t)Ranks::rank()];
-        zBase = own.begin ? own.begin - 1 : 0;
-        zStored = (own.end < n[2] ? own.end + 1 : n[2]) - zBase;
+        own_ = split[(std::size_t)Ranks::rank()];
+        zBase_ = own_.begin ? own_.begin - 1 : 0;
+        zStored_ = (own_.end < n_[2] ? own_.end + 1 : n_[2]) - zBase_;
     }
-    std::size_t v = 0, floats = 0;
-    const bool fits = !__builtin_mul_overflow((std::size_t)groups, (std::size_t)n[1], &v) &&
-                      !__builtin_mul_overflow(v, (std::size_t)zStored, &v) &&
-                      !__builtin_mul_overflow(v, (std::size_t)3, &v) &&
-                      !__builtin_mul_overflow(v, (std::size_t)16, &floats);
-    if (!fits || !coefficients.allocate(floats)) {
-        Ca = Da = Cb = Db = nullptr;
-        return false;
-    }
-    // Block order C, L, G, R; each V vectors of 4 floats.
-    Ca = coefficients.get();
-    Da = Ca + 4 * v;
-    Cb = Ca + 8 * v;
-    Db = Ca + 12 * v;
     return true;
+}
+
+void FdtdEngine::setFactors(FactorTables tables)
+{
+    factors_ = std::move(tables);
 }
 
 unsigned FdtdEngine::nearestNode(unsigned axis, double v) const
 {
-    const std::vector<double>& l = lines[axis];
-    const uint32_t count = n[axis];
+    const std::vector<double>& l = lines_[axis];
+    const uint32_t count = n_[axis];
     if (count <= 1)
         return 0;
     for (uint32_t i = 0; i + 1 < count; ++i)
@@ -63,8 +62,8 @@ unsigned FdtdEngine::nearestNode(unsigned axis, double v) const
 
 unsigned FdtdEngine::cellOf(unsigned axis, double v) const
 {
-    const std::vector<double>& l = lines[axis];
-    const uint32_t count = n[axis];
+    const std::vector<double>& l = lines_[axis];
+    const uint32_t count = n_[axis];
     if (count <= 1)
         return 0;
     for (uint32_t i = 1; i < count; ++i)
@@ -75,8 +74,8 @@ unsigned FdtdEngine::cellOf(unsigned axis, double v) const
 
 double FdtdEngine::primaryLength(unsigned axis, int i) const
 {
-    const std::vector<double>& l = lines[axis];
-    const int last = (int)n[axis] - 1;
+    const std::vector<double>& l = lines_[axis];
+    const int last = (int)n_[axis] - 1;
     if (i >= last)
         return l[last] - l[last - 1];
     return l[i + 1] - l[i];
@@ -84,8 +83,8 @@ double FdtdEngine::primaryLength(unsigned axis, int i) const
 
 double FdtdEngine::dualWidth(unsigned axis, int i) const
 {
-    const std::vector<double>& l = lines[axis];
-    const int last = (int)n[axis] - 1;
+    const std::vector<double>& l = lines_[axis];
+    const int last = (int)n_[axis] - 1;
     if (i <= 0)
         return l[1] - l[0];
     if (i >= last)
@@ -95,8 +94,8 @@ double FdtdEngine::dualWidth(unsigned axis, int i) const
 
 double FdtdEngine::signedStep(unsigned axis, int i) const
 {
-    const std::vector<double>& l = lines[axis];
-    const int last = (int)n[axis] - 1;
+    const std::vector<double>& l = lines_[axis];
+    const int last = (int)n_[axis] - 1;
     if (i < 0)
         return l[0] - l[1];
     if (i >= last)
@@ -106,39 +105,47 @@ double FdtdEngine::signedStep(unsigned axis, int i) const
 
 uint32_t FdtdEngine::cellCount() const
 {
-    return n[0] * n[1] * n[2];
+    return n_[0] * n_[1] * n_[2];
 }
 
 bool FdtdEngine::allocateFields()
 {
     const std::size_t floats = positions() * 12;
-    if (!fields.allocate(2 * floats)) {
-        E = H = nullptr;
+    if (!fields_.allocate(2 * floats)) {
+        E_ = H_ = nullptr;
         return false;
     }
-    E = fields.get();
-    H = E + floats;
+    E_ = fields_.get();
+    H_ = E_ + floats;
     return true;
 }
 
 void FdtdEngine::restart()
 {
-    std::fill(fields.get(), fields.get() + fields.size(), 0.0f);
-    step = 0;
-    for (auto& hook : hooks)
+    std::fill(fields_.get(), fields_.get() + fields_.size(), 0.0f);
+    step_ = 0;
+    for (auto& hook : hooks_)
         hook->reset();
     for (auto& probe : probes)
         probe->reset();
 }
 
-bool FdtdEngine::useUncompressedTables()
+bool FdtdEngine::replaceHook(const StepHook* old, std::unique_ptr<StepHook> hook)
 {
-    const std::size_t P = positions();
-    if (!indexA.allocate(P) || !indexB.allocate(P))
-        return false;
-    for (std::size_t q = 0; q < P; ++q)
-        indexA[q] = indexB[q] = (uint32_t)(3 * q);
-    return true;
+    for (auto& h : hooks_)
+        if (h.get() == old) {
+            h = std::move(hook);
+            return true;
+        }
+    return false;
+}
+
+std::size_t FdtdEngine::hookStateBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& h : hooks_)
+        bytes += h->stateBytes();
+    return bytes;
 }
 
 void FdtdEngine::sampleProbes()
@@ -173,8 +180,8 @@ void FdtdEngine::gatherProbeFields()
         probePointsH.seal(planeFloats());
         probePointsListed = true;
     }
-    probePointsE.gather(E, zBase, own);
-    probePointsH.gather(H, zBase, own);
+    probePointsE.gather(E_, zBase_, own_);
+    probePointsH.gather(H_, zBase_, own_);
 }
 
 float FdtdEngine::probeValue(const float* field, FieldPoints& points, unsigned x, unsigned y, unsigned z,
@@ -192,17 +199,17 @@ float FdtdEngine::probeValue(const float* field, FieldPoints& points, unsigned x
 
 float FdtdEngine::probeE(unsigned x, unsigned y, unsigned z, unsigned c) const
 {
-    return probeValue(E, probePointsE, x, y, z, c);
+    return probeValue(E_, probePointsE, x, y, z, c);
 }
 
 float FdtdEngine::probeH(unsigned x, unsigned y, unsigned z, unsigned c) const
 {
-    return probeValue(H, probePointsH, x, y, z, c);
+    return probeValue(H_, probePointsH, x, y, z, c);
 }
 
 double FdtdEngine::timeOf(bool half) const
 {
-    return (double(step) + 0.5 * (half ? 1 : 0)) * dt;
+    return (double(step_) + 0.5 * (half ? 1 : 0)) * dt_;
 }
 
 namespace {
@@ -210,19 +217,20 @@ namespace {
 KernelGrid gridOf(const FdtdEngine& e)
 {
     KernelGrid g;
-    g.E = e.E;
-    g.H = e.H;
-    g.Ca = e.Ca;
-    g.Cb = e.Cb;
-    g.Da = e.Da;
-    g.Db = e.Db;
-    g.indexA = e.indexA.get();
-    g.indexB = e.indexB.get();
-    g.nx = e.n[0];
-    g.ny = e.n[1];
-    g.nz = e.n[2];
-    g.groups = e.groups;
-    g.zBase = e.zBase;
+    g.E = const_cast<float*>(e.E());
+    g.H = const_cast<float*>(e.H());
+    const FactorTables& f = e.factors();
+    g.Ca = f.Ca();
+    g.Cb = f.Cb();
+    g.Da = f.Da();
+    g.Db = f.Db();
+    g.indexA = f.indexA.get();
+    g.indexB = f.indexB.get();
+    g.nx = e.nodes(0);
+    g.ny = e.nodes(1);
+    g.nz = e.nodes(2);
+    g.groups = e.groups();
+    g.zBase = e.zBase();
     return g;
 }
 
@@ -240,8 +248,8 @@ void FdtdEngine::updateH(const Slab& slab)
 
 double FdtdEngine::fieldEnergy() const
 {
-    std::vector<double> perPlane(n[2], 0.0);
-    kernelPlaneEnergies(gridOf(*this), own.begin, own.end, perPlane.data());
+    std::vector<double> perPlane(n_[2], 0.0);
+    kernelPlaneEnergies(gridOf(*this), own_.begin, own_.end, perPlane.data());
     return totalEnergy(perPlane);
 }
 
@@ -250,7 +258,7 @@ double FdtdEngine::totalEnergy(std::vector<double>& perPlane) const
     if (distributed()) {
         // Ranks own the planes in z order, so the gathered list is every
         // plane in order and the sum adds as one process does.
-        const std::vector<double> mine(perPlane.begin() + own.begin, perPlane.begin() + own.end);
+        const std::vector<double> mine(perPlane.begin() + own_.begin, perPlane.begin() + own_.end);
         perPlane = Ranks::gatherAll(mine);
     }
     return sumPlaneEnergies(perPlane);

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "aligned.h"
-#include "facecode.h"
+#include "factortables.h"
 #include "fieldpoints.h"
 #include "ranks.h"
-#include "pml_profile.h"
 #include "stephook.h"
 #include "verbose.h"
 
@@ -19,53 +18,89 @@ class Probe;
 
 class FdtdEngine {
 public:
+    // Threads taking part in a batch at most (the calling thread included).
+    static constexpr unsigned maxThreads = 16;
+    // A requested thread count brought into 1 ... maxThreads: the one place
+    // that decides it (the driver warns when the request changes).
+    static unsigned clampThreads(long requested);
+
     explicit FdtdEngine(unsigned threads);
     ~FdtdEngine();
     FdtdEngine(const FdtdEngine&) = delete;
     FdtdEngine& operator=(const FdtdEngine&) = delete;
 
     // ---- grid ----
-    // Node counts from the three coordinate lists; allocates the zeroed
-    // factor block (C, L, G, R during set-up). False when it does not fit.
-    bool setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z);
+    // Node counts from the three coordinate lists, and the share of the z
+    // planes across ranks. addedCells: per face the cells added outside the
+    // mesh of the input (a PML), null for none. False when the ranks
+    // cannot share the planes.
+    bool setLines(std::vector<double> x, std::vector<double> y, std::vector<double> z,
+                  const uint32_t addedCells[6] = nullptr);
+    const std::vector<double>& line(unsigned axis) const { return lines_[axis]; }
+    uint32_t nodes(unsigned axis) const { return n_[axis]; }
+    const uint32_t* nodeCounts() const { return n_; }
+    uint32_t groups() const { return groups_; }
+    // Cells face 0 ... 5 added outside the mesh of the input (0 without PML).
+    uint32_t addedCells(unsigned face) const { return addedCells_[face]; }
     // Float index of component c at node (x, y, z) in the 4-lane layout.
     std::size_t index(unsigned x, unsigned y, unsigned z, unsigned c) const
     {
-        return ((((std::size_t)(z - zBase) * n[1] + y) * groups + x % groups) * 3 + c) * 4 + x / groups;
+        return ((((std::size_t)(z - zBase_) * n_[1] + y) * groups_ + x % groups_) * 3 + c) * 4 + x / groups_;
     }
     // The same index in a grid that stores every plane (across ranks).
     uint64_t globalIndex(unsigned x, unsigned y, unsigned z, unsigned c) const
     {
-        return ((((uint64_t)z * n[1] + y) * groups + x % groups) * 3 + c) * 4 + x / groups;
+        return ((((uint64_t)z * n_[1] + y) * groups_ + x % groups_) * 3 + c) * 4 + x / groups_;
     }
-    std::size_t planeFloats() const { return (std::size_t)groups * n[1] * 12; }
+    std::size_t planeFloats() const { return (std::size_t)groups_ * n_[1] * 12; }
     unsigned nearestNode(unsigned axis, double v) const;
     unsigned cellOf(unsigned axis, double v) const;
     double primaryLength(unsigned axis, int i) const;
     double dualWidth(unsigned axis, int i) const;
     double signedStep(unsigned axis, int i) const; // i may be -1
     // Vector positions q of one field array: G * Ny * (stored planes).
-    std::size_t positions() const { return (std::size_t)groups * n[1] * zStored; }
+    std::size_t positions() const { return (std::size_t)groups_ * n_[1] * zStored_; }
     uint32_t cellCount() const;
+
+    // ---- tables and fields ----
+    // The finished update factors (set-up computes and compresses them).
+    void setFactors(FactorTables tables);
+    const FactorTables& factors() const { return factors_; }
     // Zeroed E and H; false when the memory cannot be had.
     bool allocateFields();
-    // Index arrays that address the uncompressed tables (position q uses
-    // vectors 3q ... 3q + 2), for an engine filled without compression.
-    bool useUncompressedTables();
+    float* E() { return E_; }
+    float* H() { return H_; }
+    const float* E() const { return E_; }
+    const float* H() const { return H_; }
+    double dt() const { return dt_; }
+    void setTimeStep(double dt) { dt_ = dt; }
+    uint32_t step() const { return step_; }
+    // For a test that samples at a chosen step; restart() returns to 0.
+    void setStep(uint32_t s) { step_ = s; }
 
     // ---- time stepping ----
-    // Advances `step` by count, then samples every probe.
+    // Advances the step by count, then samples every probe.
     void runSteps(uint32_t count);
     // The same, and returns fieldEnergy() of the final state, summed slab by
     // slab in the worker threads.
     double runStepsWithEnergy(uint32_t count);
-    // Threads taking part: `threads` limited to 1 ... 16, to half the z
-    // planes (two planes per slab at least) and to one thread per
-    // minCellsPerThread cells, below which a thread waits more than it works.
+    unsigned threads() const { return threads_; }
+    // Threads taking part: threads() limited to half the z planes (two
+    // planes per slab at least) and to one thread per minCellsPerThread
+    // cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
+    void setMinCellsPerThread(uint32_t cells) { minCellsPerThread_ = cells; }
     // The contiguous z slabs of the active threads, balanced by cell count.
     // A batch runs them on at most one thread per CPU the process may use.
     std::vector<Slab> slabs() const;
+    // Called in list order by every thread on its slab, every step.
+    void addHook(std::unique_ptr<StepHook> hook) { hooks_.push_back(std::move(hook)); }
+    const std::vector<std::unique_ptr<StepHook>>& hooks() const { return hooks_; }
+    // Replaces the hook `old` (an every-port run's soft source); false when
+    // it is not in the list.
+    bool replaceHook(const StepHook* old, std::unique_ptr<StepHook> hook);
+    // Memory the hooks keep from step to step.
+    std::size_t hookStateBytes() const;
     void sampleProbes();
     void finishProbes();
     // The next excitation on the same set-up: E and H zero, step 0, and
@@ -85,55 +120,20 @@ public:
     void magneticAtNode(const unsigned node[3], double out[3]) const;
 
     // ---- ranks ----
-    // Across processes every rank owns a slab of z planes (`own`) and
-    // stores it with one halo plane on either side, planes zBase ...
-    // zBase + zStored - 1; indices stay global and index() maps them into
-    // the stored planes. One process owns and stores every plane.
-    bool distributed() const { return ranks > 1; }
-    bool stores(uint32_t z) const { return z >= zBase && z - zBase < zStored; }
-    unsigned ranks = 1;
-    PlaneRange own;
-    uint32_t zBase = 0;
-    uint32_t zStored = 0;
+    // Across processes every rank owns a slab of z planes (own()) and
+    // stores it with one halo plane on either side, planes zBase() ...
+    // zBase() + zStored() - 1; indices stay global and index() maps them
+    // into the stored planes. One process owns and stores every plane.
+    bool distributed() const { return ranks_ > 1; }
+    unsigned ranks() const { return ranks_; }
+    const PlaneRange& own() const { return own_; }
+    uint32_t zBase() const { return zBase_; }
+    uint32_t zStored() const { return zStored_; }
+    bool stores(uint32_t z) const { return z >= zBase_ && z - zBase_ < zStored_; }
 
-    // ---- data ----
+    // ---- probes ----
+    // Owned; sampled between batches in list order.
     std::vector<std::unique_ptr<Probe>> probes;
-    // Called in list order by every thread on its slab, every step.
-    std::vector<std::unique_ptr<StepHook>> hooks;
-    double dt = 0.0;
-    uint32_t step = 0;
-    FaceCode boundary[6] = {};           // x lo, x hi, y lo, y hi, z lo, z hi
-    // PML faces: their grading, and the cells each face added outside the
-    // mesh of the input (0 on other faces).
-    PmlGrading pmlGrading;
-    uint32_t layerCells[6] = {};
-    // Set-up inputs kept with the grid: background medium and the sheet
-    // resistance shared by all metals (ohms per square).
-    double bgEpsR = 1.0;
-    double bgSigma = 0.0;
-    double bgMuR = 1.0;
-    double bgSigmaM = 0.0;
-    double sheetResistance = 0.0;
-    std::vector<double> lines[3];        // node coordinates
-    uint32_t n[3] = {};                  // nodes (= cells) per axis
-    uint32_t groups = 0;                 // G = (Nx + 3) / 4
-    float* E = nullptr;                  // views into `fields`
-    float* H = nullptr;
-    // Factor tables, views into `coefficients`. During set-up Ca = C,
-    // Cb = G, Db = R, Da = L.
-    float* Ca = nullptr;
-    float* Cb = nullptr;
-    float* Db = nullptr;
-    float* Da = nullptr;
-    AlignedArray<uint32_t> indexA;       // per vector position q
-    AlignedArray<uint32_t> indexB;
-    uint32_t threads;
-    uint32_t minCellsPerThread = 16384;
-
-    AlignedArray<float> coefficients;
-    AlignedArray<float> fields;          // E then H
-    uint32_t tuplesA = 0;                // distinct (Ca, Da) tuples
-    uint32_t tuplesB = 0;                // distinct (Cb, Db) tuples
 
 private:
     double runBatch(uint32_t count, bool energy);
@@ -143,6 +143,25 @@ private:
     float probeValue(const float* field, FieldPoints& points, unsigned x, unsigned y, unsigned z, unsigned c) const;
     // Across ranks: the values the probes read, brought to rank 0.
     void gatherProbeFields();
+    friend struct EngineLoop;
+
+    std::vector<double> lines_[3];       // node coordinates
+    uint32_t n_[3] = {};                 // nodes (= cells) per axis
+    uint32_t groups_ = 0;                // G = (Nx + 3) / 4
+    uint32_t addedCells_[6] = {};
+    unsigned ranks_ = 1;
+    PlaneRange own_;
+    uint32_t zBase_ = 0;
+    uint32_t zStored_ = 0;
+    FactorTables factors_;
+    AlignedArray<float> fields_;         // E then H
+    float* E_ = nullptr;                 // views into fields_
+    float* H_ = nullptr;
+    double dt_ = 0.0;
+    uint32_t step_ = 0;
+    uint32_t threads_;
+    uint32_t minCellsPerThread_ = 16384;
+    std::vector<std::unique_ptr<StepHook>> hooks_;
     mutable FieldPoints probePointsE, probePointsH;
     mutable bool recordingProbePoints = false;
     bool probePointsListed = false;

@@ -15,12 +15,12 @@ MurBoundary::MurBoundary(const FdtdEngine& engine, unsigned face) : axis(face / 
     static const unsigned inner[3] = {1, 0, 0};
     outerAxis = outer[axis];
     innerAxis = inner[axis];
-    normalCount = engine.n[axis];
+    normalCount = engine.nodes(axis);
     const bool high = face & 1;
     plane = high ? normalCount - 1 : 0;
     neighbour = high ? normalCount - 2 : 1;
-    outerCount = engine.n[outerAxis];
-    innerCount = engine.n[innerAxis];
+    outerCount = engine.nodes(outerAxis);
+    innerCount = engine.nodes(innerAxis);
     const unsigned rounded = (innerCount + 3) & ~3u;
     rowLength = innerAxis == 0 ? rounded : innerCount;
     const std::size_t count = (std::size_t)rounded * outerCount;
@@ -67,19 +67,19 @@ inline void scatterRows(float* at, std::size_t stride, __m128 v)
 
 void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
-    const std::size_t G = e.groups;
+    const std::size_t G = e.groups();
     const std::size_t rowFloats = G * 12;
     const std::size_t nb = (m.neighbour % G) * 12 + m.neighbour / G;
     const std::size_t pl = (m.plane % G) * 12 + m.plane / G;
     constexpr std::size_t compB = 2 * 4, compC = 1 * 4;
-    const unsigned ny = e.n[1];
+    const unsigned ny = e.nodes(1);
     const unsigned nyVector = ny & ~3u;
-    float* E = e.E;
-    for (unsigned z = slab.begin; z < slab.end && z < e.n[2]; ++z) {
+    float* E = e.E();
+    for (unsigned z = slab.begin; z < slab.end && z < e.nodes(2); ++z) {
         float* h1 = m.history1.get() + std::size_t(z) * m.rowLength;
         float* h2 = m.history2.get() + std::size_t(z) * m.rowLength;
         const float* k = m.factor.get() + std::size_t(z) * m.rowLength;
-        float* row = E + std::size_t(z - e.zBase) * ny * rowFloats;
+        float* row = E + std::size_t(z - e.zBase()) * ny * rowFloats;
         switch (stepKind) {
         case MurStep::save:
             for (unsigned y = 0; y < nyVector; y += 4) {
@@ -129,8 +129,8 @@ void passNormalX(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKi
 // holds its plane and the neighbour plane.
 void passNormalYZ(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepKind)
 {
-    const std::size_t G = e.groups;
-    const std::size_t ny = e.n[1];
+    const std::size_t G = e.groups();
+    const std::size_t ny = e.nodes(1);
     const unsigned compB = m.outerAxis; // z for normal y, y for normal z
     const unsigned compC = 0;           // x
     std::size_t first = 0, last = m.outerCount;
@@ -144,21 +144,21 @@ void passNormalYZ(MurBoundary& m, FdtdEngine& e, const Slab& slab, MurStep stepK
         // Vector position of group 0 in the neighbour and boundary planes.
         std::size_t qNeighbour, qPlane;
         if (m.axis == 1) {
-            qNeighbour = ((j - e.zBase) * ny + m.neighbour) * G;
-            qPlane = ((j - e.zBase) * ny + m.plane) * G;
+            qNeighbour = ((j - e.zBase()) * ny + m.neighbour) * G;
+            qPlane = ((j - e.zBase()) * ny + m.plane) * G;
         } else {
-            qNeighbour = (std::size_t(m.neighbour - e.zBase) * ny + j) * G;
-            qPlane = (std::size_t(m.plane - e.zBase) * ny + j) * G;
+            qNeighbour = (std::size_t(m.neighbour - e.zBase()) * ny + j) * G;
+            qPlane = (std::size_t(m.plane - e.zBase()) * ny + j) * G;
         }
         for (std::size_t g = 0; g < G; ++g) {
             const std::size_t at = j * m.rowLength + g * 4;
             float* h1 = m.history1.get() + at;
             float* h2 = m.history2.get() + at;
             const float* k = m.factor.get() + at;
-            float* nb = e.E + ((qNeighbour + g) * 3 + compB) * 4;
-            float* nc = e.E + ((qNeighbour + g) * 3 + compC) * 4;
-            float* pb = e.E + ((qPlane + g) * 3 + compB) * 4;
-            float* pc = e.E + ((qPlane + g) * 3 + compC) * 4;
+            float* nb = e.E() + ((qNeighbour + g) * 3 + compB) * 4;
+            float* nc = e.E() + ((qNeighbour + g) * 3 + compC) * 4;
+            float* pb = e.E() + ((qPlane + g) * 3 + compB) * 4;
+            float* pc = e.E() + ((qPlane + g) * 3 + compC) * 4;
             switch (stepKind) {
             case MurStep::save:
                 _mm_store_ps(h1, _mm_load_ps(nb));
@@ -219,9 +219,18 @@ void MurFaces::reset()
         }
 }
 
+std::size_t MurFaces::stateBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto& f : face)
+        if (f)
+            bytes += (f->factor.size() + f->history1.size() + f->history2.size()) * sizeof(float);
+    return bytes;
+}
+
 MurBoundary* murFace(const FdtdEngine& engine, unsigned face)
 {
-    for (const auto& h : engine.hooks)
+    for (const auto& h : engine.hooks())
         if (auto* faces = dynamic_cast<MurFaces*>(h.get()))
             return faces->face[face].get();
     return nullptr;

@@ -46,6 +46,9 @@ public:
     // The histories; each step writes them before it reads them, so this
     // only keeps a restart from reading a value of the run before.
     void reset() override;
+    // The factors and the two histories of every face node.
+    std::size_t stateBytes() const override;
+    bool rankSafe() const override { return true; }
 
     std::unique_ptr<MurBoundary> face[6]; // null where the face is not absorbing
 };

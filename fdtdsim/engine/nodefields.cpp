@@ -8,7 +8,7 @@ void FdtdEngine::electricAtNode(const unsigned node[3], double out[3]) const
 {
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned i = node[c];
-        const double* l = lines[c].data();
+        const double* l = lines_[c].data();
         const double d0 = l[i] - l[i - 1];
         const double d1 = l[i + 1] - l[i];
         unsigned below[3] = {node[0], node[1], node[2]};
@@ -26,7 +26,7 @@ void FdtdEngine::magneticAtNode(const unsigned node[3], double out[3]) const
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned c1 = (c + 1) % 3, c2 = (c + 2) % 3;
         const unsigned i = node[c];
-        const double* l = lines[c].data();
+        const double* l = lines_[c].data();
         unsigned p[3] = {node[0], node[1], node[2]};
         double sum = probeH(p[0], p[1], p[2], c);
         p[c1] -= 1;

@@ -150,15 +150,15 @@ namespace {
 PmlGridView viewOf(FdtdEngine& e)
 {
     PmlGridView v;
-    v.E = e.E;
-    v.H = e.H;
-    v.Cb = e.Cb;
-    v.Db = e.Db;
-    v.indexB = e.indexB.get();
+    v.E = e.E();
+    v.H = e.H();
+    v.Cb = e.factors().Cb();
+    v.Db = e.factors().Db();
+    v.indexB = e.factors().indexB.get();
     for (int k = 0; k < 3; ++k)
-        v.n[k] = e.n[k];
-    v.groups = e.groups;
-    v.zBase = e.zBase;
+        v.n[k] = e.nodes(k);
+    v.groups = e.groups();
+    v.zBase = e.zBase();
     return v;
 }
 
@@ -194,7 +194,7 @@ std::size_t PmlFaces::stateBytes() const
 
 PmlFaces* pmlFaces(const FdtdEngine& engine)
 {
-    for (const auto& h : engine.hooks)
+    for (const auto& h : engine.hooks())
         if (auto* p = dynamic_cast<PmlFaces*>(h.get()))
             return p;
     return nullptr;

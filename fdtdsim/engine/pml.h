@@ -62,7 +62,8 @@ public:
     void afterE(FdtdEngine& e, const Slab& slab) override;
     void afterH(FdtdEngine& e, const Slab& slab) override;
     void reset() override;
-    std::size_t stateBytes() const;
+    std::size_t stateBytes() const override;
+    bool rankSafe() const override { return true; }
 
     std::vector<std::unique_ptr<PmlFace>> faces;
 };

@@ -43,8 +43,8 @@ namespace {
 // Centre of cell i; the last cell repeats the one before it.
 double cellCentre(const FdtdEngine& e, unsigned axis, unsigned i)
 {
-    const double* l = e.lines[axis].data();
-    if (i + 1 < e.n[axis])
+    const double* l = e.line(axis).data();
+    if (i + 1 < e.nodes(axis))
         return (l[i] + l[i + 1]) / 2;
     return l[i] + (l[i] - l[i - 1]) / 2;
 }
@@ -80,7 +80,7 @@ bool CurrentProbe::setPosition(const double first[3], const double second[3])
             ++h[c];
     }
     for (unsigned c = 0; c < 3; ++c) {
-        if (l[c] < 0 || h[c] > (long)engine->n[c] - 1)
+        if (l[c] < 0 || h[c] > (long)engine->nodes(c) - 1)
             return false;
         lo[c] = (uint32_t)l[c];
         hi[c] = (uint32_t)h[c];

@@ -13,11 +13,11 @@ SoftSource::SoftSource(std::vector<float> signal_, std::vector<uint32_t> indices
 
 void SoftSource::afterE(FdtdEngine& e, const Slab& slab)
 {
-    const uint32_t s = e.step;
+    const uint32_t s = e.step();
     if (s >= signal.size())
         return;
     const float value = signal[s];
     for (std::size_t i = 0; i < indices.size() && i < weights.size(); ++i)
         if (slab.contains(planes[i]))
-            e.E[indices[i]] += weights[i] * value;
+            e.E()[indices[i]] += weights[i] * value;
 }

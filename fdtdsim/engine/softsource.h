@@ -18,6 +18,13 @@ public:
     void afterE(FdtdEngine& e, const Slab& slab) override;
     // Nothing to forget: the sample is chosen by the engine's step.
     void reset() override {}
+    std::size_t stateBytes() const override
+    {
+        return signal.size() * sizeof(float) + indices.size() * sizeof(uint32_t) + weights.size() * sizeof(float) +
+               planes.size() * sizeof(uint32_t);
+    }
+    // Each edge is added by the slab that holds its plane.
+    bool rankSafe() const override { return true; }
 
     std::vector<float> signal;    // one sample per step; its size is the pulse length
     std::vector<uint32_t> indices;

@@ -14,18 +14,20 @@
 // next barrier. Each slab holds at least two planes, so a face normal to z
 // and its neighbour plane always belong to one thread.
 //
-// A new boundary kind is one class derived from StepHook in its own files,
-// a value in FaceCode (facecode.h), and one line in the set-up where the
-// face codes are turned into hooks (kHookKinds in setup/boundaries.cpp). The Mur
-// faces (mur.h) and the soft source (softsource.h) are the examples to
-// follow. A hook that needs the factors of its faces changed (Mur sets
-// Ca = -k, Cb = 0 on its planes) does that in the set-up, before the
-// tables are compressed. Probes are not hooks: they observe between
-// batches (Probe::sample), on the calling thread.
+// A new kind (boundary, source, lumped or dispersive element) is a pair: a
+// class derived from StepHook in engine/, and its set-up part derived from
+// SetupExtension (setup/extension.h) that reads its piece of the model,
+// corrects the update factors it needs changed (Mur sets Ca = -k, Cb = 0 on
+// its planes) before the tables are compressed, and creates the hook; one
+// line in the registry (setup/extensions.cpp) maps its input keyword or
+// face code to it. Mur (mur.h), the PML (pml.h) and the soft source
+// (softsource.h) are the examples to follow. Probes are not hooks: they
+// observe between batches (Probe::sample), on the calling thread.
 //
 // A hook that keeps anything from one step to the next (PML psi values,
 // Mur histories) overrides reset: FdtdEngine::restart calls it before the
 // next excitation of an every-port run on the same set-up.
+#include <cstddef>
 #include <cstdint>
 
 class FdtdEngine;
@@ -46,4 +48,11 @@ public:
     virtual void afterH(FdtdEngine&, const Slab&) {}
     // Back to the state before step 0 on the same set-up.
     virtual void reset() {}
+    // Memory the hook holds (its tables and what it keeps from step to
+    // step), for the memory report.
+    virtual std::size_t stateBytes() const { return 0; }
+    // True when the hook works on the stored planes of its slab only, so
+    // that it gives the same result with the z planes shared among MPI
+    // ranks (indices through FdtdEngine::index, planes through stores()).
+    virtual bool rankSafe() const { return false; }
 };

@@ -14,9 +14,14 @@
 #include "kernels.h"
 #include "probes.h"
 
+// The one writer of the step counter besides restart().
+struct EngineLoop {
+    static void nextStep(FdtdEngine& e) { ++e.step_; }
+};
+
 namespace {
 
-constexpr unsigned maxThreads = 16;
+constexpr unsigned maxThreads = FdtdEngine::maxThreads;
 
 // Shared by the threads of one batch.
 struct Batch {
@@ -31,19 +36,19 @@ struct Batch {
 
 void phaseE(FdtdEngine& e, const Slab& slab)
 {
-    for (const auto& h : e.hooks)
+    for (const auto& h : e.hooks())
         h->beforeE(e, slab);
     e.updateE(slab);
-    for (const auto& h : e.hooks)
+    for (const auto& h : e.hooks())
         h->afterE(e, slab);
 }
 
 void phaseH(FdtdEngine& e, const Slab& slab)
 {
-    for (const auto& h : e.hooks)
+    for (const auto& h : e.hooks())
         h->beforeH(e, slab);
     e.updateH(slab);
-    for (const auto& h : e.hooks)
+    for (const auto& h : e.hooks())
         h->afterH(e, slab);
 }
 
@@ -51,13 +56,13 @@ void planeEnergies(const Batch& b, const Slab& slab)
 {
     FdtdEngine& e = *b.engine;
     KernelGrid g;
-    g.E = e.E;
-    g.H = e.H;
-    g.nx = e.n[0];
-    g.ny = e.n[1];
-    g.nz = e.n[2];
-    g.groups = e.groups;
-    g.zBase = e.zBase;
+    g.E = e.E();
+    g.H = e.H();
+    g.nx = e.nodes(0);
+    g.ny = e.nodes(1);
+    g.nz = e.nodes(2);
+    g.groups = e.groups();
+    g.zBase = e.zBase();
     kernelPlaneEnergies(g, slab.begin, slab.end, b.planeEnergy->data());
 }
 
@@ -65,7 +70,7 @@ void planeEnergies(const Batch& b, const Slab& slab)
 // the soft sources read it during the E update.
 void nextStep(FdtdEngine& e)
 {
-    ++e.step;
+    EngineLoop::nextStep(e);
 }
 
 // Thread r of R runs the r-th of R contiguous groups of slabs; within a
@@ -125,10 +130,11 @@ unsigned usableCpus()
 
 unsigned FdtdEngine::activeThreads() const
 {
-    unsigned t = threads < 1 ? 1 : threads > maxThreads ? maxThreads : threads;
-    const unsigned byPlanes = own.count() / 2;
-    const uint64_t cells = uint64_t(n[0]) * n[1] * own.count();
-    const uint64_t byCells = minCellsPerThread ? cells / minCellsPerThread : maxThreads;
+    // threads_ is already within 1 ... maxThreads (clampThreads).
+    unsigned t = threads_;
+    const unsigned byPlanes = own_.count() / 2;
+    const uint64_t cells = uint64_t(n_[0]) * n_[1] * own_.count();
+    const uint64_t byCells = minCellsPerThread_ ? cells / minCellsPerThread_ : maxThreads;
     if (t > byPlanes)
         t = byPlanes;
     if (t > byCells)
@@ -142,8 +148,8 @@ std::vector<Slab> FdtdEngine::slabs() const
     // balance the work; the first slabs take the remainder.
     const unsigned T = activeThreads();
     std::vector<Slab> out(T);
-    const uint32_t base = own.count() / T, extra = own.count() % T;
-    uint32_t z = own.begin;
+    const uint32_t base = own_.count() / T, extra = own_.count() % T;
+    uint32_t z = own_.begin;
     for (unsigned t = 0; t < T; ++t) {
         out[t].thread = t;
         out[t].begin = z;
@@ -169,7 +175,7 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     const unsigned cpus = usableCpus();
     const unsigned runners = slab.size() < cpus ? (unsigned)slab.size() : cpus;
     const unsigned workers = runners - 1;
-    std::vector<double> perPlane(energy ? n[2] : 0, 0.0);
+    std::vector<double> perPlane(energy ? n_[2] : 0, 0.0);
     StepBarrier barrier(runners);
     const Group mine = groupOf(slab.size(), 0, runners);
     Batch b;
@@ -190,10 +196,10 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     // rank above. The E exchange is finished before any H update starts,
     // as the last slab needs it.
     const bool halo = b.halo;
-    const int below = own.begin > 0 ? Ranks::rank() - 1 : -1;
-    const int above = own.end < n[2] ? Ranks::rank() + 1 : -1;
+    const int below = own_.begin > 0 ? Ranks::rank() - 1 : -1;
+    const int above = own_.end < n_[2] ? Ranks::rank() + 1 : -1;
     const std::size_t pf = planeFloats();
-    auto stored = [&](float* field, uint32_t z) { return field + std::size_t(z - zBase) * pf; };
+    auto stored = [&](float* field, uint32_t z) { return field + std::size_t(z - zBase_) * pf; };
     PlaneExchange exchangeH, exchangeE;
     // The neighbours would wait for this rank for ever: end them all.
     auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
@@ -201,15 +207,15 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     for (uint32_t i = 0; i < count; ++i) {
         // The workers' slabs do not touch the halo: they update E while it
         // is in flight; the first slab, the calling thread's, waits for it.
-        if (halo && (!exchangeH.start(stored(H, own.end - 1), above, below >= 0 ? stored(H, own.begin - 1) : nullptr,
-                                      below, pf, 1) ||
+        if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
+                                      below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
                      !exchangeH.finish()))
             lost();
         runE(*this, slab, mine);
         barrier.arriveAndWait();
 
         if (halo) {
-            if (!exchangeE.start(stored(E, own.begin), below, above >= 0 ? stored(E, own.end) : nullptr, above, pf,
+            if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr, above, pf,
                                  2) ||
                 !exchangeE.finish())
                 lost();

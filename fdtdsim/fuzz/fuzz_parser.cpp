@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::free(text);
         const FdtdEngine& e = *simulation.engine;
         // Set-up time grows with the cell count; keep each input quick.
-        if (code == 0 && (uint64_t)e.n[0] * e.n[1] * e.n[2] <= 20000)
+        if (code == 0 && (uint64_t)e.nodes(0) * e.nodes(1) * e.nodes(2) <= 20000)
             simulation.setup();
     }
     return 0;

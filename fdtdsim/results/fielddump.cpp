@@ -93,7 +93,7 @@ std::string FieldDump::open(const std::string& path, std::vector<uint8_t> metal)
     layout.normal = normal;
     for (unsigned k = 0; k < 3; ++k) {
         layout.origin[k] = lo[k];
-        layout.coords[k].assign(engine->lines[k].begin() + lo[k], engine->lines[k].begin() + hi[k] + 1);
+        layout.coords[k].assign(engine->line(k).begin() + lo[k], engine->line(k).begin() + hi[k] + 1);
     }
     layout.metal = std::move(metal);
     std::string err = file.create(path, layout);
@@ -124,16 +124,16 @@ void FieldDump::prepareReads()
 void FieldDump::prepareTables()
 {
     const FdtdEngine& e = *engine;
-    const std::size_t G = e.groups;
-    xOffset.resize(e.n[0]);
-    for (unsigned x = 0; x < e.n[0]; ++x)
+    const std::size_t G = e.groups();
+    xOffset.resize(e.nodes(0));
+    for (unsigned x = 0; x < e.nodes(0); ++x)
         xOffset[x] = (x % G) * 12 + x / G;
     stride[0] = 0; // along x the offset table applies
     stride[1] = G * 12;
-    stride[2] = std::size_t(e.n[1]) * G * 12;
+    stride[2] = e.planeFloats();
     for (unsigned c = 0; c < 3; ++c) {
-        const unsigned n = e.n[c];
-        const double* l = e.lines[c].data();
+        const unsigned n = e.nodes(c);
+        const double* l = e.line(c).data();
         edgeBelow[c].assign(n, 0.0);
         edgeAbove[c].assign(n, 0.0);
         faceScale[c].resize(n);
@@ -177,7 +177,7 @@ void FieldDump::valueFrom(Get get, unsigned x, unsigned y, unsigned z, Out out[3
     }
     // The face of component c at index i lies half a cell above node i on
     // both other axes; faces that would lie outside the grid do not count.
-    auto inside = [&](unsigned axis, long q) { return q >= 0 && q + 2 <= long(engine->n[axis]); };
+    auto inside = [&](unsigned axis, long q) { return q >= 0 && q + 2 <= long(engine->nodes(axis)); };
     // Mean of component c over the faces at q and at q moved by -1 along
     // the axes a (and b, when a != b).
     auto faceMean = [&](unsigned c, const long q[3], unsigned a, unsigned b) {
@@ -251,7 +251,7 @@ void FieldDump::valueAt(unsigned x, unsigned y, unsigned z, float out[3]) const
         valueFrom<double>([&](const long q[3], unsigned c) { return gathered(q, c); }, x, y, z, out);
         return;
     }
-    const float* field = quantity == DumpQuantity::Electric ? engine->E : engine->H;
+    const float* field = quantity == DumpQuantity::Electric ? engine->E() : engine->H();
     auto get = [&](const long q[3], unsigned c) {
         return field[std::size_t(q[2]) * stride[2] + std::size_t(q[1]) * stride[1] + xOffset[std::size_t(q[0])] +
                      c * 4];
@@ -302,7 +302,7 @@ void FieldDump::sample()
             const double phase = -2.0 * 3.141592653589793 * frequencies[f] * t;
             factor[f] = {float(std::cos(phase) * dt), float(std::sin(phase) * dt)};
         }
-        const float* field = quantity == DumpQuantity::Electric ? engine->E : engine->H;
+        const float* field = quantity == DumpQuantity::Electric ? engine->E() : engine->H();
         const std::size_t raw = std::size_t(rawSize[0]) * rawSize[1] * rawSize[2];
         const bool distributed = engine->distributed();
         forNodeRanges(raw, engine->activeThreads(), [&](std::size_t first, std::size_t last) {
@@ -330,11 +330,11 @@ void FieldDump::sample()
         });
         return;
     }
-    if (engine->step < nextStep)
+    if (engine->step() < nextStep)
         return;
-    nextStep = (engine->step / every + 1) * every;
+    nextStep = (engine->step() / every + 1) * every;
     ++sampleCount;
-    Pending p{engine->step, t, std::vector<float>(nodes() * 3)};
+    Pending p{engine->step(), t, std::vector<float>(nodes() * 3)};
     fill(p.values.data());
     std::unique_lock<std::mutex> g(lock);
     changed.wait(g, [&] { return queue.size() < 2; });
@@ -435,8 +435,8 @@ void PortSignals::sample()
     std::FILE* f = output.stream();
     if (!f)
         return;
-    const uint32_t step = engine->step;
-    std::fprintf(f, "%u,%.17g", step, double(step) * engine->dt);
+    const uint32_t step = engine->step();
+    std::fprintf(f, "%u,%.17g", step, double(step) * engine->dt());
     for (const VoltageProbe* p : ports)
         std::fprintf(f, ",%.17g", p->measure());
     std::fprintf(f, ",%.17g\n", current ? current->measure() : 0.0);

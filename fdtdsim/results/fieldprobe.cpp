@@ -17,8 +17,8 @@ FieldProbe::FieldProbe(FdtdEngine* engine, RadiationSetup* setup, unsigned face)
     for (unsigned k = 0; k < 3; ++k) {
         // The margin counts from the faces of the given mesh, inside any
         // PML cells added outside it.
-        long low = m - 1 + (long)engine->layerCells[2 * k];
-        long high = (long)engine->n[k] - m - (long)engine->layerCells[2 * k + 1];
+        long low = m - 1 + (long)engine->addedCells(2 * k);
+        long high = (long)engine->nodes(k) - m - (long)engine->addedCells(2 * k + 1);
         if (high < low)
             return; // the box does not fit: ok() stays false
         if (k == face / 2) {
@@ -100,8 +100,8 @@ void FieldProbe::finish()
         std::printf("Far-field analysis %d: %d/%d, %d/%d, %d/%d\n", (int)number, (int)lo[0], (int)hi[0], (int)lo[1],
                     (int)hi[1], (int)lo[2], (int)hi[2]);
     if (eSum) {
-        const double* coords[3] = {engine->lines[0].data() + lo[0], engine->lines[1].data() + lo[1],
-                                    engine->lines[2].data() + lo[2]};
+        const double* coords[3] = {engine->line(0).data() + lo[0], engine->line(1).data() + lo[1],
+                                    engine->line(2).data() + lo[2]};
         setup->addFace(size, coords, eSum, hSum);
     }
     if (verbose == -1) { // the tokens of the quiet level only

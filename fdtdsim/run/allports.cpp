@@ -7,10 +7,10 @@
 
 #include "electric.h"
 #include "exitcodes.h"
+#include "extensions.h"
 #include "probes.h"
 #include "simulation.h"
 #include "smatrix.h"
-#include "softsource.h"
 
 namespace {
 
@@ -85,12 +85,12 @@ bool Simulation::runEveryPort()
                 excitation->box[a] = port->lo[a];
                 excitation->box[3 + a] = port->hi[a];
             }
-            if (excitation->generate(e.dt) < 0)
+            if (excitation->generate(e.dt()) < 0)
                 return false;
-            for (auto& hook : e.hooks)
-                if (dynamic_cast<SoftSource*>(hook.get()))
-                    hook = std::make_unique<SoftSource>(excitation->signal, excitation->indices, excitation->weights,
-                                                        e.planeFloats(), e.zBase);
+            // The hooks that follow the excitation are made anew; then
+            // every hook and probe forgets the run before.
+            if (!reexcite(e, setupState.extensions, *excitation))
+                return false;
             e.restart();
         }
         if (verbose >= 0)

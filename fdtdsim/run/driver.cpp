@@ -22,8 +22,6 @@
 
 namespace {
 
-// The time loop runs the calling thread plus at most 15 workers.
-constexpr long kMaxThreads = 16;
 
 void printBanner()
 {
@@ -143,8 +141,7 @@ int fdtdMain(int argc, char** argv)
             std::fprintf(stderr, "WARNING: unknown commandline argument: %s\n", arg);
         }
     }
-    if (threads < 1 || threads > kMaxThreads) {
-        const long used = threads < 1 ? 1 : kMaxThreads;
+    if (const long used = FdtdEngine::clampThreads(threads); used != threads) {
         std::fprintf(stderr, "WARNING: %ld threads are not possible, using %ld.\n", threads, used);
         threads = used;
     }

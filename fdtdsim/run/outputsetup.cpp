@@ -27,7 +27,7 @@ std::vector<uint8_t> metalMask(const Simulation& sim, const unsigned lo[3], cons
 {
     std::vector<const GeoObject*> metals;
     for (const MatMaterial* m : sim.geometry.materials)
-        if (m->kind & 2)
+        if (m->isMetal())
             for (const GeoObject* s : m->shapes)
                 metals.push_back(s);
     const FdtdEngine& e = *sim.engine;
@@ -35,7 +35,7 @@ std::vector<uint8_t> metalMask(const Simulation& sim, const unsigned lo[3], cons
     for (unsigned z = lo[2]; z <= hi[2]; ++z)
         for (unsigned y = lo[1]; y <= hi[1]; ++y)
             for (unsigned x = lo[0]; x <= hi[0]; ++x) {
-                const double p[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
+                const double p[3] = {e.line(0)[x], e.line(1)[y], e.line(2)[z]};
                 uint8_t inside = 0;
                 for (const GeoObject* s : metals)
                     if (s->isInside(p)) {

@@ -100,6 +100,6 @@ void warnNotConverged(const Simulation& sim)
     std::fprintf(stderr,
                  "WARNING: Maximum time reached after %u steps: the energy fell by %.1f dB of the %.1f dB the Sim "
                  "line asks for; the results may not be converged.\n",
-                 sim.engine->step, sim.decayAtLimitDb, -10 * std::log10(sim.energyLimit));
+                 sim.engine->step(), sim.decayAtLimitDb, -10 * std::log10(sim.energyLimit));
     std::fflush(stderr);
 }

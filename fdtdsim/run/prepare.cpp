@@ -16,6 +16,7 @@
 #include "engine.h"
 #include "enginesetup.h"
 #include "excitation.h"
+#include "extensions.h"
 #include "exitcodes.h"
 #include "farfield.h"
 #include "geometry.h"
@@ -31,11 +32,11 @@ const char kAxisName[3] = {'x', 'y', 'z'};
 // First and last node of the mesh the input gives (without PML cells).
 std::size_t firstGiven(const FdtdEngine& e, unsigned k)
 {
-    return e.layerCells[2 * k];
+    return e.addedCells(2 * k);
 }
 std::size_t lastGiven(const FdtdEngine& e, unsigned k)
 {
-    return e.n[k] - 1 - e.layerCells[2 * k + 1];
+    return e.nodes(k) - 1 - e.addedCells(2 * k + 1);
 }
 
 // A box beyond the mesh would be clipped to the outermost nodes without a
@@ -44,7 +45,7 @@ std::size_t lastGiven(const FdtdEngine& e, unsigned k)
 int checkInsideMesh(const FdtdEngine& e, const ElectricElement& element, std::size_t line)
 {
     for (unsigned k = 0; k < 3; ++k) {
-        const std::vector<double>& l = e.lines[k];
+        const std::vector<double>& l = e.line(k);
         const std::size_t first = firstGiven(e, k), last = lastGiven(e, k);
         const double low = l[first] - (l[first + 1] - l[first]) / 2;
         const double high = l[last] + (l[last] - l[last - 1]) / 2;
@@ -119,7 +120,7 @@ int checkPortEdges(const FdtdEngine& e, const Geometry& geometry, const ItemLine
 void warnCellRatio(const FdtdEngine& e, const std::size_t (&meshLines)[3])
 {
     for (unsigned k = 0; k < 3; ++k) {
-        const std::vector<double>& l = e.lines[k];
+        const std::vector<double>& l = e.line(k);
         double worst = 1, small = 0, large = 0;
         for (std::size_t i = 1; i + 1 < l.size(); ++i) {
             const double a = l[i] - l[i - 1], b = l[i + 1] - l[i];
@@ -146,7 +147,7 @@ void warnCoarseCells(const Simulation& sim, const ItemLines& items)
     const FdtdEngine& e = *sim.engine;
     // The largest cell of axis k that the range [lo, hi] reaches.
     auto largest = [&e](unsigned k, double lo, double hi) {
-        const std::vector<double>& l = e.lines[k];
+        const std::vector<double>& l = e.line(k);
         double cell = 0;
         for (std::size_t i = 0; i + 1 < l.size(); ++i) {
             const double from = std::max(l[i], lo), to = std::min(l[i + 1], hi);
@@ -178,17 +179,17 @@ void warnCoarseCells(const Simulation& sim, const ItemLines& items)
                      "10 make the results inaccurate.\n",
                      wavelength / cell, fStop, kAxisName[axis], cell, wavelength);
     };
-    const double whole[6] = {e.lines[0].front(), e.lines[0].back(), e.lines[1].front(),
-                             e.lines[1].back(),  e.lines[2].front(), e.lines[2].back()};
-    check(e.bgEpsR, {whole}, 0);
+    const double whole[6] = {e.line(0).front(), e.line(0).back(), e.line(1).front(),
+                             e.line(1).back(),  e.line(2).front(), e.line(2).back()};
+    check(sim.setupState.background.epsR, {whole}, 0);
     for (std::size_t m = 0; m < sim.geometry.materials.size(); ++m) {
         const MatMaterial* material = sim.geometry.materials[m];
-        if (!(material->kind & 1) || material->shapes.empty())
+        if (material->isMetal() || material->shapes.empty())
             continue;
         std::vector<const double*> boxes;
         for (const GeoObject* shape : material->shapes)
             boxes.push_back(shape->box);
-        check(static_cast<const MatDielectric*>(material)->epsR, boxes, items.materials[m]);
+        check(material->epsR(), boxes, items.materials[m]);
     }
 }
 
@@ -259,12 +260,10 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
     }
 
     FdtdEngine& e = *sim.engine;
+    SetupState& state = sim.setupState;
     for (int face = 0; face < 6; ++face)
-        e.boundary[face] = FaceCode(m.boundary.faces[face]);
-    if (m.pml) {
-        e.pmlGrading.cells = m.pml->cells;
-        e.pmlGrading.order = m.pml->order;
-    }
+        state.faces[face] = FaceCode(m.boundary.faces[face]);
+    state.extensions = createExtensions(m);
 
     // A model built in code may give only the x line; y and z follow it.
     for (unsigned k = 0; k < 3; ++k)
@@ -272,16 +271,12 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
                              : m.mesh.line.number     ? m.mesh.line.number + k
                                                       : 0;
     items.fStop = freq.fStop;
-    if (const int status = buildMesh(e, m.mesh.nodes))
+    if (const int status = buildMesh(e, state, m.mesh.nodes))
         return status;
 
     for (const ModelItem& item : m.items) {
         if (const auto* section = std::get_if<MaterialSection>(&item)) {
-            MatMaterial* material;
-            if (const auto* d = std::get_if<DielectricValues>(&section->values))
-                material = new MatDielectric(*d, sim.results.frequencies);
-            else
-                material = new MatMetal(std::get<MetalValues>(section->values), sim.results.frequencies, e);
+            MatMaterial* material = makeMaterial(*section, sim.results.frequencies, state.sheetResistance).release();
             sim.geometry.materials.push_back(material);
             items.materials.push_back(section->line.number);
             for (const Shape& shape : section->shapes)

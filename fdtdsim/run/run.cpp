@@ -98,7 +98,7 @@ void Simulation::stepUntilDecayed()
     const SilenceLimit silence(rankTimeout);
 
     do {
-        const uint32_t s = engine->step;
+        const uint32_t s = engine->step();
         if (s >= maxSteps) {
             std::fputs("WARNING: Maximum time reached before energy decayed.\n", stderr);
             // Before the pulse is over the ratio is still 1 (0 dB).
@@ -155,13 +155,13 @@ void Simulation::stepUntilDecayed()
             break;
         }
     } while (ratio > energyLimit);
-    stepsRun += engine->step;
+    stepsRun += engine->step();
     finalEnergyRatio = ratio;
     decayed = decayed && !(ratio > energyLimit) && !stopStatus;
 
     long long t1 = millisecondClock();
     if (!quiet && !silent)
-        std::printf("Performed %d iterations in %1.1f sec\n", int(engine->step), double(t1 - t0) * 0.001);
+        std::printf("Performed %d iterations in %1.1f sec\n", int(engine->step()), double(t1 - t0) * 0.001);
     if (!quiet && !silent && engine->distributed() && t1 > t0)
         std::printf("Halo exchange: %1.1f sec on rank 0 (%1.1f %%)\n", Ranks::exchangeSeconds(),
                     Ranks::exchangeSeconds() * 100000.0 / double(t1 - t0));

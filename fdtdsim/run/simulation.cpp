@@ -58,7 +58,7 @@ int Simulation::setupHere()
     const long start = millisecondClock();
     int status;
     try {
-        status = EngineSetup(*engine, geometry).prepare(excitation.get());
+        status = EngineSetup(*engine, geometry, setupState).prepare(excitation.get());
     } catch (const std::bad_alloc&) {
         status = outOfMemory();
     }
@@ -69,7 +69,7 @@ int Simulation::setupHere()
         const uint32_t m = radiation->margin < 2 ? 2 : radiation->margin;
         for (unsigned k = 0; k < 3; ++k) {
             // A face needs more than two nodes on each tangential axis.
-            const long given = (long)engine->n[k] - engine->layerCells[2 * k] - engine->layerCells[2 * k + 1];
+            const long given = (long)engine->nodes(k) - engine->addedCells(2 * k) - engine->addedCells(2 * k + 1);
             if (given - 2 * (long)m + 2 <= 2) {
                 std::fprintf(stderr,
                              "ERROR: The Radiation margin %u leaves no Huygens box of more than two nodes per axis "

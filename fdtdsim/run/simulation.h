@@ -11,6 +11,7 @@
 #include "geometry.h"
 #include "dumpsetup.h"
 #include "resultwriter.h"
+#include "setupstate.h"
 #include "stoprequest.h"
 
 // About once a second during the time loop: the step, the field energy in dB
@@ -88,6 +89,9 @@ public:
     std::vector<OutputProbe*> outputs;
     bool outputsComplete = true;
     std::unique_ptr<Excitation> excitation;
+    // From prepare() to setup(): the set-up inputs, circuit values and
+    // extensions (each knows the hook it gave the engine).
+    SetupState setupState;
     std::unique_ptr<FdtdEngine> engine;
     double energyLimit = 1e-6;
     uint32_t maxPeriods = 0;

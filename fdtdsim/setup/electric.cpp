@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "excitation.h"
+#include "circuitvalues.h"
 #include "materials.h"
 #include "probes.h"
 #include "resultwriter.h"
@@ -90,11 +91,12 @@ CurrentProbe* ElectricElement::addCurrentProbe(FdtdEngine* engine, const ResultW
     return current->setPosition(c, d) ? current : nullptr;
 }
 
-void ElectricElement::stamp(FdtdEngine* engine) const
+void ElectricElement::stamp(const FdtdEngine& e, CircuitValues& circuit) const
 {
     if (value1 < 0 && value2 < 0)
         return;
-    FdtdEngine& e = *engine;
+    float* C = circuit.C();
+    float* G = circuit.G();
     const unsigned a = (unsigned)direction, b = (a + 1) % 3, c = (a + 2) % 3;
     unsigned from[3], to[3];
     for (unsigned k = 0; k < 3; ++k) {
@@ -132,11 +134,11 @@ void ElectricElement::stamp(FdtdEngine* engine) const
                 const std::size_t at = e.index(node[0], node[1], node[2], a);
                 const double ratio = e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
                 if (useCapacitance)
-                    e.Ca[at] = (float)(epsEq * ratio);
+                    C[at] = (float)(epsEq * ratio);
                 if (value1 > 0)
-                    e.Cb[at] = (float)(sigmaEq * ratio);
+                    G[at] = (float)(sigmaEq * ratio);
                 else if (value1 == 0)
-                    e.Ca[at] = 0.0f;
+                    C[at] = 0.0f;
             }
     // Perfectly conducting contact plates across both ends.
     for (unsigned i : {from[a], to[a]})
@@ -148,8 +150,8 @@ void ElectricElement::stamp(FdtdEngine* engine) const
                 if (!e.stores(node[2]))
                     continue;
                 if (j < to[b])
-                    e.Ca[e.index(node[0], node[1], node[2], b)] = 0.0f;
+                    C[e.index(node[0], node[1], node[2], b)] = 0.0f;
                 if (k < to[c])
-                    e.Ca[e.index(node[0], node[1], node[2], c)] = 0.0f;
+                    C[e.index(node[0], node[1], node[2], c)] = 0.0f;
             }
 }

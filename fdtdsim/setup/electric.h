@@ -2,6 +2,7 @@
 // Lumped elements and ports of the "Electric" lines.
 #include "model.h"
 
+class CircuitValues;
 class CurrentProbe;
 class FdtdEngine;
 class ResultWriter;
@@ -13,8 +14,8 @@ public:
     // probes of a port; for port 1 also its excitation box. False after an
     // "ERROR:" line when the current loop of port 1 would leave the grid.
     bool place(const ElectricLine& line, FdtdEngine* engine, ResultWriter* results, Excitation* excitation);
-    // Writes the lumped R and C into the engine's C and G arrays.
-    void stamp(FdtdEngine* engine) const;
+    // Writes the lumped R and C into the circuit values C and G of the grid.
+    void stamp(const FdtdEngine& grid, CircuitValues& circuit) const;
     // The current probe of this port (appended to the engine's probes), its
     // loop around the port box; null when the loop would leave the grid.
     CurrentProbe* addCurrentProbe(FdtdEngine* engine, const ResultWriter& results) const;

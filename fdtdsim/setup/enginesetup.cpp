@@ -13,8 +13,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
-#include "pmlsetup.h"
-#include "softsource.h"
+#include "setupstate.h"
 
 void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
 {
@@ -27,54 +26,62 @@ void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
                      maxPeriods != 0 ? "the step limit of the Sim line" : "the excitation signal alone");
 }
 
-int EngineSetup::prepare(Excitation* excitation)
+int EngineSetup::prepare(Excitation* pulse)
 {
+    excitation = pulse;
     assignDielectrics();
     computeTimeStep();
     assignMetals();
     for (const ElectricElement* element : geometry.elements)
-        element->stamp(&e);
+        element->stamp(e, state.circuit);
     applyWalls();
     computeFactors();
-    if (!addBoundaries()) {
-        return outOfMemory();
-    }
-    if (excitation) {
-        const int status = excitation->generate(e.dt);
-        if (status < 0)
-            return status;
-        if (excitation->length != 0xffffffffu) {
-            const std::size_t planeFloats = (std::size_t)e.groups * e.n[1] * 12;
-            e.hooks.push_back(std::make_unique<SoftSource>(excitation->signal, excitation->indices,
-                                                           excitation->weights, planeFloats, e.zBase));
-        }
-        if (verbose >= 0) {
-            std::printf("Timestep: %g sec (Nyquist = %d timesteps)\n", e.dt, (int)excitation->nyquistSteps);
-            std::printf("Excitation signal: %d timesteps\n", (int)excitation->length);
-        }
-    }
+    if (const int status = installExtensions())
+        return status;
     if (!compress() || !e.allocateFields()) {
         return outOfMemory();
     }
-    const uint32_t P = e.groups * e.n[1] * e.n[2];
-    const uint32_t T = 3u * (e.tuplesA + e.tuplesB);
+    const uint32_t P = e.groups() * e.nodes(1) * e.nodes(2);
+    const uint32_t T = 3u * (e.factors().tuplesA + e.factors().tuplesB);
+    const std::size_t hookBytes = e.hookStateBytes();
     if (e.distributed()) {
         // Printed by rank 0, whose slab is the largest (it takes the
         // remainder first).
-        const uint64_t mine = 96u * (uint64_t)e.positions() + 8u * ((uint64_t)e.positions() + 4u * T) + pmlStateBytes(e);
+        const uint64_t mine = 96u * (uint64_t)e.positions() + 8u * ((uint64_t)e.positions() + 4u * T) + hookBytes;
         if (verbose >= 0)
             std::printf("Compressed size: %d MBytes of %d MBytes per rank\n",
                         (int)((8u * (e.positions() + 4u * T)) >> 20), (int)((192u * e.positions()) >> 20));
         else
-            std::printf("%dx%dx%d, %d ranks of %d MBytes, %d threads... ", (int)e.n[0], (int)e.n[1], (int)e.n[2],
-                        (int)e.ranks, (int)(mine >> 20), (int)e.threads);
+            std::printf("%dx%dx%d, %d ranks of %d MBytes, %d threads... ", (int)e.nodes(0), (int)e.nodes(1),
+                        (int)e.nodes(2), (int)e.ranks(), (int)(mine >> 20), (int)e.threads());
     } else if (verbose >= 0)
         std::printf("Compressed size: %d MBytes of %d MBytes\n", (int)((8u * (P + 4u * T)) >> 20),
                     (int)((192u * P) >> 20));
     else
-        std::printf("%dx%dx%d, %d MBytes, %d threads... ", (int)e.n[0], (int)e.n[1], (int)e.n[2],
-                    (int)(((96u * P + 8u * (P + 4u * T)) + pmlStateBytes(e)) >> 20), (int)e.threads);
+        std::printf("%dx%dx%d, %d MBytes, %d threads... ", (int)e.nodes(0), (int)e.nodes(1), (int)e.nodes(2),
+                    (int)(((96u * P + 8u * (P + 4u * T)) + hookBytes) >> 20), (int)e.threads());
     std::fflush(stdout);
+    return 0;
+}
+
+int EngineSetup::installExtensions()
+{
+    for (auto& extension : state.extensions) {
+        std::unique_ptr<StepHook> hook;
+        if (const int status = extension->install(*this, hook))
+            return status;
+        if (!hook)
+            continue;
+        // Across ranks a hook must keep to the planes its rank stores.
+        if (e.distributed() && !hook->rankSafe()) {
+            std::fprintf(stderr, "ERROR: The %s step hook does not run with the z planes shared among MPI ranks; run "
+                                 "it in one process.\n",
+                         extension->name());
+            return kTooManyRanks;
+        }
+        extension->hook = hook.get();
+        e.addHook(std::move(hook));
+    }
     return 0;
 }
 
@@ -86,11 +93,11 @@ void EngineSetup::computeTimeStep()
         const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
         // Across ranks each takes the interior planes it owns (their
         // neighbours are stored), and the maximum is shared below.
-        const uint32_t zFirst = e.own.begin > 1 ? e.own.begin : 1;
-        const uint32_t zEnd = e.own.end < e.n[2] - 1 ? e.own.end : e.n[2] - 1;
+        const uint32_t zFirst = e.own().begin > 1 ? e.own().begin : 1;
+        const uint32_t zEnd = e.own().end < e.nodes(2) - 1 ? e.own().end : e.nodes(2) - 1;
         for (uint32_t z = zFirst; z < zEnd; ++z) {
-            for (uint32_t y = 1; y + 1 < e.n[1]; ++y) {
-                for (uint32_t x = 1; x + 1 < e.n[0]; ++x) {
+            for (uint32_t y = 1; y + 1 < e.nodes(1); ++y) {
+                for (uint32_t x = 1; x + 1 < e.nodes(0); ++x) {
                     const unsigned p[3] = {x, y, z};
                     // Values of component k at p shifted by da along a and db along b.
                     auto at = [&](const float* arr, unsigned k, int da, int db, int dc) {
@@ -100,8 +107,8 @@ void EngineSetup::computeTimeStep()
                         q[c] += dc;
                         return arr[e.index(q[0], q[1], q[2], k)];
                     };
-                    const float* C = e.Ca;
-                    const float* L = e.Da;
+                    const float* C = state.circuit.C();
+                    const float* L = state.circuit.L();
                     double A = term(at(C, c, 1, 0, 0), at(L, b, 0, 0, 0)) + term(at(L, b, 0, 0, 0), at(C, c, 0, 0, 0)) +
                                term(at(C, c, 0, 1, 0), at(L, a, 0, 0, 0)) + term(at(L, a, 0, 0, 0), at(C, c, 0, 0, 0)) +
                                term(at(C, c, 0, 0, 0), at(L, b, -1, 0, 0)) + term(at(C, c, -1, 0, 0), at(L, b, -1, 0, 0)) +
@@ -126,18 +133,18 @@ void EngineSetup::computeTimeStep()
     }
     if (e.distributed())
         sMax = Ranks::maxOf(sMax);
-    e.dt = 2.0 / std::sqrt(sMax);
+    e.setTimeStep(2.0 / std::sqrt(sMax));
 }
 
 void EngineSetup::applyWalls()
 {
     for (unsigned k = 0; k < 3; ++k) {
         const unsigned a = (k + 1) % 3, b = (k + 2) % 3;
-        const uint32_t last = e.n[k] - 1;
+        const uint32_t last = e.nodes(k) - 1;
         // Every node (i, j) of a plane normal to k, as full coordinates.
         auto plane = [&](uint32_t at, auto&& fn) {
-            for (uint32_t j = 0; j < e.n[b]; ++j)
-                for (uint32_t i = 0; i < e.n[a]; ++i) {
+            for (uint32_t j = 0; j < e.nodes(b); ++j)
+                for (uint32_t i = 0; i < e.nodes(a); ++i) {
                     unsigned p[3];
                     p[k] = at;
                     p[a] = i;
@@ -151,57 +158,66 @@ void EngineSetup::applyWalls()
         };
         // Electric walls on both faces; on the last plane also the normal
         // edges, which would leave the domain.
+        float* C = state.circuit.C();
+        float* L = state.circuit.L();
         plane(0, [&](const unsigned* p) {
-            zero(e.Ca, p, a);
-            zero(e.Ca, p, b);
+            zero(C, p, a);
+            zero(C, p, b);
         });
         plane(last, [&](const unsigned* p) {
-            zero(e.Ca, p, k);
-            zero(e.Ca, p, a);
-            zero(e.Ca, p, b);
+            zero(C, p, k);
+            zero(C, p, a);
+            zero(C, p, b);
         });
-        if (e.boundary[2 * k] == FaceCode::magneticWall)
+        if (state.faces[2 * k] == FaceCode::magneticWall)
             plane(0, [&](const unsigned* p) {
-                zero(e.Da, p, k);
-                zero(e.Da, p, a);
-                zero(e.Da, p, b);
+                zero(L, p, k);
+                zero(L, p, a);
+                zero(L, p, b);
             });
-        if (e.boundary[2 * k + 1] == FaceCode::magneticWall)
+        if (state.faces[2 * k + 1] == FaceCode::magneticWall)
             plane(last - 1, [&](const unsigned* p) {
-                zero(e.Da, p, a);
-                zero(e.Da, p, b);
+                zero(L, p, a);
+                zero(L, p, b);
             });
         plane(last, [&](const unsigned* p) {
-            zero(e.Da, p, k);
-            zero(e.Da, p, a);
-            zero(e.Da, p, b);
+            zero(L, p, k);
+            zero(L, p, a);
+            zero(L, p, b);
         });
     }
 }
 
 void EngineSetup::computeFactors()
 {
-    const float dtf = (float)e.dt;
+    const float dtf = (float)e.dt();
     const float h = dtf * 0.5f;
     const std::size_t count = e.positions() * 12;
+    // In place: C becomes Ca, G Cb, L Da and R Db.
+    FactorTables f = state.circuit.release();
+    float* Ca = f.Ca();
+    float* Cb = f.Cb();
+    float* Da = f.Da();
+    float* Db = f.Db();
     for (std::size_t i = 0; i < count; ++i) {
-        const float C = e.Ca[i], G = e.Cb[i];
+        const float C = Ca[i], G = Cb[i];
         if (C == 0.0f) {
-            e.Ca[i] = 0.0f;
-            e.Cb[i] = 0.0f;
+            Ca[i] = 0.0f;
+            Cb[i] = 0.0f;
         } else {
-            e.Ca[i] = (C - G * h) / (C + G * h);
-            e.Cb[i] = dtf / (C + G * h);
+            Ca[i] = (C - G * h) / (C + G * h);
+            Cb[i] = dtf / (C + G * h);
         }
-        const float L = e.Da[i], R = e.Db[i];
+        const float L = Da[i], R = Db[i];
         if (L == 0.0f) {
-            e.Da[i] = 0.0f;
-            e.Db[i] = 0.0f;
+            Da[i] = 0.0f;
+            Db[i] = 0.0f;
         } else {
-            e.Da[i] = (L - R * h) / (L + R * h);
-            e.Db[i] = dtf / (L + R * h);
+            Da[i] = (L - R * h) / (L + R * h);
+            Db[i] = dtf / (L + R * h);
         }
     }
+    state.factors = std::move(f);
 }
 
 namespace {
@@ -251,30 +267,36 @@ uint32_t compressPair(float* first, float* second, uint32_t* index, std::size_t 
 
 bool EngineSetup::compress()
 {
+    FactorTables& f = state.factors;
     const std::size_t P = e.positions();
-    if (!e.indexA.allocate(P) || !e.indexB.allocate(P))
+    // The uncompressed tables' index arrays take the new indices: a
+    // position's tuple is read before its index is written.
+    if (f.indexA.size() < P || f.indexB.size() < P)
         return false;
-    e.tuplesA = compressPair(e.Ca, e.Da, e.indexA.get(), P);
-    e.tuplesB = compressPair(e.Cb, e.Db, e.indexB.get(), P);
+    float* Ca = f.Ca();
+    float* Da = f.Da();
+    float* Cb = f.Cb();
+    float* Db = f.Db();
+    const uint32_t tuplesA = compressPair(Ca, Da, f.indexA.get(), P);
+    const uint32_t tuplesB = compressPair(Cb, Db, f.indexB.get(), P);
 
     // Pack Ca, Da, Cb, Db to the front, then move into a block of that size.
-    const std::size_t a = (std::size_t)e.tuplesA * 12, b = (std::size_t)e.tuplesB * 12;
-    float* block = e.coefficients.get();
-    std::memmove(block, e.Ca, a * sizeof(float));
-    std::memmove(block + a, e.Da, a * sizeof(float));
-    std::memmove(block + 2 * a, e.Cb, b * sizeof(float));
-    std::memmove(block + 2 * a + b, e.Db, b * sizeof(float));
+    const std::size_t a = (std::size_t)tuplesA * 12, b = (std::size_t)tuplesB * 12;
+    float* block = f.block.get();
+    std::memmove(block, Ca, a * sizeof(float));
+    std::memmove(block + a, Da, a * sizeof(float));
+    std::memmove(block + 2 * a, Cb, b * sizeof(float));
+    std::memmove(block + 2 * a + b, Db, b * sizeof(float));
     // When the smaller block cannot be had, the packed front of the old one
     // serves just as well.
     AlignedArray<float> packed;
     if (packed.allocate(2 * a + 2 * b)) {
         std::memcpy(packed.get(), block, (2 * a + 2 * b) * sizeof(float));
-        e.coefficients = std::move(packed);
-        block = e.coefficients.get();
+        f.block = std::move(packed);
     }
-    e.Ca = block;
-    e.Da = block + a;
-    e.Cb = block + 2 * a;
-    e.Db = block + 2 * a + b;
+    f.tuplesA = tuplesA;
+    f.tuplesB = tuplesB;
+    e.setFactors(std::move(f));
+    state.factors = FactorTables();
     return true;
 }

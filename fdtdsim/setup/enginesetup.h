@@ -11,12 +11,12 @@ class FdtdEngine;
 class Geometry;
 class GeoObject;
 class MatMaterial;
-class MurBoundary;
+struct SetupState;
 
 // Gives the engine its node lines (the checked mesh lines of the input with
-// the PML cells of its boundary codes added) and allocates its factor
-// block. 0, or kTooManyRanks or kOutOfMemory after an "ERROR:" line.
-int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines);
+// the cells the extensions add outside it) and allocates the circuit
+// values. 0, or kTooManyRanks or kOutOfMemory after an "ERROR:" line.
+int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<double>, 3> lines);
 
 // Warns when the run is planned for more than 10^7 time steps: the step
 // limit of the Sim line (maxPeriods signal lengths) or, without one, the
@@ -25,7 +25,10 @@ void warnManySteps(uint32_t maxPeriods, uint32_t signalLength);
 
 class EngineSetup {
 public:
-    EngineSetup(FdtdEngine& engine, Geometry& geometry) : e(engine), geometry(geometry) {}
+    EngineSetup(FdtdEngine& engine, Geometry& geometry, SetupState& state)
+        : e(engine), geometry(geometry), state(state)
+    {
+    }
 
     // The whole set-up after parsing, in order. Returns 0 or a negative exit
     // status after printing an "ERROR:" message. The excitation (null: none)
@@ -39,15 +42,17 @@ public:
     void assignMetals();
     void computeTimeStep();
     void applyWalls();
+    // The circuit values turned into update factors (state.factors).
     void computeFactors();
-    // One hook per boundary kind asked for by the face codes; false when
-    // its memory cannot be had.
-    bool addBoundaries();
-    // Mur factors of the face nodes; sets Ca = -k, Cb = 0 for the tangential
-    // components of the boundary plane.
-    void fillMurFactors(MurBoundary& m);
+    // Every extension's factor corrections and hook, in registry order. 0
+    // or a negative exit status after an "ERROR:" line.
+    int installExtensions();
+    // Compresses state.factors and hands them to the engine.
     bool compress();
 
     FdtdEngine& e;
     Geometry& geometry;
+    SetupState& state;
+    // The pulse of this set-up (null: none), for the soft source.
+    Excitation* excitation = nullptr;
 };

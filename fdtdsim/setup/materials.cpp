@@ -4,13 +4,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine.h"
+#include "extension.h"
+#include "verbose.h"
 #include "geometry.h"
 
 MatMaterial::~MatMaterial()
 {
     for (GeoObject* s : shapes)
         delete s;
+}
+
+std::unique_ptr<SetupExtension> MatMaterial::createExtension() const
+{
+    return nullptr;
 }
 
 namespace {
@@ -24,15 +30,14 @@ double bandSum(const std::vector<double>& frequencies)
 } // namespace
 
 MatDielectric::MatDielectric(const DielectricValues& values, const std::vector<double>& frequencies)
-    : MatMaterial(1), epsR(values.epsR)
+    : epsR_(values.epsR)
 {
-    sigma = bandSum(frequencies) * 3.141592653589793 * kEps0 * epsR * values.tanDelta;
+    sigma_ = bandSum(frequencies) * 3.141592653589793 * kEps0 * epsR_ * values.tanDelta;
     if (verbose >= 1)
-        std::printf("Dielectric %g %g\n", epsR, sigma);
+        std::printf("Dielectric %g %g\n", epsR_, sigma_);
 }
 
-MatMetal::MatMetal(const MetalValues& values, const std::vector<double>& frequencies, FdtdEngine& engine)
-    : MatMaterial(2)
+MatMetal::MatMetal(const MetalValues& values, const std::vector<double>& frequencies)
 {
     const double rho = values.resistivity, roughness = values.roughness;
     double t = values.thickness;
@@ -44,10 +49,22 @@ MatMetal::MatMetal(const MetalValues& values, const std::vector<double>& frequen
             t = skin;
         const double ratio = roughness / skin;
         const double k = 1 + 0.6366197723675814 * std::atan(1.4 * ratio * ratio);
-        engine.sheetResistance = k * rho / t;
+        sheetResistance_ = k * rho / t;
+        givesSheetResistance_ = true;
         if (verbose >= 1)
             std::printf("Metal %g %g %g\n", k * rho, t, roughness);
     } else if (verbose >= 1) {
         std::printf("Metal %g %g %g\n", rho, t, roughness);
     }
+}
+
+std::unique_ptr<MatMaterial> makeMaterial(const MaterialSection& section, const std::vector<double>& frequencies,
+                                          double& sheetResistance)
+{
+    if (const auto* d = std::get_if<DielectricValues>(&section.values))
+        return std::make_unique<MatDielectric>(*d, frequencies);
+    auto metal = std::make_unique<MatMetal>(std::get<MetalValues>(section.values), frequencies);
+    if (metal->givesSheetResistance())
+        sheetResistance = metal->sheetResistance();
+    return metal;
 }

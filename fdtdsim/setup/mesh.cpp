@@ -13,11 +13,14 @@
 #include "geometry.h"
 #include "materials.h"
 #include "pmlsetup.h"
+#include "setupstate.h"
 
-int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines)
+int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<double>, 3> lines)
 {
     uint32_t n[3];
-    addPmlCells(engine.boundary, engine.pmlGrading, lines.data(), engine.layerCells);
+    uint32_t added[6] = {};
+    for (const auto& extension : state.extensions)
+        extension->addCells(lines, added);
     for (unsigned k = 0; k < 3; ++k)
         n[k] = (uint32_t)lines[k].size();
     if (verbose >= 1)
@@ -45,17 +48,13 @@ int buildMesh(FdtdEngine& engine, std::array<std::vector<double>, 3> lines)
                         (int)((6u * v32) >> 16));
         }
     }
-    if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]))) {
+    if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]), added) ||
+        !state.circuit.allocate(engine.positions())) {
         return outOfMemory();
     }
-    if (verbose >= 0) {
-        int faces = 0;
-        for (uint32_t cells : engine.layerCells)
-            faces += cells > 0;
-        if (faces)
-            std::printf("PML: %u cells outside the mesh on %d faces, %d MBytes for its fields\n",
-                        engine.pmlGrading.cells, faces, (int)(pmlStateBytes(engine) >> 20));
-    }
+    if (verbose >= 0)
+        for (const auto& extension : state.extensions)
+            extension->describeGrid(engine);
     return 0;
 }
 
@@ -64,19 +63,19 @@ std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMas
     const int idx[3] = {x, y, z};
     double q[6];
     for (unsigned k = 0; k < 3; ++k) {
-        const int last = (int)e.n[k] - 1;
+        const int last = (int)e.nodes(k) - 1;
         if (idx[k] == -1) {
-            q[2 * k] = e.lines[k][0];
-            q[2 * k + 1] = e.lines[k][last];
+            q[2 * k] = e.line(k)[0];
+            q[2 * k + 1] = e.line(k)[last];
         } else {
-            q[2 * k] = e.lines[k][idx[k] > 0 ? idx[k] - 1 : 0];
-            q[2 * k + 1] = e.lines[k][idx[k] + 1 < last ? idx[k] + 1 : last];
+            q[2 * k] = e.line(k)[idx[k] > 0 ? idx[k] - 1 : 0];
+            q[2 * k + 1] = e.line(k)[idx[k] + 1 < last ? idx[k] + 1 : last];
         }
     }
     intoGivenMeshBox(e, q);
     std::vector<GeoObject*> found;
     for (MatMaterial* m : geometry.materials) {
-        if (!(m->kind & kindMask))
+        if (!((m->isMetal() ? 2 : 1) & kindMask))
             continue;
         for (GeoObject* s : m->shapes)
             if (s->overlaps(q) > 0)
@@ -100,17 +99,22 @@ MatMaterial* EngineSetup::materialAt(const double point[3], const std::vector<Ge
 
 void EngineSetup::assignDielectrics()
 {
-    const double bgEps = e.bgEpsR * kEps0;
-    const double bgMu = e.bgMuR * kMu0;
-    for (uint32_t z = e.zBase; z < e.zBase + e.zStored; ++z) {
-        for (uint32_t y = 0; y < e.n[1]; ++y) {
+    const Background& bg = state.background;
+    const double bgEps = bg.epsR * kEps0;
+    const double bgMu = bg.muR * kMu0;
+    float* C = state.circuit.C();
+    float* G = state.circuit.G();
+    float* L = state.circuit.L();
+    float* R = state.circuit.R();
+    for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z) {
+        for (uint32_t y = 0; y < e.nodes(1); ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 1);
-            for (uint32_t x = 0; x < e.n[0]; ++x) {
+            for (uint32_t x = 0; x < e.nodes(0); ++x) {
                 const int p[3] = {(int)x, (int)y, (int)z};
-                const double X[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
+                const double X[3] = {e.line(0)[x], e.line(1)[y], e.line(2)[z]};
                 for (unsigned c = 0; c < 3; ++c) {
                     const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
-                    double eps = bgEps, sigma = e.bgSigma, mu = bgMu, sigmaM = e.bgSigmaM;
+                    double eps = bgEps, sigma = bg.sigma, mu = bgMu, sigmaM = bg.sigmaM;
                     if (!near.empty()) {
                         // Electric part: quarter points around the edge middle,
                         // weighted by the area of their quadrant.
@@ -120,9 +124,9 @@ void EngineSetup::assignDielectrics()
                             pt[c] = X[c] + e.signedStep(c, p[c]) / 2;
                             pt[a] = X[a] + da;
                             pt[b] = X[b] + db;
-                            const MatDielectric* m = static_cast<MatDielectric*>(materialAt(pt, near));
-                            epsSum += (m ? m->epsR : e.bgEpsR) * w;
-                            sigmaSum += (m ? m->sigma : e.bgSigma) * w;
+                            const MatMaterial* m = materialAt(pt, near);
+                            epsSum += (m ? m->epsR() : bg.epsR) * w;
+                            sigmaSum += (m ? m->sigma() : bg.sigma) * w;
                             wSum += w;
                         };
                         quarter(e.signedStep(a, p[a]) / 4, e.signedStep(b, p[b]) / 4,
@@ -148,9 +152,9 @@ void EngineSetup::assignDielectrics()
                             pt[c] = X[c] + dc;
                             pt[a] = X[a] + e.signedStep(a, p[a]) / 2;
                             pt[b] = X[b] + e.signedStep(b, p[b]) / 2;
-                            const MatDielectric* m = static_cast<MatDielectric*>(materialAt(pt, near));
-                            const double muR = m ? m->muR : e.bgMuR;
-                            const double sm = m ? m->sigmaM : e.bgSigmaM;
+                            const MatMaterial* m = materialAt(pt, near);
+                            const double muR = m ? m->muR() : bg.muR;
+                            const double sm = m ? m->sigmaM() : bg.sigmaM;
                             lenSum += len;
                             muSum += len / muR;
                             if (sm != 0) {
@@ -167,10 +171,10 @@ void EngineSetup::assignDielectrics()
                     const double areaE = e.dualWidth(a, p[a]) * e.dualWidth(b, p[b]) / e.primaryLength(c, p[c]);
                     const double areaH = e.primaryLength(a, p[a]) * e.primaryLength(b, p[b]) / e.dualWidth(c, p[c]);
                     const std::size_t i = e.index(x, y, z, c);
-                    e.Ca[i] = (float)(eps * areaE);
-                    e.Cb[i] = (float)(sigma * areaE);
-                    e.Da[i] = (float)(mu * areaH);
-                    e.Db[i] = (float)(sigmaM * areaH);
+                    C[i] = (float)(eps * areaE);
+                    G[i] = (float)(sigma * areaE);
+                    L[i] = (float)(mu * areaH);
+                    R[i] = (float)(sigmaM * areaH);
                 }
             }
         }
@@ -179,18 +183,21 @@ void EngineSetup::assignDielectrics()
 
 void EngineSetup::assignMetals()
 {
-    for (uint32_t z = e.zBase; z < e.zBase + e.zStored; ++z) {
-        for (uint32_t y = 0; y < e.n[1]; ++y) {
+    float* C = state.circuit.C();
+    float* G = state.circuit.G();
+    const double sheetResistance = state.sheetResistance;
+    for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z) {
+        for (uint32_t y = 0; y < e.nodes(1); ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 2);
             if (near.empty())
                 continue;
-            for (uint32_t x = 0; x < e.n[0]; ++x) {
+            for (uint32_t x = 0; x < e.nodes(0); ++x) {
                 const int p[3] = {(int)x, (int)y, (int)z};
                 for (unsigned c = 0; c < 3; ++c) {
-                    double pt[3] = {e.lines[0][x], e.lines[1][y], e.lines[2][z]};
-                    const double* l = e.lines[c].data();
+                    double pt[3] = {e.line(0)[x], e.line(1)[y], e.line(2)[z]};
+                    const double* l = e.line(c).data();
                     const int pc = p[c];
-                    pt[c] = pc + 1 < (int)e.n[c] ? l[pc] + (l[pc + 1] - l[pc]) / 2
+                    pt[c] = pc + 1 < (int)e.nodes(c) ? l[pc] + (l[pc + 1] - l[pc]) / 2
                                                : l[pc] + (l[pc] - l[pc - 1]) / 2;
                     intoGivenMesh(e, pt);
                     GeoObject* hit = nullptr;
@@ -204,7 +211,7 @@ void EngineSetup::assignMetals()
                     if (!hit)
                         continue;
                     const std::size_t i = e.index(x, y, z, c);
-                    if (e.sheetResistance > 0) {
+                    if (sheetResistance > 0) {
                         double bb[6];
                         hit->getBox(bb);
                         int flat = -1, flatCount = 0;
@@ -218,11 +225,11 @@ void EngineSetup::assignMetals()
                             unsigned t = (c + 1) % 3;
                             if ((int)t == flat)
                                 t = (c + 2) % 3;
-                            e.Cb[i] = (float)(e.dualWidth(t, p[t]) / (e.sheetResistance * e.primaryLength(c, pc)));
+                            G[i] = (float)(e.dualWidth(t, p[t]) / (sheetResistance * e.primaryLength(c, pc)));
                             continue;
                         }
                     }
-                    e.Ca[i] = 0.0f;
+                    C[i] = 0.0f;
                 }
             }
         }

@@ -1,12 +1,9 @@
 #pragma once
-// The set-up side of the Mur absorbing faces.
+// The set-up side of the Mur absorbing faces (code 2).
 #include <memory>
 #include <vector>
 
-#include "stephook.h"
+#include "extension.h"
+#include "model.h"
 
-class EngineSetup;
-
-// One MurFaces hook for the given faces (0 ... 5), with their factors
-// filled; null when the memory cannot be had.
-std::unique_ptr<StepHook> buildMurFaces(EngineSetup& setup, const std::vector<unsigned>& faces);
+std::unique_ptr<SetupExtension> createMurExtension(const Model& model, const std::vector<unsigned>& faces);

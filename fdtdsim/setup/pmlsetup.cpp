@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "engine.h"
+#include "exitcodes.h"
 #include "gridlines.h"
 #include "enginesetup.h"
 #include "pml.h"
+#include "setupstate.h"
 
 void addPmlCells(const FaceCode boundary[6], const PmlGrading& grading, std::vector<double> lines[3],
                  uint32_t layerCells[6])
@@ -53,14 +55,15 @@ std::size_t pmlStateBytes(const FdtdEngine& e)
 {
     std::size_t bytes = 0;
     for (unsigned face = 0; face < 6; ++face) {
-        const uint32_t cells = e.layerCells[face];
-        if (e.boundary[face] != FaceCode::pml || cells == 0)
+        // Only PML faces add cells outside the mesh.
+        const uint32_t cells = e.addedCells(face);
+        if (cells == 0)
             continue;
         const unsigned axis = face / 2;
         // As PmlFace keeps them: E on the inner nodes, H on the cells, two
         // components each; rows of faces normal to y or z padded to groups.
-        const std::size_t row = axis == 0 ? e.n[1] : std::size_t(e.groups) * 4;
-        const std::size_t faceNodes = row * (axis == 2 ? e.n[1] : e.n[2]);
+        const std::size_t row = axis == 0 ? e.nodes(1) : std::size_t(e.groups()) * 4;
+        const std::size_t faceNodes = row * (axis == 2 ? e.nodes(1) : e.nodes(2));
         bytes += (std::size_t(cells - 1) + cells) * 2 * faceNodes * sizeof(float);
     }
     return bytes;
@@ -78,10 +81,10 @@ struct GivenAxis {
 GivenAxis givenAxis(const FdtdEngine& e, unsigned k)
 {
     GivenAxis a;
-    const std::vector<double>& l = e.lines[k];
-    const uint32_t lo = e.layerCells[2 * k], hi = e.n[k] - 1 - e.layerCells[2 * k + 1];
+    const std::vector<double>& l = e.line(k);
+    const uint32_t lo = e.addedCells(2 * k), hi = e.nodes(k) - 1 - e.addedCells(2 * k + 1);
     a.low = lo > 0;
-    a.high = e.layerCells[2 * k + 1] > 0;
+    a.high = e.addedCells(2 * k + 1) > 0;
     a.first = l[lo];
     a.last = l[hi];
     a.firstMiddle = 0.5 * (l[lo] + l[lo + 1]);
@@ -103,7 +106,7 @@ double clampInto(const GivenAxis& a, double v)
 void intoGivenMesh(const FdtdEngine& e, double p[3])
 {
     for (unsigned k = 0; k < 3; ++k)
-        if (e.layerCells[2 * k] || e.layerCells[2 * k + 1])
+        if (e.addedCells(2 * k) || e.addedCells(2 * k + 1))
             p[k] = clampInto(givenAxis(e, k), p[k]);
 }
 
@@ -112,7 +115,7 @@ void intoGivenMeshBox(const FdtdEngine& e, double box[6])
     // The box must still hold every point that intoGivenMesh moves out of
     // it: the whole given range, or the middle of the outermost cell.
     for (unsigned k = 0; k < 3; ++k)
-        if (e.layerCells[2 * k] || e.layerCells[2 * k + 1]) {
+        if (e.addedCells(2 * k) || e.addedCells(2 * k + 1)) {
             const GivenAxis a = givenAxis(e, k);
             double& lo = box[2 * k];
             double& hi = box[2 * k + 1];
@@ -121,21 +124,75 @@ void intoGivenMeshBox(const FdtdEngine& e, double box[6])
         }
 }
 
-std::unique_ptr<StepHook> buildPmlFaces(EngineSetup& setup, const std::vector<unsigned>& faces)
-{
-    FdtdEngine& e = setup.e;
-    auto hook = std::make_unique<PmlFaces>();
-    for (unsigned face : faces) {
-        const unsigned axis = face / 2;
-        PmlGrading g = e.pmlGrading;
-        g.cells = e.layerCells[face];
-        PmlProfile profile;
-        const std::string bad = buildPmlProfile(e.lines[axis].data(), e.n[axis], face & 1, g, e.dt, profile);
-        if (!bad.empty()) {
-            std::fprintf(stderr, "ERROR: PML face %u: %s.\n", face, bad.c_str());
-            return nullptr;
-        }
-        hook->faces.push_back(std::make_unique<PmlFace>(face, std::move(profile), e.n));
+namespace {
+
+class PmlExtension : public SetupExtension {
+public:
+    PmlExtension(std::vector<unsigned> faces, PmlGrading grading) : faces(std::move(faces)), grading(grading) {}
+    const char* name() const override { return "PML"; }
+
+    void addCells(std::array<std::vector<double>, 3>& lines, uint32_t added[6]) const override
+    {
+        FaceCode codes[6] = {};
+        for (unsigned face : faces)
+            codes[face] = FaceCode::pml;
+        addPmlCells(codes, grading, lines.data(), added);
     }
-    return hook;
+
+    void describeGrid(const FdtdEngine& e) const override
+    {
+        int count = 0;
+        for (unsigned face = 0; face < 6; ++face)
+            count += e.addedCells(face) > 0;
+        if (count)
+            std::printf("PML: %u cells outside the mesh on %d faces, %d MBytes for its fields\n", grading.cells, count,
+                        (int)(pmlStateBytes(e) >> 20));
+    }
+
+    // One PmlFaces hook for all faces with their profiles.
+    int install(EngineSetup& setup, std::unique_ptr<StepHook>& hook) override
+    {
+        const FdtdEngine& e = setup.e;
+        auto pml = std::make_unique<PmlFaces>();
+        for (unsigned face : faces) {
+            const unsigned axis = face / 2;
+            PmlGrading g = grading;
+            g.cells = e.addedCells(face);
+            PmlProfile profile;
+            const std::string bad = buildPmlProfile(e.line(axis).data(), e.nodes(axis), face & 1, g, e.dt(), profile);
+            if (!bad.empty()) {
+                std::fprintf(stderr, "ERROR: PML face %u: %s.\n", face, bad.c_str());
+                return outOfMemory();
+            }
+            pml->faces.push_back(std::make_unique<PmlFace>(face, std::move(profile), e.nodeCounts()));
+        }
+        hook = std::move(pml);
+        return 0;
+    }
+
+    const PmlGrading& gradingUsed() const { return grading; }
+
+private:
+    std::vector<unsigned> faces;
+    PmlGrading grading;
+};
+
+} // namespace
+
+std::unique_ptr<SetupExtension> createPmlExtension(const Model& m, const std::vector<unsigned>& faces)
+{
+    PmlGrading grading;
+    if (m.pml) {
+        grading.cells = m.pml->cells;
+        grading.order = m.pml->order;
+    }
+    return std::make_unique<PmlExtension>(faces, grading);
+}
+
+const PmlGrading* pmlGradingOf(const SetupState& state)
+{
+    for (const auto& extension : state.extensions)
+        if (const auto* pml = dynamic_cast<const PmlExtension*>(extension.get()))
+            return &pml->gradingUsed();
+    return nullptr;
 }

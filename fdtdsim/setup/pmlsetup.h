@@ -6,11 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "extension.h"
 #include "facecode.h"
+#include "model.h"
 #include "pml_profile.h"
 #include "stephook.h"
 
 class EngineSetup;
+struct SetupState;
 class FdtdEngine;
 
 // Adds grading.cells cells outside every PML face, each as long as the
@@ -29,6 +32,8 @@ void intoGivenMesh(const FdtdEngine& engine, double p[3]);
 // The same for a query box: lower and upper bound per axis, x1 x2 y1 y2 z1 z2.
 void intoGivenMeshBox(const FdtdEngine& engine, double box[6]);
 
-// One PmlFaces hook for the given faces with their profiles; null (after an
-// "ERROR:" line) when a profile cannot be built.
-std::unique_ptr<StepHook> buildPmlFaces(EngineSetup& setup, const std::vector<unsigned>& faces);
+// The PML faces (code 3) with the grading of the PML line (or the default):
+// their cells outside the mesh, and one PmlFaces hook with their profiles.
+std::unique_ptr<SetupExtension> createPmlExtension(const Model& model, const std::vector<unsigned>& faces);
+// The grading the set-up's PML extension uses; null without PML faces.
+const PmlGrading* pmlGradingOf(const SetupState& state);

@@ -49,7 +49,10 @@ struct Parsed {
     std::unique_ptr<Simulation> sim;
     int code = 0;
     FdtdEngine& engine() { return *sim->engine; }
-    EngineSetup setup() { return EngineSetup(*sim->engine, sim->geometry); }
+    EngineSetup setup() { return EngineSetup(*sim->engine, sim->geometry, sim->setupState); }
+    // Circuit values until computeFactors, then the uncompressed factors
+    // until compress() hands them to the engine.
+    SetupState& state() { return sim->setupState; }
 };
 
 // Parses a copy of text (the parser writes into it) at verbose level -1.

@@ -98,7 +98,7 @@ TEST_F(Dumps, FrequencyDumpOfAShortedWaveguideHasTheModeShape)
     ASSERT_EQ(readDumpPlane("wg.h5", 12e9, p), "");
     ASSERT_EQ(p.u.size(), 21u);
     ASSERT_EQ(p.v.size(), 31u);
-    const double beta = gridBeta(12e9, sim->engine->dt, 20e-3, 1e-3);
+    const double beta = gridBeta(12e9, sim->engine->dt(), 20e-3, 1e-3);
     // Standing wave between the short and the source: |sin(pi x/a) sin(beta y)|,
     // taken 15 mm or more away from the source, where the evanescent higher
     // modes have died out. One scale factor by least squares.
@@ -225,7 +225,7 @@ TEST_F(Dumps, PortSignalsStartWithTheExcitationAndGiveTheDatasetSpectra)
     const auto rows = csvRows("sig.csv", header);
     EXPECT_EQ(header, "step,time_s,V1_V,I1_A");
     ASSERT_GT(rows.size(), 10u);
-    const double dt = sim->engine->dt;
+    const double dt = sim->engine->dt();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), 4u);
         EXPECT_EQ(rows[r][0], double(r)) << "one row per step";

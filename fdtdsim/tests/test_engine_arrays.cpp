@@ -38,9 +38,11 @@ std::unique_ptr<FdtdEngine> cavity(unsigned nx, unsigned ny, unsigned nz, unsign
     auto e = std::make_unique<FdtdEngine>(threads);
     const double d = 1e-3;
     EXPECT_TRUE(e->setLines(uniform(nx, d), uniform(ny, d), uniform(nz, d)));
-    e->dt = 0.9 * d / (299792458.0 * std::sqrt(3.0));
-    const float cb = float(e->dt / (kEps0 * d)), db = float(e->dt / (kMu0 * d));
+    e->setTimeStep(0.9 * d / (299792458.0 * std::sqrt(3.0)));
+    const float cb = float(e->dt() / (kEps0 * d)), db = float(e->dt() / (kMu0 * d));
     const unsigned n[3] = {nx, ny, nz};
+    FactorTables f;
+    EXPECT_TRUE(f.allocateUncompressed(e->positions()));
     for (unsigned z = 0; z < nz; ++z)
         for (unsigned y = 0; y < ny; ++y)
             for (unsigned x = 0; x < nx; ++x)
@@ -52,27 +54,27 @@ std::unique_ptr<FdtdEngine> cavity(unsigned nx, unsigned ny, unsigned nz, unsign
                         if (k != c && (p[k] == 0 || p[k] + 1 >= n[k]))
                             wall = true;
                     const std::size_t i = e->index(x, y, z, c);
-                    e->Ca[i] = wall ? 0.0f : 1.0f;
-                    e->Cb[i] = wall ? 0.0f : cb;
+                    f.Ca()[i] = wall ? 0.0f : 1.0f;
+                    f.Cb()[i] = wall ? 0.0f : cb;
                     const bool last = x + 1 >= nx || y + 1 >= ny || z + 1 >= nz;
-                    e->Da[i] = last ? 0.0f : 1.0f;
-                    e->Db[i] = last ? 0.0f : db;
+                    f.Da()[i] = last ? 0.0f : 1.0f;
+                    f.Db()[i] = last ? 0.0f : db;
                 }
-    EXPECT_TRUE(e->useUncompressedTables());
+    e->setFactors(std::move(f));
     EXPECT_TRUE(e->allocateFields());
     uint32_t seed = 99;
     for (unsigned z = 1; z + 1 < nz; ++z)
         for (unsigned y = 1; y + 1 < ny; ++y)
             for (unsigned x = 1; x + 1 < nx; ++x) {
                 seed = seed * 1664525u + 1013904223u;
-                e->E[e->index(x, y, z, 2)] = float(seed >> 8) / float(1 << 24) - 0.5f;
+                e->E()[e->index(x, y, z, 2)] = float(seed >> 8) / float(1 << 24) - 0.5f;
             }
     return e;
 }
 
 std::vector<float> fieldsOf(const FdtdEngine& e)
 {
-    return std::vector<float>(e.E, e.E + 2 * e.positions() * 12);
+    return std::vector<float>(e.E(), e.E() + 2 * e.positions() * 12);
 }
 
 TEST(EngineFromArrays, CavityKeepsItsEnergyAndTheBitsAtAnyThreadCount)
@@ -81,7 +83,7 @@ TEST(EngineFromArrays, CavityKeepsItsEnergyAndTheBitsAtAnyThreadCount)
     double referenceEnergy = 0.0;
     for (unsigned threads : {1u, 3u, 8u}) {
         auto e = cavity(9, 7, 24, threads);
-        e->minCellsPerThread = 1;
+        e->setMinCellsPerThread(1);
         ASSERT_EQ(e->activeThreads(), threads);
         e->runSteps(1);
         const double start = e->fieldEnergy();
@@ -111,7 +113,7 @@ struct Recorder : StepHook {
         char phase;
     };
     std::vector<std::vector<Call>> perThread = std::vector<std::vector<Call>>(16);
-    void note(FdtdEngine& e, const Slab& s, char phase) { perThread.at(s.thread).push_back({s.thread, s.begin, s.end, e.step, phase}); }
+    void note(FdtdEngine& e, const Slab& s, char phase) { perThread.at(s.thread).push_back({s.thread, s.begin, s.end, e.step(), phase}); }
     void beforeE(FdtdEngine& e, const Slab& s) override { note(e, s, 'e'); }
     void afterE(FdtdEngine& e, const Slab& s) override { note(e, s, 'E'); }
     void beforeH(FdtdEngine& e, const Slab& s) override { note(e, s, 'h'); }
@@ -121,10 +123,10 @@ struct Recorder : StepHook {
 TEST(StepHooks, EveryThreadCallsEachHookAroundBothUpdatesOfItsSlab)
 {
     auto e = cavity(6, 5, 13, 4);
-    e->minCellsPerThread = 1;
+    e->setMinCellsPerThread(1);
     auto owned = std::make_unique<Recorder>();
     Recorder& r = *owned;
-    e->hooks.push_back(std::move(owned));
+    e->addHook(std::move(owned));
     const std::vector<Slab> slabs = e->slabs();
     ASSERT_EQ(slabs.size(), 4u);
     // Contiguous, disjoint, covering every plane, two planes at least each.
@@ -156,16 +158,16 @@ TEST(StepHooks, SoftSourceDrivesItsEdgeFromTheThreadThatOwnsThePlane)
     std::vector<float> reference;
     for (unsigned threads : {1u, 4u}) {
         auto e = cavity(6, 6, 12, threads);
-        std::memset(e->E, 0, e->positions() * 12 * sizeof(float));
-        e->minCellsPerThread = 1;
+        std::memset(e->E(), 0, e->positions() * 12 * sizeof(float));
+        e->setMinCellsPerThread(1);
         std::vector<float> pulse(40);
         for (std::size_t k = 0; k < pulse.size(); ++k)
             pulse[k] = std::sin(0.3f * float(k));
         const uint32_t edge = (uint32_t)e->index(3, 3, 9, 2);
-        e->hooks.push_back(std::make_unique<SoftSource>(pulse, std::vector<uint32_t>{edge},
-                                                        std::vector<float>{2e-3f}, e->positions() / e->n[2] * 12));
+        e->addHook(std::make_unique<SoftSource>(pulse, std::vector<uint32_t>{edge},
+                                                        std::vector<float>{2e-3f}, e->positions() / e->nodes(2) * 12));
         e->runSteps(60);
-        ASSERT_NE(e->E[edge], 0.0f);
+        ASSERT_NE(e->E()[edge], 0.0f);
         if (reference.empty())
             reference = fieldsOf(*e);
         else
@@ -191,7 +193,7 @@ TEST(ThreadCount, CappedAtThePlanesAndCellsThatGiveEachThreadWork)
     for (const Case& c : cases) {
         FdtdEngine e(c.requested);
         ASSERT_TRUE(e.setLines(uniform(c.nx, 1e-3), uniform(c.ny, 1e-3), uniform(c.nz, 1e-3)));
-        e.minCellsPerThread = c.cellsPerThread;
+        e.setMinCellsPerThread(c.cellsPerThread);
         EXPECT_EQ(e.activeThreads(), c.expected) << c.nx << "x" << c.ny << "x" << c.nz << " at -t" << c.requested;
     }
 }
@@ -233,7 +235,7 @@ TEST(ThreadCount, SixteenThreadsOnATinyGridFinishOnABusyMachine)
         ADD_FAILURE() << "98700 steps at -t16 did not finish within 60 s";
         std::_Exit(1); // the stepping thread cannot be stopped
     }
-    EXPECT_EQ(e->step, 98700u);
+    EXPECT_EQ(e->step(), 98700u);
 }
 
 } // namespace

@@ -164,15 +164,15 @@ std::unique_ptr<Simulation> tinyBoard(unsigned threads)
     auto sim = loadSimulation(text, threads);
     testing::internal::GetCapturedStdout();
     if (sim)
-        sim->engine->minCellsPerThread = 1;
+        sim->engine->setMinCellsPerThread(1);
     return sim;
 }
 
 std::vector<float> fieldsOf(const FdtdEngine& e)
 {
     const std::size_t floats = e.positions() * 12;
-    std::vector<float> out(e.E, e.E + floats);
-    out.insert(out.end(), e.H, e.H + floats);
+    std::vector<float> out(e.E(), e.E() + floats);
+    out.insert(out.end(), e.H(), e.H() + floats);
     return out;
 }
 
@@ -205,7 +205,7 @@ TEST(StepBarrier, ThousandsOfTinyBatchesOfSixteenSlabsOnBusyCores)
             dog.progress();
         }
     }
-    EXPECT_EQ(e.step, one->engine->step);
+    EXPECT_EQ(e.step(), one->engine->step());
     const std::vector<float> fields = fieldsOf(e);
     ASSERT_EQ(fields.size(), reference.size());
     EXPECT_EQ(std::memcmp(fields.data(), reference.data(), fields.size() * sizeof(float)), 0);

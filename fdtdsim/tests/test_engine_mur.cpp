@@ -39,13 +39,13 @@ double energyLeft(unsigned travel, unsigned plates, char travelFaceCode)
     // E along the plate normal, a Gaussian in the travel coordinate; it
     // splits into two pulses running towards the two faces.
     unsigned p[3];
-    for (p[2] = 0; p[2] < e.n[2]; ++p[2])
-        for (p[1] = 0; p[1] < e.n[1]; ++p[1])
-            for (p[0] = 0; p[0] < e.n[0]; ++p[0]) {
-                if (p[plates] + 1 >= e.n[plates])
+    for (p[2] = 0; p[2] < e.nodes(2); ++p[2])
+        for (p[1] = 0; p[1] < e.nodes(1); ++p[1])
+            for (p[0] = 0; p[0] < e.nodes(0); ++p[0]) {
+                if (p[plates] + 1 >= e.nodes(plates))
                     continue;
-                const double u = e.lines[travel][p[travel]] - 0.03;
-                e.E[e.index(p[0], p[1], p[2], plates)] = float(std::exp(-u * u / (2 * 0.004 * 0.004)) * 1e-3);
+                const double u = e.line(travel)[p[travel]] - 0.03;
+                e.E()[e.index(p[0], p[1], p[2], plates)] = float(std::exp(-u * u / (2 * 0.004 * 0.004)) * 1e-3);
             }
     e.runSteps(1);
     const double start = e.fieldEnergy();

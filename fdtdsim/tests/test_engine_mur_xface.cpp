@@ -56,18 +56,18 @@ TEST(MurXFace, StepsMatchThePerNodeFormula)
             FdtdEngine& e = *sim->engine;
             MurBoundary* m = murFace(e, face);
             ASSERT_NE(m, nullptr);
-            ASSERT_EQ(m->plane, face ? e.n[0] - 1 : 0u);
+            ASSERT_EQ(m->plane, face ? e.nodes(0) - 1 : 0u);
             std::mt19937 random(c.ny * 31 + face);
             const std::size_t floats = e.positions() * 12;
-            float* E = e.E;
-            for (unsigned z = 0; z < e.n[2]; ++z)
-                for (unsigned y = 0; y < e.n[1]; ++y)
+            float* E = e.E();
+            for (unsigned z = 0; z < e.nodes(2); ++z)
+                for (unsigned y = 0; y < e.nodes(1); ++y)
                     fillRandom(&m->factor[m->nodeIndex(z, y)], 1, random);
 
             // Two slabs, so that each pass has to start and stop at its
             // slab's edges.
-            const unsigned split = e.n[2] / 2;
-            const Slab slabs[2] = {{0, 0, split}, {1, split, e.n[2]}};
+            const unsigned split = e.nodes(2) / 2;
+            const Slab slabs[2] = {{0, 0, split}, {1, split, e.nodes(2)}};
             auto runBoth = [&](void (MurBoundary::*step)(FdtdEngine&, const Slab&)) {
                 for (const Slab& s : slabs)
                     (m->*step)(e, s);
@@ -78,8 +78,8 @@ TEST(MurXFace, StepsMatchThePerNodeFormula)
             std::vector<float> before(E, E + floats);
             runBoth(&MurBoundary::saveNeighbour);
             ASSERT_EQ(std::vector<float>(E, E + floats), before) << "save changed E";
-            for (unsigned z = 0; z < e.n[2]; ++z)
-                for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned z = 0; z < e.nodes(2); ++z)
+                for (unsigned y = 0; y < e.nodes(1); ++y) {
                     const std::size_t at = m->nodeIndex(z, y);
                     ASSERT_EQ(m->history1[at], E[e.index(m->neighbour, y, z, 2)]) << "z " << z << " y " << y;
                     ASSERT_EQ(m->history2[at], E[e.index(m->neighbour, y, z, 1)]) << "z " << z << " y " << y;
@@ -87,29 +87,29 @@ TEST(MurXFace, StepsMatchThePerNodeFormula)
 
             // accumulate: k * E(new) + history, after an E update.
             fillRandom(E, floats, random);
-            std::vector<float> h1(e.n[2] * e.n[1]), h2(h1.size());
-            for (unsigned z = 0; z < e.n[2]; ++z)
-                for (unsigned y = 0; y < e.n[1]; ++y) {
+            std::vector<float> h1(e.nodes(2) * e.nodes(1)), h2(h1.size());
+            for (unsigned z = 0; z < e.nodes(2); ++z)
+                for (unsigned y = 0; y < e.nodes(1); ++y) {
                     const std::size_t at = m->nodeIndex(z, y);
                     const float k = m->factor[at];
-                    h1[z * e.n[1] + y] = k * E[e.index(m->neighbour, y, z, 2)] + m->history1[at];
-                    h2[z * e.n[1] + y] = k * E[e.index(m->neighbour, y, z, 1)] + m->history2[at];
+                    h1[z * e.nodes(1) + y] = k * E[e.index(m->neighbour, y, z, 2)] + m->history1[at];
+                    h2[z * e.nodes(1) + y] = k * E[e.index(m->neighbour, y, z, 1)] + m->history2[at];
                 }
             before.assign(E, E + floats);
             runBoth(&MurBoundary::accumulate);
             ASSERT_EQ(std::vector<float>(E, E + floats), before) << "accumulate changed E";
-            for (unsigned z = 0; z < e.n[2]; ++z)
-                for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned z = 0; z < e.nodes(2); ++z)
+                for (unsigned y = 0; y < e.nodes(1); ++y) {
                     const std::size_t at = m->nodeIndex(z, y);
-                    ASSERT_EQ(m->history1[at], h1[z * e.n[1] + y]) << "z " << z << " y " << y;
-                    ASSERT_EQ(m->history2[at], h2[z * e.n[1] + y]) << "z " << z << " y " << y;
+                    ASSERT_EQ(m->history1[at], h1[z * e.nodes(1) + y]) << "z " << z << " y " << y;
+                    ASSERT_EQ(m->history2[at], h2[z * e.nodes(1) + y]) << "z " << z << " y " << y;
                 }
 
             // apply: the histories added onto the boundary plane, and
             // nowhere else.
             std::vector<float> expected(E, E + floats);
-            for (unsigned z = 0; z < e.n[2]; ++z)
-                for (unsigned y = 0; y < e.n[1]; ++y) {
+            for (unsigned z = 0; z < e.nodes(2); ++z)
+                for (unsigned y = 0; y < e.nodes(1); ++y) {
                     const std::size_t at = m->nodeIndex(z, y);
                     expected[e.index(m->plane, y, z, 2)] += m->history1[at];
                     expected[e.index(m->plane, y, z, 1)] += m->history2[at];

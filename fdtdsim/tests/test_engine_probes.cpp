@@ -33,8 +33,8 @@ protected:
         ASSERT_TRUE(sim);
         e = sim->engine.get();
     }
-    float& E(unsigned x, unsigned y, unsigned z, unsigned c) { return e->E[e->index(x, y, z, c)]; }
-    float& H(unsigned x, unsigned y, unsigned z, unsigned c) { return e->H[e->index(x, y, z, c)]; }
+    float& E(unsigned x, unsigned y, unsigned z, unsigned c) { return e->E()[e->index(x, y, z, c)]; }
+    float& H(unsigned x, unsigned y, unsigned z, unsigned c) { return e->H()[e->index(x, y, z, c)]; }
     static void place(Probe& p, std::array<unsigned, 3> lo, std::array<unsigned, 3> hi)
     {
         for (int c = 0; c < 3; ++c)
@@ -69,7 +69,7 @@ TEST_F(ProbeFields, VoltageIsTheLineSumFromLo)
 TEST_F(ProbeFields, CurrentIsTheRightHandedCirculation)
 {
     for (int axis = 0; axis < 3; ++axis) {
-        std::memset(e->H, 0, e->positions() * 12 * sizeof(float));
+        std::memset(e->H(), 0, e->positions() * 12 * sizeof(float));
         const int b = (axis + 1) % 3, c = (axis + 2) % 3;
         std::array<unsigned, 3> lo{1, 1, 1}, hi{1, 1, 1};
         hi[b] = 3, hi[c] = 4; // flat along the axis
@@ -97,7 +97,7 @@ TEST_F(ProbeFields, CurrentIsTheRightHandedCirculation)
 
     // A uniform H has no circulation.
     for (std::size_t i = 0; i < e->positions() * 12; ++i)
-        e->H[i] = 0.75f;
+        e->H()[i] = 0.75f;
     CurrentProbe probe(e, freqs);
     probe.axis = 2;
     place(probe, {1, 1, 2}, {4, 3, 2});
@@ -118,15 +118,15 @@ TEST_F(ProbeFields, SampleAddsTheTermOfEachFrequency)
 
     const uint32_t steps[] = {0, 7, 19};
     for (uint32_t s : steps) {
-        e->step = s;
+        e->setStep(s);
         v.sample();
         i.sample();
     }
     for (std::size_t k = 0; k < freqs.size(); ++k) {
         std::complex<double> ev, ei;
         for (uint32_t s : steps) {
-            ev += 0.5 * std::exp(std::complex<double>(0, -2 * M_PI * freqs[k] * s * e->dt));
-            ei += 0.25 * std::exp(std::complex<double>(0, -2 * M_PI * freqs[k] * (s + 0.5) * e->dt));
+            ev += 0.5 * std::exp(std::complex<double>(0, -2 * M_PI * freqs[k] * s * e->dt()));
+            ei += 0.25 * std::exp(std::complex<double>(0, -2 * M_PI * freqs[k] * (s + 0.5) * e->dt()));
         }
         EXPECT_NEAR(std::abs(v.spectrum[k] - ev), 0.0, 1e-6) << freqs[k];
         EXPECT_NEAR(std::abs(i.spectrum[k] - ei), 0.0, 1e-6) << freqs[k];

@@ -26,7 +26,7 @@ std::string thruLine()
 struct StepCounter : StepHook {
     void beforeE(FdtdEngine& e, const Slab& slab) override
     {
-        if (slab.thread == 0 && e.step == 0)
+        if (slab.thread == 0 && e.step() == 0)
             atStepZero.push_back(steps);
     }
     void afterH(FdtdEngine&, const Slab& slab) override
@@ -58,15 +58,17 @@ TEST_F(Restart, RunAfterRestartEqualsAFreshRun)
     ASSERT_TRUE(used && fresh);
     auto owned = std::make_unique<StepCounter>();
     StepCounter& counter = *owned;
-    used->engine->hooks.push_back(std::move(owned));
+    used->engine->addHook(std::move(owned));
 
     used->engine->runSteps(700);
-    ASSERT_EQ(used->engine->step, 700u);
+    ASSERT_EQ(used->engine->step(), 700u);
     used->engine->restart();
-    EXPECT_EQ(used->engine->step, 0u);
+    EXPECT_EQ(used->engine->step(), 0u);
     EXPECT_EQ(counter.resets, 1);
-    const AlignedArray<float>& fields = used->engine->fields;
-    EXPECT_EQ(std::count(fields.get(), fields.get() + fields.size(), 0.0f), std::ptrdiff_t(fields.size()));
+    // E and H are one block.
+    const float* fields = used->engine->E();
+    const std::size_t floats = used->engine->positions() * 24;
+    EXPECT_EQ(std::count(fields, fields + floats, 0.0f), std::ptrdiff_t(floats));
     for (const VoltageProbe* v : used->results.ports)
         for (const auto& value : v->spectrum)
             EXPECT_EQ(value, std::complex<double>(0.0)) << "port " << v->number;
@@ -78,7 +80,7 @@ TEST_F(Restart, RunAfterRestartEqualsAFreshRun)
     for (std::size_t p = 0; p < used->results.ports.size(); ++p)
         EXPECT_TRUE(used->results.ports[p]->spectrum == fresh->results.ports[p]->spectrum) << "port " << p + 1;
     EXPECT_TRUE(used->results.excitedCurrent->spectrum == fresh->results.excitedCurrent->spectrum);
-    EXPECT_TRUE(std::equal(fields.get(), fields.get() + fields.size(), fresh->engine->fields.get()));
+    EXPECT_TRUE(std::equal(fields, fields + floats, fresh->engine->E()));
 }
 
 TEST_F(Restart, EveryPortRunResetsAHookWithStateBeforeEachFurtherExcitation)
@@ -96,7 +98,7 @@ TEST_F(Restart, EveryPortRunResetsAHookWithStateBeforeEachFurtherExcitation)
     ASSERT_EQ(sim->setup(), 0);
     auto owned = std::make_unique<StepCounter>();
     StepCounter& counter = *owned;
-    sim->engine->hooks.push_back(std::move(owned));
+    sim->engine->addHook(std::move(owned));
 
     ASSERT_TRUE(sim->run());
     EXPECT_EQ(counter.resets, 1) << "one restart between the two excitations";

@@ -58,12 +58,12 @@ TEST(TimeLoop, ClosedVacuumCavityKeepsItsEnergy)
     ASSERT_TRUE(sim);
     FdtdEngine& e = *sim->engine;
     uint32_t seed = 12345;
-    for (unsigned z = 1; z + 1 < e.n[2]; ++z)
-        for (unsigned y = 1; y + 1 < e.n[1]; ++y)
-            for (unsigned x = 1; x + 1 < e.n[0]; ++x)
+    for (unsigned z = 1; z + 1 < e.nodes(2); ++z)
+        for (unsigned y = 1; y + 1 < e.nodes(1); ++y)
+            for (unsigned x = 1; x + 1 < e.nodes(0); ++x)
                 for (unsigned c = 0; c < 3; ++c) {
                     seed = seed * 1664525u + 1013904223u;
-                    e.E[e.index(x, y, z, c)] = float(seed >> 8) / float(1 << 24) - 0.5f;
+                    e.E()[e.index(x, y, z, c)] = float(seed >> 8) / float(1 << 24) - 0.5f;
                 }
     e.runSteps(1);
     const double start = e.fieldEnergy();
@@ -72,9 +72,9 @@ TEST(TimeLoop, ClosedVacuumCavityKeepsItsEnergy)
         e.runSteps(200);
         const double w = e.fieldEnergy();
         // Written so that a not-a-number energy fails too.
-        ASSERT_TRUE(w < 3.0 * start && w > 0.2 * start) << "step " << e.step << ": " << w / start;
+        ASSERT_TRUE(w < 3.0 * start && w > 0.2 * start) << "step " << e.step() << ": " << w / start;
     }
-    EXPECT_EQ(e.step, 8001u);
+    EXPECT_EQ(e.step(), 8001u);
 }
 
 TEST(TimeLoop, FieldsAreBitwiseTheSameForAnyThreadCount)
@@ -87,13 +87,13 @@ TEST(TimeLoop, FieldsAreBitwiseTheSameForAnyThreadCount)
         GetCapturedStdout();
         ASSERT_TRUE(sim);
         FdtdEngine& e = *sim->engine;
-        e.minCellsPerThread = 1; // the small board would otherwise run on one thread
+        e.setMinCellsPerThread(1); // the small board would otherwise run on one thread
         ASSERT_EQ(e.activeThreads(), std::min(threads, 5u)); // two of the 11 planes per slab at least
         for (int batch = 0; batch < 6; ++batch)
             e.runSteps(10);
-        ASSERT_EQ(e.step, 60u);
-        std::vector<float> fields(e.E, e.E + fieldFloats(e));
-        fields.insert(fields.end(), e.H, e.H + fieldFloats(e));
+        ASSERT_EQ(e.step(), 60u);
+        std::vector<float> fields(e.E(), e.E() + fieldFloats(e));
+        fields.insert(fields.end(), e.H(), e.H() + fieldFloats(e));
         const auto& spectrum = sim->results.ports.at(1)->spectrum;
         if (reference.empty()) {
             reference = fields;
@@ -117,8 +117,8 @@ TEST(TimeLoop, SoftSourceAddsTheWeightedSampleWhileThePulseRuns)
     GetCapturedStdout();
     ASSERT_TRUE(sim);
     FdtdEngine& e = *sim->engine;
-    ASSERT_FALSE(e.hooks.empty());
-    auto* source = dynamic_cast<SoftSource*>(e.hooks.back().get());
+    ASSERT_FALSE(e.hooks().empty());
+    auto* source = dynamic_cast<SoftSource*>(e.hooks().back().get());
     ASSERT_NE(source, nullptr);
     SoftSource& x = *source;
     const uint32_t length = sim->excitation->length;
@@ -126,22 +126,22 @@ TEST(TimeLoop, SoftSourceAddsTheWeightedSampleWhileThePulseRuns)
     ASSERT_EQ(x.indices.size(), 2u); // two z edges below the strip height of 2 mm
     const std::size_t floats = fieldFloats(e);
     // Slabs that hold the edges' plane, and one that does not.
-    const Slab whole{0, 0, e.n[2]};
-    const Slab above{0, x.planes[1] + 1, e.n[2]};
+    const Slab whole{0, 0, e.nodes(2)};
+    const Slab above{0, x.planes[1] + 1, e.nodes(2)};
     for (uint32_t s : {0u, 37u, length - 1, length, length + 5}) {
-        std::fill(e.E, e.E + floats, 0.5f);
-        e.step = s;
+        std::fill(e.E(), e.E() + floats, 0.5f);
+        e.setStep(s);
         x.afterE(e, above);
         x.afterE(e, whole);
         for (uint32_t i = 0; i < x.indices.size(); ++i) {
             const float expected = s < length ? 0.5f + x.weights[i] * x.signal[s] : 0.5f;
-            EXPECT_EQ(e.E[x.indices[i]], expected) << "step " << s;
+            EXPECT_EQ(e.E()[x.indices[i]], expected) << "step " << s;
         }
         double others = 0.0;
         for (std::size_t k = 0; k < floats; ++k)
-            others += e.E[k];
+            others += e.E()[k];
         for (uint32_t i = 0; i < x.indices.size(); ++i)
-            others -= e.E[x.indices[i]];
+            others -= e.E()[x.indices[i]];
         EXPECT_EQ(others, 0.5 * double(floats - x.indices.size())) << "only the excited edges change";
     }
 }
@@ -194,7 +194,7 @@ TEST_F(RunEnds, EnergyLimitOfOneEndsAfterTheFirstBatch)
     sim->run();
     const std::string err = GetCapturedStderr();
     const std::string out = GetCapturedStdout();
-    EXPECT_EQ(sim->engine->step, batch);
+    EXPECT_EQ(sim->engine->step(), batch);
     EXPECT_EQ(err, "");
     EXPECT_EQ(out.substr(0, 3), "\t01");
     EXPECT_TRUE(std::filesystem::exists("board.dat"));
@@ -217,10 +217,10 @@ TEST_F(RunEnds, MaximumTime)
     const std::string out = GetCapturedStdout();
     verbose = before;
     EXPECT_EQ(err, "WARNING: Maximum time reached before energy decayed.\n");
-    EXPECT_GE(sim->engine->step, sim->maxSteps);
-    EXPECT_LT(sim->engine->step, sim->maxSteps + batch);
+    EXPECT_GE(sim->engine->step(), sim->maxSteps);
+    EXPECT_LT(sim->engine->step(), sim->maxSteps + batch);
     EXPECT_EQ(out.rfind("Running FDTD simulation...\n", 0), 0u) << out;
-    EXPECT_NE(out.find("Performed " + std::to_string(sim->engine->step) + " iterations in "), std::string::npos);
+    EXPECT_NE(out.find("Performed " + std::to_string(sim->engine->step()) + " iterations in "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists("board.dat"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(RunEnds, AbortFileStopsAfterTheFirstBatch)
     const std::string err = GetCapturedStderr();
     GetCapturedStdout();
     EXPECT_EQ(err, "WARNING: User termination before energy decayed.\n");
-    EXPECT_EQ(sim->engine->step, batch);
+    EXPECT_EQ(sim->engine->step(), batch);
     EXPECT_EQ(sim->stopStatus, kStoppedByAbortFile);
     // Left in place, the marker would stop the next run in this folder.
     EXPECT_FALSE(std::filesystem::exists("ABORT"));
@@ -257,7 +257,7 @@ TEST_F(RunEnds, NoExcitationEndsWithoutSteppingOrResults)
     const std::string err = GetCapturedStderr();
     GetCapturedStdout();
     EXPECT_NE(err.find("WARNING: No excitation.\n"), std::string::npos);
-    EXPECT_EQ(sim->engine->step, 0u);
+    EXPECT_EQ(sim->engine->step(), 0u);
     EXPECT_FALSE(std::filesystem::exists("none.dat"));
 }
 

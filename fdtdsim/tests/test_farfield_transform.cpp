@@ -48,7 +48,7 @@ TEST(FaceBox, MarginsBelowTwoActAsTwoAndLargerOnesMoveTheBoxIn)
             FieldProbe probe(engine.get(), &setup, face);
             ASSERT_TRUE(probe.ok()) << "margin " << c.margin << " face " << face;
             for (unsigned k = 0; k < 3; ++k) {
-                const uint32_t high = engine->n[k] - 1 - c.low; // n - m
+                const uint32_t high = engine->nodes(k) - 1 - c.low; // n - m
                 uint32_t lo = c.low, hi = high;
                 if (k == face / 2)
                     lo = hi = (face & 1) ? high : c.low;
@@ -83,7 +83,7 @@ TEST(NodeFields, ElectricFieldOfALinearFieldOnAnUnevenMesh)
                     double centre[3] = {axes[0][x], axes[1][y], axes[2][z]};
                     const double length = axes[c][node[c] + 1] - axes[c][node[c]];
                     centre[c] += length / 2;
-                    e.E[e.index(x, y, z, c)] = (float)(field(c, centre) * length);
+                    e.E()[e.index(x, y, z, c)] = (float)(field(c, centre) * length);
                 }
     for (unsigned z = 1; z < 4; ++z)
         for (unsigned y = 1; y < 4; ++y)
@@ -118,7 +118,7 @@ TEST(NodeFields, MagneticFieldIsTheMeanOfTheFourFacesPerDualLength)
                     if (i == 0 || i == 4)
                         continue;
                     const double dual = (axes[c][i + 1] - axes[c][i - 1]) / 2;
-                    e.H[e.index(x, y, z, c)] = (float)(field(c, axes[c][i]) * dual);
+                    e.H()[e.index(x, y, z, c)] = (float)(field(c, axes[c][i]) * dual);
                 }
     const unsigned node[3] = {2, 2, 2};
     double out[3];
@@ -129,8 +129,8 @@ TEST(NodeFields, MagneticFieldIsTheMeanOfTheFourFacesPerDualLength)
     // The faces taken are the node's own and those one step below along the
     // two other axes; a value one step above must not count.
     const unsigned above[3] = {3, 2, 2};
-    e.H[e.index(above[0], above[1], above[2], 1)] += 1000.0f;
-    e.H[e.index(2, 1, 1, 0)] += 4.0f; // node moved -1 along y and z, component x
+    e.H()[e.index(above[0], above[1], above[2], 1)] += 1000.0f;
+    e.H()[e.index(2, 1, 1, 0)] += 4.0f; // node moved -1 along y and z, component x
     e.magneticAtNode(node, out);
     EXPECT_NEAR(out[1], field(1, axes[1][2]), 1e-5 * field(1, axes[1][2]));
     const double shifted = field(0, axes[0][2]) + 4.0 * 0.5 / (axes[0][3] - axes[0][1]);
@@ -144,19 +144,19 @@ TEST(FaceSums, SingleFrequencyDftOfEAndH)
     const std::vector<double> axes[3] = {uniform(6, 1e-3), uniform(6, 2e-3), uniform(6, 1e-3)};
     auto engine = handEngine(axes);
     FdtdEngine& e = *engine;
-    e.dt = 1e-10;
+    e.setTimeStep(1e-10);
     for (unsigned z = 0; z < 6; ++z)
         for (unsigned y = 0; y < 6; ++y)
             for (unsigned x = 0; x < 6; ++x) {
-                e.E[e.index(x, y, z, 0)] = 3.0f * 1e-3f;  // Ex = 3 V/m on 1 mm edges
-                e.H[e.index(x, y, z, 1)] = 0.5f * 2e-3f;  // Hy = 0.5 A/m, dual length 2 mm
+                e.E()[e.index(x, y, z, 0)] = 3.0f * 1e-3f;  // Ex = 3 V/m on 1 mm edges
+                e.H()[e.index(x, y, z, 1)] = 0.5f * 2e-3f;  // Hy = 0.5 A/m, dual length 2 mm
             }
     RadiationSetup setup(1e9f, 4, 4, 2);
     FieldProbe probe(engine.get(), &setup, 0);
     ASSERT_TRUE(probe.ok());
     cd eExpected(0, 0), hExpected(0, 0);
     for (uint32_t step : {0u, 1u, 2u, 7u}) {
-        e.step = step;
+        e.setStep(step);
         probe.sample();
         eExpected += 3.0 * std::polar(1.0, -2 * M_PI * 1e9 * step * 1e-10);
         hExpected += 0.5 * std::polar(1.0, -2 * M_PI * 1e9 * (step + 0.5) * 1e-10);

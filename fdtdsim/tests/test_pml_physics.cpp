@@ -61,7 +61,7 @@ std::vector<double> ezTrace(int half, int observed, char code, int steps)
     std::vector<double> trace;
     for (int s = 0; s < steps; ++s) {
         e.runSteps(1);
-        trace.push_back(e.E[e.index(x, y, 0, 2)]);
+        trace.push_back(e.E()[e.index(x, y, 0, 2)]);
     }
     return trace;
 }
@@ -110,24 +110,24 @@ double energyLeft(unsigned travel, char code, unsigned threads, std::vector<floa
         return NAN;
     FdtdEngine& e = *sim->engine;
     // Several slabs even on this small grid.
-    e.minCellsPerThread = 1;
+    e.setMinCellsPerThread(1);
     // E along the plate normal, a Gaussian in the travel coordinate, centred
     // in the mesh as given (the layer lies outside it).
     const double centre = 0.5 * (count[travel] - 1) * 1e-3;
     unsigned p[3];
-    for (p[2] = 0; p[2] < e.n[2]; ++p[2])
-        for (p[1] = 0; p[1] < e.n[1]; ++p[1])
-            for (p[0] = 0; p[0] < e.n[0]; ++p[0]) {
-                if (p[plates] + 1 >= e.n[plates])
+    for (p[2] = 0; p[2] < e.nodes(2); ++p[2])
+        for (p[1] = 0; p[1] < e.nodes(1); ++p[1])
+            for (p[0] = 0; p[0] < e.nodes(0); ++p[0]) {
+                if (p[plates] + 1 >= e.nodes(plates))
                     continue;
-                const double u = e.lines[travel][p[travel]] - centre;
-                e.E[e.index(p[0], p[1], p[2], plates)] = float(std::exp(-u * u / (2 * 0.003 * 0.003)) * 1e-3);
+                const double u = e.line(travel)[p[travel]] - centre;
+                e.E()[e.index(p[0], p[1], p[2], plates)] = float(std::exp(-u * u / (2 * 0.003 * 0.003)) * 1e-3);
             }
     e.runSteps(1);
     const double start = e.fieldEnergy();
     e.runSteps(300);
     if (fields)
-        fields->assign(e.fields.get(), e.fields.get() + e.fields.size());
+        fields->assign(e.E(), e.E() + e.positions() * 24); // E and H
     return e.fieldEnergy() / start;
 }
 
@@ -170,12 +170,12 @@ TEST(PmlPhysics, StaysBoundedWithMaterialReachingIntoTheLayer)
     for (int batch = 0; batch < 200; ++batch) {
         e.runSteps(100);
         const double energy = e.fieldEnergy();
-        ASSERT_TRUE(std::isfinite(energy)) << "step " << e.step;
+        ASSERT_TRUE(std::isfinite(energy)) << "step " << e.step();
         peak = std::fmax(peak, energy);
         if (batch >= 100)
             late = std::fmax(late, energy);
     }
-    EXPECT_EQ(e.step, 20000u);
+    EXPECT_EQ(e.step(), 20000u);
     std::printf("largest energy after step 10000: %.1f dB of the peak\n", 10 * std::log10(late / peak));
     EXPECT_LT(late, peak * 1e-8);
 }

@@ -47,20 +47,22 @@ TEST(PmlSetup, PmlLineSetsThicknessAndOrder)
             continue;
         }
         const FdtdEngine& e = p.engine();
-        EXPECT_EQ(e.pmlGrading.order, c.order) << c.line;
-        EXPECT_EQ(e.layerCells[0], c.cells) << c.line;
-        EXPECT_EQ(e.layerCells[1], c.cells) << c.line;
+        const PmlGrading* grading = pmlGradingOf(p.state());
+        ASSERT_NE(grading, nullptr) << c.line;
+        EXPECT_EQ(grading->order, c.order) << c.line;
+        EXPECT_EQ(e.addedCells(0), c.cells) << c.line;
+        EXPECT_EQ(e.addedCells(1), c.cells) << c.line;
         for (unsigned face = 2; face < 6; ++face)
-            EXPECT_EQ(e.layerCells[face], 0u) << c.line << " face " << face;
-        EXPECT_EQ(e.n[0], 4 + 2 * c.cells) << c.line;
-        EXPECT_EQ(e.n[1], 4u) << c.line;
+            EXPECT_EQ(e.addedCells(face), 0u) << c.line << " face " << face;
+        EXPECT_EQ(e.nodes(0), 4 + 2 * c.cells) << c.line;
+        EXPECT_EQ(e.nodes(1), 4u) << c.line;
     }
     // A PML line without a PML face is harmless but said.
     testing::internal::CaptureStderr();
     Parsed p = parseText(head("2 2 2 2 0 2", "PML 4 2\n") + port);
     EXPECT_EQ(p.code, 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("WARNING:"), std::string::npos);
-    EXPECT_EQ(p.engine().n[0], 4u);
+    EXPECT_EQ(p.engine().nodes(0), 4u);
 }
 
 TEST(PmlSetup, LayerRepeatsTheOutermostCellsOutsideTheGivenMesh)
@@ -70,16 +72,16 @@ TEST(PmlSetup, LayerRepeatsTheOutermostCellsOutsideTheGivenMesh)
                          port);
     ASSERT_EQ(p.code, 0);
     const FdtdEngine& e = p.engine();
-    EXPECT_EQ(e.lines[0], (std::vector<double>{0, 1e-3, 3e-3, 4e-3}));
+    EXPECT_EQ(e.line(0), (std::vector<double>{0, 1e-3, 3e-3, 4e-3}));
     const double y[] = {-3e-3, -2e-3, -1e-3, 0, 1e-3, 2e-3, 5e-3};
-    ASSERT_EQ(e.lines[1].size(), 7u);
+    ASSERT_EQ(e.line(1).size(), 7u);
     for (unsigned i = 0; i < 7; ++i)
-        EXPECT_DOUBLE_EQ(e.lines[1][i], y[i]) << i;
-    ASSERT_EQ(e.lines[2].size(), 7u);
-    EXPECT_DOUBLE_EQ(e.lines[2][4], 3.5e-3);
-    EXPECT_DOUBLE_EQ(e.lines[2][6], 4.5e-3);
-    EXPECT_EQ(e.layerCells[2], 3u);
-    EXPECT_EQ(e.layerCells[5], 3u);
+        EXPECT_DOUBLE_EQ(e.line(1)[i], y[i]) << i;
+    ASSERT_EQ(e.line(2).size(), 7u);
+    EXPECT_DOUBLE_EQ(e.line(2)[4], 3.5e-3);
+    EXPECT_DOUBLE_EQ(e.line(2)[6], 4.5e-3);
+    EXPECT_EQ(e.addedCells(2), 3u);
+    EXPECT_EQ(e.addedCells(5), 3u);
 }
 
 TEST(PmlSetup, MaterialReachingTheFaceContinuesIntoTheLayer)
@@ -94,29 +96,29 @@ TEST(PmlSetup, MaterialReachingTheFaceContinuesIntoTheLayer)
     Parsed p = parseText(text);
     ASSERT_EQ(p.code, 0);
     FdtdEngine& e = p.engine();
-    ASSERT_EQ(e.n[0], 9u);
-    ASSERT_EQ(e.n[1], 9u);
+    ASSERT_EQ(e.nodes(0), 9u);
+    ASSERT_EQ(e.nodes(1), 9u);
     EngineSetup s = p.setup();
     s.assignDielectrics();
     // z edges of the first cell layer (inside the substrate) at y = 1 mm,
     // along x up to the face and through the layer.
     const unsigned y = 1, z = 0;
-    const float inner = e.Ca[e.index(3, y, z, 2)];
+    const float inner = p.state().circuit.C()[e.index(3, y, z, 2)];
     for (unsigned x = 4; x < 9; ++x)
-        EXPECT_EQ(e.Ca[e.index(x, y, z, 2)], inner) << "x node " << x;
+        EXPECT_EQ(p.state().circuit.C()[e.index(x, y, z, 2)], inner) << "x node " << x;
     // Along y the substrate ends at 3 mm, inside the given mesh: the layer
     // beyond y = 4 mm is vacuum like the cell before it.
-    const float vacuum = e.Ca[e.index(1, 4, z, 2)];
+    const float vacuum = p.state().circuit.C()[e.index(1, 4, z, 2)];
     EXPECT_LT(vacuum, inner);
     for (unsigned yy = 5; yy < 9; ++yy)
-        EXPECT_EQ(e.Ca[e.index(1, yy, z, 2)], vacuum) << "y node " << yy;
+        EXPECT_EQ(p.state().circuit.C()[e.index(1, yy, z, 2)], vacuum) << "y node " << yy;
 
     s.assignMetals();
     // The strip's x edges at y = 1 mm, z = 1 mm are perfect conductors up to
     // the face and on through the layer; beside it they are not.
     for (unsigned x = 1; x < 8; ++x)
-        EXPECT_EQ(e.Ca[e.index(x, 1, 1, 0)], 0.0f) << "x node " << x;
-    EXPECT_GT(e.Ca[e.index(5, 3, 1, 0)], 0.0f);
+        EXPECT_EQ(p.state().circuit.C()[e.index(x, 1, 1, 0)], 0.0f) << "x node " << x;
+    EXPECT_GT(p.state().circuit.C()[e.index(5, 3, 1, 0)], 0.0f);
 }
 
 TEST(PmlSetup, HuygensBoxKeepsItsMarginFromTheGivenMesh)
@@ -133,8 +135,8 @@ TEST(PmlSetup, HuygensBoxKeepsItsMarginFromTheGivenMesh)
     ASSERT_EQ(p.sim->setup(), 0);
     testing::internal::GetCapturedStdout();
     const FdtdEngine& e = p.engine();
-    ASSERT_EQ(e.n[0], 22u);
-    ASSERT_EQ(e.n[2], 17u);
+    ASSERT_EQ(e.nodes(0), 22u);
+    ASSERT_EQ(e.nodes(2), 17u);
     std::vector<const FieldProbe*> faces;
     for (const auto& probe : e.probes)
         if (auto* f = dynamic_cast<const FieldProbe*>(probe.get()))

@@ -28,15 +28,15 @@ std::uintmax_t bytesBesideTarget(const char* target)
 TEST_F(PortSignalsFile, RowsReachTheTemporaryDuringTheRunAndTheTargetAtClose)
 {
     FdtdEngine engine{1};
-    engine.dt = 0.25e-12;
+    engine.setTimeStep(0.25e-12);
     PortSignals signals(&engine, {}, nullptr);
     ASSERT_EQ(signals.open("sig.csv"), "");
     std::string expected = "step,time_s,I1_A\n";
     char row[80];
     for (uint32_t s = 0; s < 20000; ++s) {
-        engine.step = 3 * s;
+        engine.setStep(3 * s);
         signals.sample();
-        std::snprintf(row, sizeof row, "%u,%.17g,0\n", 3 * s, double(3 * s) * engine.dt);
+        std::snprintf(row, sizeof row, "%u,%.17g,0\n", 3 * s, double(3 * s) * engine.dt());
         expected += row;
     }
     // All but what the stream still buffers is on the disk already.

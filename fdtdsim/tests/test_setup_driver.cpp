@@ -271,11 +271,11 @@ TEST(SetupSequence, RadiationAddsSixFaceProbes)
         EXPECT_EQ(f->number, (int)face);
         // Margin 0 acts as 2: the box runs from index 1 to n - 2.
         const unsigned axis = face / 2;
-        const uint32_t flat = face & 1 ? p.engine().n[axis] - 2 : 1;
+        const uint32_t flat = face & 1 ? p.engine().nodes(axis) - 2 : 1;
         EXPECT_EQ(f->lo[axis], flat);
         EXPECT_EQ(f->hi[axis], flat);
         EXPECT_EQ(f->size[axis], 1u);
-        EXPECT_EQ(f->size[(axis + 1) % 3], p.engine().n[(axis + 1) % 3] - 2);
+        EXPECT_EQ(f->size[(axis + 1) % 3], p.engine().nodes((axis + 1) % 3) - 2);
     }
 }
 

@@ -36,7 +36,7 @@ TEST(Grid, FourLaneLayout)
     Parsed p = parseText(fileHead("0,1,2,3,4", "0,1,2", "0,1,2,3"));
     ASSERT_EQ(p.code, 0);
     FdtdEngine& e = p.engine();
-    ASSERT_EQ(e.groups, 2u);
+    ASSERT_EQ(e.groups(), 2u);
     // Node 3 is lane 1 of group 1.
     EXPECT_EQ(e.index(3, 0, 0, 0), (std::size_t)(1 * 3 + 0) * 4 + 1);
     // Group 0 holds nodes 0, 2, 4 (and the unused 6) in its four lanes.
@@ -46,7 +46,7 @@ TEST(Grid, FourLaneLayout)
     // General formula.
     EXPECT_EQ(e.index(4, 2, 3, 1), (((3u * 3 + 2) * 2 + 0) * 3 + 1) * 4 + 2);
     EXPECT_EQ(e.positions(), 2u * 3 * 4);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e.coefficients.get()) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p.state().circuit.C()) % 16, 0u);
 }
 
 TEST(Grid, DomainReportUsesTheFieldSize)
@@ -80,12 +80,12 @@ TEST(DielectricPass, VacuumValues)
     FdtdEngine& e = p.engine();
     p.setup().assignDielectrics();
     for (unsigned c = 0; c < 3; ++c) {
-        EXPECT_FLOAT_EQ(value(e.Ca, e, 2, 2, 2, c), (float)(kEps0 * 1e-3));
-        EXPECT_FLOAT_EQ(value(e.Da, e, 2, 2, 2, c), (float)(1.256637062e-6 * 1e-3));
-        EXPECT_EQ(value(e.Cb, e, 2, 2, 2, c), 0.0f);
+        EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 2, 2, 2, c), (float)(kEps0 * 1e-3));
+        EXPECT_FLOAT_EQ(value(p.state().circuit.L(), e, 2, 2, 2, c), (float)(1.256637062e-6 * 1e-3));
+        EXPECT_EQ(value(p.state().circuit.G(), e, 2, 2, 2, c), 0.0f);
     }
     // Corner node 0: dual widths are whole cells there.
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 0, 0, 0, 0), (float)(kEps0 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 0, 0, 0, 0), (float)(kEps0 * 1e-3));
 }
 
 TEST(DielectricPass, HalfCoveredEdgeAveragesByArea)
@@ -95,14 +95,14 @@ TEST(DielectricPass, HalfCoveredEdgeAveragesByArea)
     Parsed p = grid("Dielectric 3 0.01\nCube 0,0,0 4e-3,2e-3,4e-3\n/\n");
     FdtdEngine& e = p.engine();
     p.setup().assignDielectrics();
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 1, 2, 2, 0), (float)(2 * kEps0 * 1e-3));
-    const double sigma = static_cast<MatDielectric*>(p.sim->geometry.materials[0])->sigma;
-    EXPECT_FLOAT_EQ(value(e.Cb, e, 1, 2, 2, 0), (float)(sigma / 2 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 1, 2, 2, 0), (float)(2 * kEps0 * 1e-3));
+    const double sigma = p.sim->geometry.materials[0]->sigma();
+    EXPECT_FLOAT_EQ(value(p.state().circuit.G(), e, 1, 2, 2, 0), (float)(sigma / 2 * 1e-3));
     // Fully inside and fully outside.
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 1, 1, 2, 0), (float)(3 * kEps0 * 1e-3));
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 1, 3, 2, 0), (float)(kEps0 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 1, 1, 2, 0), (float)(3 * kEps0 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 1, 3, 2, 0), (float)(kEps0 * 1e-3));
     // A y edge at y = 2 mm runs outside the cube: its quarter points are at y = 2.5 mm.
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 1, 2, 2, 1), (float)(kEps0 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 1, 2, 2, 1), (float)(kEps0 * 1e-3));
     EXPECT_TRUE(p.sim->geometry.materials[0]->shapes[0]->used);
 }
 
@@ -111,7 +111,7 @@ TEST(DielectricPass, FirstListedMaterialWins)
     Parsed p = grid("Dielectric 2 0\nCube 0,0,0 4e-3,4e-3,4e-3\n/\nDielectric 5 0\nCube 0,0,0 4e-3,4e-3,4e-3\n/\n");
     FdtdEngine& e = p.engine();
     p.setup().assignDielectrics();
-    EXPECT_FLOAT_EQ(value(e.Ca, e, 2, 2, 2, 2), (float)(2 * kEps0 * 1e-3));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.C(), e, 2, 2, 2, 2), (float)(2 * kEps0 * 1e-3));
     EXPECT_TRUE(p.sim->geometry.materials[0]->shapes[0]->used);
     EXPECT_FALSE(p.sim->geometry.materials[1]->shapes[0]->used);
 }
@@ -131,11 +131,11 @@ TEST(MetalPass, SheetWithoutResistanceIsAPerfectConductor)
     FdtdEngine& e = p.engine();
     p.setup().assignDielectrics();
     p.setup().assignMetals();
-    EXPECT_EQ(value(e.Ca, e, 1, 1, 2, 0), 0.0f); // x edge 1..2 mm on the edge of the sheet
-    EXPECT_EQ(value(e.Ca, e, 2, 2, 2, 1), 0.0f);
-    EXPECT_GT(value(e.Ca, e, 3, 2, 2, 0), 0.0f); // x edge 3..4 mm leaves the sheet
-    EXPECT_GT(value(e.Ca, e, 2, 2, 2, 2), 0.0f); // normal edges are untouched
-    EXPECT_GT(value(e.Ca, e, 2, 2, 1, 0), 0.0f); // other planes too
+    EXPECT_EQ(value(p.state().circuit.C(), e, 1, 1, 2, 0), 0.0f); // x edge 1..2 mm on the edge of the sheet
+    EXPECT_EQ(value(p.state().circuit.C(), e, 2, 2, 2, 1), 0.0f);
+    EXPECT_GT(value(p.state().circuit.C(), e, 3, 2, 2, 0), 0.0f); // x edge 3..4 mm leaves the sheet
+    EXPECT_GT(value(p.state().circuit.C(), e, 2, 2, 2, 2), 0.0f); // normal edges are untouched
+    EXPECT_GT(value(p.state().circuit.C(), e, 2, 2, 1, 0), 0.0f); // other planes too
 }
 
 TEST(MetalPass, SheetResistanceGivesConductanceAndKeepsCapacitance)
@@ -143,14 +143,14 @@ TEST(MetalPass, SheetResistanceGivesConductanceAndKeepsCapacitance)
     Parsed p = grid("Metal 1.72e-8 35e-6 0\nPolygon 2e-3 2 1e-3,1e-3 3e-3,1e-3 3e-3,3e-3 1e-3,3e-3\n/\n");
     FdtdEngine& e = p.engine();
     p.setup().assignDielectrics();
-    const float c = value(e.Ca, e, 2, 2, 2, 0);
+    const float c = value(p.state().circuit.C(), e, 2, 2, 2, 0);
     p.setup().assignMetals();
-    const double rs = e.sheetResistance;
+    const double rs = p.state().sheetResistance;
     ASSERT_GT(rs, 0.0);
-    EXPECT_EQ(value(e.Ca, e, 2, 2, 2, 0), c);
+    EXPECT_EQ(value(p.state().circuit.C(), e, 2, 2, 2, 0), c);
     // x edge in a z sheet: width along y over length along x.
-    EXPECT_FLOAT_EQ(value(e.Cb, e, 2, 2, 2, 0), (float)(1e-3 / (rs * 1e-3)));
-    EXPECT_FLOAT_EQ(value(e.Cb, e, 2, 2, 2, 1), (float)(1e-3 / (rs * 1e-3)));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.G(), e, 2, 2, 2, 0), (float)(1e-3 / (rs * 1e-3)));
+    EXPECT_FLOAT_EQ(value(p.state().circuit.G(), e, 2, 2, 2, 1), (float)(1e-3 / (rs * 1e-3)));
 }
 
 TEST(MetalPass, SolidMetalIsAlwaysAPerfectConductor)
@@ -160,11 +160,11 @@ TEST(MetalPass, SolidMetalIsAlwaysAPerfectConductor)
     p.setup().assignDielectrics();
     p.setup().assignMetals();
     for (unsigned c = 0; c < 3; ++c) {
-        EXPECT_EQ(value(e.Ca, e, 2, 2, 2, c), 0.0f);
-        EXPECT_EQ(value(e.Ca, e, 1, 1, 1, c), 0.0f); // edge middles on the surface
+        EXPECT_EQ(value(p.state().circuit.C(), e, 2, 2, 2, c), 0.0f);
+        EXPECT_EQ(value(p.state().circuit.C(), e, 1, 1, 1, c), 0.0f); // edge middles on the surface
     }
-    EXPECT_GT(value(e.Ca, e, 3, 3, 3, 0), 0.0f); // middle at 3.5 mm lies outside
-    EXPECT_EQ(value(e.Cb, e, 2, 2, 2, 0), 0.0f);
+    EXPECT_GT(value(p.state().circuit.C(), e, 3, 3, 3, 0), 0.0f); // middle at 3.5 mm lies outside
+    EXPECT_EQ(value(p.state().circuit.G(), e, 2, 2, 2, 0), 0.0f);
 }
 
 } // namespace

@@ -16,12 +16,13 @@ TEST(Materials, DielectricLossTangentBecomesConductivity)
 {
     Parsed p = parseText(kHead + "Dielectric 4.4 0.02\n/\n");
     ASSERT_EQ(p.code, 0);
-    auto* d = static_cast<MatDielectric*>(p.sim->geometry.materials[0]);
-    EXPECT_EQ(d->epsR, 4.4);
-    EXPECT_NEAR(d->sigma, 4e9 * M_PI * 8.85418781762e-12 * 4.4 * 0.02, 1e-15);
-    EXPECT_NEAR(d->sigma, 9.79e-3, 0.01e-3);
-    EXPECT_EQ(d->muR, 1.0);
-    EXPECT_EQ(d->sigmaM, 0.0);
+    const MatMaterial* d = p.sim->geometry.materials[0];
+    EXPECT_FALSE(d->isMetal());
+    EXPECT_EQ(d->epsR(), 4.4);
+    EXPECT_NEAR(d->sigma(), 4e9 * M_PI * 8.85418781762e-12 * 4.4 * 0.02, 1e-15);
+    EXPECT_NEAR(d->sigma(), 9.79e-3, 0.01e-3);
+    EXPECT_EQ(d->muR(), 1.0);
+    EXPECT_EQ(d->sigmaM(), 0.0);
 }
 
 TEST(Materials, MetalSheetResistanceIsSkinDepthLimited)
@@ -34,8 +35,8 @@ TEST(Materials, MetalSheetResistanceIsSkinDepthLimited)
     const std::string out = testing::internal::GetCapturedStdout();
     const double skin = std::sqrt(1.72e-8 / (M_PI * 1.256637062e-6 * 2e9));
     EXPECT_NEAR(skin, 1.48e-6, 0.01e-6);
-    EXPECT_NEAR(sim.engine->sheetResistance, 1.72e-8 / skin, 1e-12);
-    EXPECT_NEAR(sim.engine->sheetResistance, 0.0116, 0.0001);
+    EXPECT_NEAR(sim.setupState.sheetResistance, 1.72e-8 / skin, 1e-12);
+    EXPECT_NEAR(sim.setupState.sheetResistance, 0.0116, 0.0001);
     EXPECT_NE(out.find("Metal 1.72e-08 1.47594e-06 0\n"), std::string::npos) << out;
 }
 
@@ -45,7 +46,7 @@ TEST(Materials, RoughnessRaisesTheSheetResistance)
     ASSERT_EQ(p.code, 0);
     const double skin = std::sqrt(1.72e-8 / (1.9739208811039306e-6 * 4e9));
     const double k = 1 + 2 / M_PI * std::atan(1.4 * (1e-6 / skin) * (1e-6 / skin));
-    EXPECT_NEAR(p.engine().sheetResistance, k * 1.72e-8 / skin, 1e-12);
+    EXPECT_NEAR(p.state().sheetResistance, k * 1.72e-8 / skin, 1e-12);
 }
 
 TEST(Materials, MetalWithoutResistivityKeepsTheSheetResistance)
@@ -56,32 +57,38 @@ TEST(Materials, MetalWithoutResistivityKeepsTheSheetResistance)
     testing::internal::CaptureStdout();
     ASSERT_EQ(parse(sim, text.data()), 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NEAR(sim.engine->sheetResistance, 0.0116, 0.0001);
+    EXPECT_NEAR(sim.setupState.sheetResistance, 0.0116, 0.0001);
     EXPECT_NE(out.find("Metal 0 3.5e-05 2e-06\n"), std::string::npos) << out;
 }
 
-// Circuit value of component c at node (x, y, z) before the factors.
-float C(FdtdEngine& e, unsigned x, unsigned y, unsigned z, unsigned c) { return e.Ca[e.index(x, y, z, c)]; }
-float G(FdtdEngine& e, unsigned x, unsigned y, unsigned z, unsigned c) { return e.Cb[e.index(x, y, z, c)]; }
+// The grid and its circuit values before the factors.
+struct Circuit {
+    const FdtdEngine& grid;
+    const CircuitValues& values;
+    std::size_t index(unsigned x, unsigned y, unsigned z, unsigned c) const { return grid.index(x, y, z, c); }
+};
+
+// Circuit value of component c at node (x, y, z).
+float C(const Circuit& e, unsigned x, unsigned y, unsigned z, unsigned c) { return e.values.C()[e.index(x, y, z, c)]; }
+float G(const Circuit& e, unsigned x, unsigned y, unsigned z, unsigned c) { return e.values.G()[e.index(x, y, z, c)]; }
 
 struct Stamped {
     Parsed p;
     explicit Stamped(const std::string& objects) : p(parseText(kHead + objects))
     {
         EXPECT_EQ(p.code, 0);
-        FdtdEngine& e = p.engine();
         p.setup().assignDielectrics();
         for (const ElectricElement* el : p.sim->geometry.elements)
-            el->stamp(&e);
+            el->stamp(p.engine(), p.state().circuit);
     }
-    FdtdEngine& e() { return p.engine(); }
+    Circuit e() { return Circuit{p.engine(), p.state().circuit}; }
 };
 
 TEST(LumpedElements, ResistorIsDistributedOverItsEdges)
 {
     // 100 ohm along z from node 0 to node 2 at x = y = node 2.
     Stamped s("Electric 0 6 100 x 1e-3,1e-3,0 1e-3,1e-3,4e-4\n");
-    FdtdEngine& e = s.e();
+    const Circuit e = s.e();
     // One edge column: F = sum of l / (d d), so the two edges in series give 100 ohm.
     double series = 0;
     for (unsigned z = 0; z < 2; ++z)
@@ -94,7 +101,7 @@ TEST(LumpedElements, ResistorIsDistributedOverItsEdges)
 TEST(LumpedElements, ShortZeroesCapacitance)
 {
     Stamped s("Electric 0 2 0 x 1e-3,1e-3,0 1e-3,1e-3,4e-4\n");
-    FdtdEngine& e = s.e();
+    const Circuit e = s.e();
     EXPECT_EQ(C(e, 2, 2, 0, 2), 0.0f);
     EXPECT_EQ(C(e, 2, 2, 1, 2), 0.0f);
     EXPECT_GT(C(e, 2, 2, 2, 2), 0.0f);
@@ -115,7 +122,7 @@ TEST(LumpedElements, EndPlatesShortTheCrossSection)
 {
     // 1 mm x 1 mm cross-section (nodes 1..3 in x and y) along z, nodes 0..2.
     Stamped s("Electric 0 6 50 x 5e-4,5e-4,0 1.5e-3,1.5e-3,4e-4\n");
-    FdtdEngine& e = s.e();
+    const Circuit e = s.e();
     for (unsigned z : {0u, 2u}) {
         for (unsigned y = 1; y <= 3; ++y)
             for (unsigned x = 1; x <= 3; ++x) {

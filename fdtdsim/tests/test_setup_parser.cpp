@@ -125,7 +125,7 @@ TEST(Parser, FillsRunControlFrequenciesAndBoundaries)
     EXPECT_EQ(s.results.frequencies, (std::vector<double>{1e9, 1.5e9, 2e9}));
     const int codes[6] = {0, 1, 2, 3, 1, 2};
     for (int f = 0; f < 6; ++f)
-        EXPECT_EQ(int(p.engine().boundary[f]), codes[f]);
+        EXPECT_EQ(int(p.state().faces[f]), codes[f]);
     EXPECT_EQ(s.radiation, nullptr);
     EXPECT_EQ(s.excitation->axis, -1);
     EXPECT_DOUBLE_EQ(s.excitation->fMax, 1.5 * 2e9);
@@ -172,11 +172,11 @@ TEST(Parser, MeshNodesAsWritten)
     Parsed q = parseText(kSim + kFreq + kBoundary + "xMesh 0,1e-3,2e-3\n?Mesh 0,1,3,4\n Mesh 0,1,2\n");
     ASSERT_EQ(q.code, 0);
     FdtdEngine& e = q.engine();
-    EXPECT_EQ(e.n[0], 3u);
-    EXPECT_EQ(e.n[1], 4u);
-    EXPECT_EQ(e.n[2], 3u);
-    EXPECT_DOUBLE_EQ(e.lines[1][2], 3.0);
-    EXPECT_EQ(e.groups, 1u);
+    EXPECT_EQ(e.nodes(0), 3u);
+    EXPECT_EQ(e.nodes(1), 4u);
+    EXPECT_EQ(e.nodes(2), 3u);
+    EXPECT_DOUBLE_EQ(e.line(1)[2], 3.0);
+    EXPECT_EQ(e.groups(), 1u);
 }
 
 TEST(Parser, ShapesAndMaterialsInInputOrder)
@@ -191,8 +191,8 @@ TEST(Parser, ShapesAndMaterialsInInputOrder)
     ASSERT_EQ(p.code, 0);
     const auto& mats = p.sim->geometry.materials;
     ASSERT_EQ(mats.size(), 2u);
-    EXPECT_EQ(mats[0]->kind, 1);
-    EXPECT_EQ(mats[1]->kind, 2);
+    EXPECT_FALSE(mats[0]->isMetal());
+    EXPECT_TRUE(mats[1]->isMetal());
     ASSERT_EQ(mats[0]->shapes.size(), 2u);
     ASSERT_EQ(mats[1]->shapes.size(), 2u);
     EXPECT_NE(dynamic_cast<GeoCube*>(mats[0]->shapes[1]), nullptr);
