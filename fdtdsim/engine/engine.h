@@ -101,6 +101,11 @@ public:
     bool replaceHook(const StepHook* old, std::unique_ptr<StepHook> hook);
     // Memory the hooks keep from step to step.
     std::size_t hookStateBytes() const;
+    // Bytes of the fields, the factor tables and their indices.
+    std::size_t arrayBytes() const
+    {
+        return 4 * (fields_.size() + factors_.block.size() + factors_.indexA.size() + factors_.indexB.size());
+    }
     void sampleProbes();
     void finishProbes();
     // The next excitation on the same set-up: E and H zero, step 0, and

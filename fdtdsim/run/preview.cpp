@@ -10,6 +10,7 @@
 #include "exitcodes.h"
 #include "h5dump.h"
 #include "materials.h"
+#include "pmlsetup.h"
 #include "previewplot.h"
 #include "simulation.h"
 #include "verbose.h"
@@ -21,13 +22,13 @@ struct CellMaterial {
 };
 
 // The one place that reads material values.
-CellMaterial materialValues(const EngineSetup& setup, const double p[3], const std::vector<GeoObject*>& near)
+CellMaterial materialValues(const EngineSetup& setup, const Background& background, const double p[3],
+                            const std::vector<GeoObject*>& near)
 {
     const MatMaterial* m = setup.materialAt(p, near);
-    if (!m || !(m->kind & 1))
-        return {setup.e.bgEpsR, setup.e.bgSigma};
-    const auto* d = static_cast<const MatDielectric*>(m);
-    return {d->epsR, d->sigma};
+    if (!m || m->isMetal())
+        return {background.epsR, background.sigma};
+    return {m->epsR(), m->sigma()};
 }
 
 double clampTo(double v, double lo, double hi)
@@ -42,13 +43,13 @@ const char kAxis[3] = {'x', 'y', 'z'};
 ModelVoxels voxelise(Simulation& sim)
 {
     FdtdEngine& e = *sim.engine;
-    EngineSetup setup(e, sim.geometry);
+    EngineSetup setup(e, sim.geometry, sim.setupState);
     ModelVoxels v;
-    const std::size_t n[3] = {e.n[0], e.n[1], e.n[2]};
+    const std::size_t n[3] = {e.nodes(0), e.nodes(1), e.nodes(2)};
     for (unsigned k = 0; k < 3; ++k) {
-        v.coords[k] = e.lines[k];
-        v.meshFirst[k] = e.layerCells[2 * k];
-        v.meshLast[k] = e.n[k] - 1 - e.layerCells[2 * k + 1];
+        v.coords[k] = e.line(k);
+        v.meshFirst[k] = e.addedCells(2 * k);
+        v.meshLast[k] = e.nodes(k) - 1 - e.addedCells(2 * k + 1);
     }
     // Cells: the dielectric at the cell centre (the engine averages over
     // quarter points; the centre is what a picture can show).
@@ -59,9 +60,9 @@ ModelVoxels voxelise(Simulation& sim)
         for (std::size_t y = 0; y + 1 < n[1]; ++y) {
             const std::vector<GeoObject*> near = setup.shapesNear(-1, (int)y, (int)z, 1);
             for (std::size_t x = 0; x + 1 < n[0]; ++x, ++c) {
-                const double p[3] = {(e.lines[0][x] + e.lines[0][x + 1]) / 2, (e.lines[1][y] + e.lines[1][y + 1]) / 2,
-                                     (e.lines[2][z] + e.lines[2][z + 1]) / 2};
-                const CellMaterial m = materialValues(setup, p, near);
+                const double p[3] = {(e.line(0)[x] + e.line(0)[x + 1]) / 2, (e.line(1)[y] + e.line(1)[y + 1]) / 2,
+                                     (e.line(2)[z] + e.line(2)[z + 1]) / 2};
+                const CellMaterial m = materialValues(setup, sim.setupState.background, p, near);
                 v.epsR[c] = (float)m.epsR;
                 v.sigma[c] = (float)m.sigma;
             }
@@ -71,7 +72,7 @@ ModelVoxels voxelise(Simulation& sim)
     // it). A node is on metal where such an edge ends.
     std::vector<const GeoObject*> metals;
     for (const MatMaterial* m : sim.geometry.materials)
-        if (m->kind & 2)
+        if (m->isMetal())
             for (const GeoObject* s : m->shapes)
                 metals.push_back(s);
     v.metalEdges.assign(3 * n[0] * n[1] * n[2], 0);
@@ -84,12 +85,12 @@ ModelVoxels voxelise(Simulation& sim)
                 for (unsigned c = 0; c < 3; ++c) {
                     double p[3];
                     for (unsigned k = 0; k < 3; ++k)
-                        p[k] = e.lines[k][i[k]];
-                    const std::vector<double>& l = e.lines[c];
+                        p[k] = e.line(k)[i[k]];
+                    const std::vector<double>& l = e.line(c);
                     const std::size_t pc = i[c];
                     p[c] = pc + 1 < n[c] ? l[pc] + (l[pc + 1] - l[pc]) / 2 : l[pc] + (l[pc] - l[pc - 1]) / 2;
                     for (unsigned k = 0; k < 3; ++k)
-                        p[k] = clampTo(p[k], e.lines[k][v.meshFirst[k]], e.lines[k][v.meshLast[k]]);
+                        p[k] = clampTo(p[k], e.line(k)[v.meshFirst[k]], e.line(k)[v.meshLast[k]]);
                     bool hit = false;
                     for (const GeoObject* s : metals)
                         if (s->isInside(p)) {
@@ -136,9 +137,9 @@ int writePreview(const Model& model, Simulation& sim, const std::string& prefix,
     if (verbose < 0)
         std::printf("\n"); // after the set-up's progress line
     std::printf("Preview of the set-up (no time steps):\n");
-    std::printf("  cells: %u x %u x %u", e.n[0], e.n[1], e.n[2]);
-    if (e.layerCells[0] + e.layerCells[1] + e.layerCells[2] + e.layerCells[3] + e.layerCells[4] + e.layerCells[5])
-        std::printf(" (with %u PML cells on each absorbing PML face)", e.pmlGrading.cells);
+    std::printf("  cells: %u x %u x %u", e.nodes(0), e.nodes(1), e.nodes(2));
+    if (e.addedCells(0) + e.addedCells(1) + e.addedCells(2) + e.addedCells(3) + e.addedCells(4) + e.addedCells(5))
+        std::printf(" (with %u PML cells on each absorbing PML face)", pmlGradingOf(sim.setupState) ? pmlGradingOf(sim.setupState)->cells : 0u);
     std::printf(", %u cells in all\n", e.cellCount());
     double smallest = 0, largest = 0;
     unsigned smallAxis = 0, largeAxis = 0;
@@ -160,7 +161,7 @@ int writePreview(const Model& model, Simulation& sim, const std::string& prefix,
                 largest * 1e3, kAxis[largeAxis]);
     // The densest dielectric sets the shortest wavelength; the largest mesh
     // cell is the worst case wherever that material lies.
-    double densest = e.bgEpsR;
+    double densest = sim.setupState.background.epsR;
     for (const ModelItem& item : model.items)
         if (const auto* s = std::get_if<MaterialSection>(&item))
             if (const auto* d = std::get_if<DielectricValues>(&s->values))
@@ -170,7 +171,7 @@ int writePreview(const Model& model, Simulation& sim, const std::string& prefix,
     std::printf("  at fStop = %g GHz in eps_r = %g (the densest material): wavelength %g mm, %.1f cells of the "
                 "largest cell\n",
                 model.freq.fStop * 1e-9, densest, wavelength * 1e3, wavelength / largest);
-    std::printf("  time step: %g s\n", e.dt);
+    std::printf("  time step: %g s\n", e.dt());
     const uint32_t length = sim.excitation ? sim.excitation->length : 0xffffffffu;
     if (length == 0xffffffffu)
         std::printf("  planned steps: none (no excitation)\n");
@@ -181,8 +182,7 @@ int writePreview(const Model& model, Simulation& sim, const std::string& prefix,
     else
         std::printf("  planned steps: excitation %u, then until the energy has fallen %.0f dB (no step limit)\n",
                     length, -10 * std::log10(sim.energyLimit));
-    const double bytes = 4.0 * (double(e.fields.size()) + double(e.coefficients.size()) + double(e.indexA.size()) +
-                                double(e.indexB.size()));
+    const double bytes = double(e.arrayBytes());
     std::printf("  memory: %.1f MBytes for fields, factors and indices\n", bytes / 1048576.0);
     std::printf("  moved edges: %zu (more than 10 %% of a cell off the mesh lines%s)\n", moved.size(),
                 moved.empty() ? "" : verbose >= 0 ? ", listed above" : "; -v0 lists them");

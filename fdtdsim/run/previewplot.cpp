@@ -151,12 +151,11 @@ public:
         }
         // The faces of the input's mesh as frame lines: absorbing ones blue,
         // electric walls (a ground plane) black, magnetic walls grey.
-        const FdtdEngine& e = *sim.engine;
         std::string faceNames;
         std::ofstream* faceFile[4] = {&walls, &magnetic, &faces, &faces};
         for (unsigned axis : {s.a, s.b})
             for (unsigned side = 0; side < 2; ++side) {
-                const int code = (int)e.boundary[2 * axis + side];
+                const int code = (int)sim.setupState.faces[2 * axis + side];
                 static const char* const names[4] = {"electric wall", "magnetic wall", "Mur", "PML"};
                 faceNames += std::string(faceNames.empty() ? "" : ", ") + kAxis[axis] + (side ? "+" : "-") + " " +
                              names[code & 3];
