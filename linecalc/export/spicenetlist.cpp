@@ -117,7 +117,8 @@ int ladderCells(const Section &top)
     double theta = 0;
     for (int m = 0; m < top.modeCount(); ++m)
         theta = std::max(theta, 2 * pi * top.frequency * std::sqrt(top.mode[m].epsEff) * top.length / c0);
-    const double perWavelength = std::ceil(20 * theta / (2 * pi));
+    // 0.1 rad a cell keeps the cells' image impedance within 0.13 % of the line's.
+    const double perWavelength = std::ceil(theta / 0.1);
     const double phase = std::ceil(std::sqrt(theta * theta * theta / (24 * phaseErrorLimit)));
     const double cells = std::max({perWavelength, phase, 1.0});
     return cells > maxLadderCells ? 0 : int(cells);
