@@ -150,9 +150,13 @@ std::string spiceNetlist(const std::vector<Section> &samples, PortOrder order, c
             if (!s.mode[m].valid())
                 return fail("the line has no impedance or does not propagate at " + num(s.frequency) + " Hz");
     const bool noLoss = lossless(samples);
-    if (!noLoss && ladderCells(top) == 0)
-        return fail("the line is too long for a ladder of at most " + std::to_string(maxLadderCells) +
-                    " cells at " + num(top.frequency) + " Hz (20 per wavelength)");
+    if (!noLoss && ladderCells(top) == 0) {
+        double wavelengths = 0;
+        for (int m = 0; m < top.modeCount(); ++m)
+            wavelengths = std::max(wavelengths, top.frequency * std::sqrt(top.mode[m].epsEff) * top.length / c0);
+        return fail("the line is " + num(std::round(wavelengths)) + " wavelengths long at " + num(top.frequency) +
+                    " Hz: its ladder would need more than " + std::to_string(maxLadderCells) + " cells");
+    }
     std::string subckt = "linecalc_" + name;
     for (char &c : subckt)
         if (!std::isalnum(static_cast<unsigned char>(c)))

@@ -13,10 +13,11 @@
 
 namespace lineexport {
 
-// Cells of the ladder for the highest frequency of a section: at least 20 per
-// wavelength, and enough that the lumped cells' phase error stays below 0.25
-// degree over the whole line. 0 when the line is electrically too long to be
-// held (more than maxLadderCells).
+// Cells of the ladder for the highest frequency of a section: at most 0.1 rad each
+// (63 per wavelength; the cells' image impedance stays within 0.13 % of the line's),
+// and enough that their phase error (about x^3/24 a cell) stays below 0.25 degree over
+// the whole line. 0 when the line is electrically too long to be held (more than
+// maxLadderCells).
 constexpr int maxLadderCells = 20000;
 int ladderCells(const Section &top);
 

@@ -3,6 +3,8 @@
 // against scikit-rf's se2gmm.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -247,4 +249,18 @@ TEST(LineExports, RefusedCombinationsExitTwo)
     }
     // Nothing was written by the refused runs.
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.s2p", "*.s4p", "*.cir"}, QDir::Files).isEmpty());
+}
+
+TEST(LineExports, SpiceOfAnElectricallyLongLossyLineIsAModelMessage)
+{
+    QTemporaryDir dir;
+    // 100 m of cable at 10 GHz: thousands of wavelengths.
+    const CliRun r = cli(dir.path(), {"coax", "L=100m", "f=10GHz", "--spice", "long.cir"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("wavelengths long")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("long.cir")));
+    // Without loss the same line is one T element.
+    const CliRun t = cli(dir.path(), {"coax", "L=100m", "f=10GHz", "tand=0", "rho=0", "--spice", "long.cir"});
+    EXPECT_EQ(t.status, 0) << t.err.toStdString();
+    EXPECT_TRUE(readAll(dir.filePath("long.cir")).contains("\nT1 p1 0 p2 0 Z0="));
 }
