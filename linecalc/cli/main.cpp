@@ -740,12 +740,15 @@ int runExports(Session &s, const Options &o, int status)
 
     if (x.rlgc) {
         const QString swept = s.rowName(range.row);
+        // One frequency: a model message (a waveguide below cut-off) as with the results.
+        const QString message = s.model->resultMessage();
         if (o.sweep.isEmpty() && o.json) {
-            write(stdout, jsonObject({{"type", jsonString(s.type)},
-                                      {"frequency", jsonNumber(sweep.front().frequency)},
-                                      {"rlgc", lineexport::rlgcJson(sweep.front(), "  ")}},
-                                     "") +
-                              "\n");
+            Entries top = {{"type", jsonString(s.type)},
+                           {"frequency", jsonNumber(sweep.front().frequency)},
+                           {"rlgc", lineexport::rlgcJson(sweep.front(), "  ")}};
+            if (!message.isEmpty())
+                top.emplace_back("message", jsonString(message));
+            write(stdout, jsonObject(top, "") + "\n");
         } else if (o.sweep.isEmpty()) {
             write(stdout, lineexport::rlgcText(sweep.front()));
         } else if (o.json) {
@@ -767,6 +770,11 @@ int runExports(Session &s, const Options &o, int status)
                 text += cells.join(',') + "\n";
             }
             write(stdout, text);
+        }
+        if (o.sweep.isEmpty() && !message.isEmpty()) {
+            write(stderr, message + "\n");
+            if (status == 0)
+                status = exitModelMessage;
         }
     }
 

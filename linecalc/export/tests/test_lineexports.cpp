@@ -206,6 +206,14 @@ TEST(Rlgc, CliTextJsonAndCsvOfBothModes)
     EXPECT_TRUE(lines[0].startsWith("R': ") && lines[0].endsWith(" Ohm/m")) << lines[0].toStdString();
     EXPECT_TRUE(lines[3].startsWith("C': ") && lines[3].endsWith(" F/m")) << lines[3].toStdString();
 
+    // A waveguide below cut-off has no line constants: the model's message, status 1.
+    const CliRun below = cli(dir.path(), {"waveguide", "f=1GHz", "--rlgc", "--json"});
+    EXPECT_EQ(below.status, 1);
+    EXPECT_TRUE(below.err.contains("cut-off")) << below.err.toStdString();
+    const QJsonObject none = QJsonDocument::fromJson(below.out.toUtf8()).object();
+    EXPECT_TRUE(none["rlgc"].toObject()["R"].isNull());
+    EXPECT_TRUE(none["message"].toString().contains("cut-off"));
+
     // A sweep: one CSV line per point; R' grows with the skin loss, L' and C' stay.
     const CliRun csv = cli(dir.path(), {"coax", "--rlgc", "--sweep", "f=1GHz:4GHz:2"});
     ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
