@@ -226,3 +226,46 @@ TEST(SpiceNetlist, NgspiceMatchesTheTouchstoneFileOfTheLine)
                     floor.db, floor.degrees, floor.where.toUtf8().constData(), floor.small);
     }
 }
+
+TEST(SpiceNetlist, CellsPinsAndRefusalsWithoutNgspice)
+{
+    using namespace lineexport;
+    Section s;
+    s.frequency = 1e9;
+    s.length = 0.3;
+    s.mode[0] = {50, 4, 0.5, 0.1};
+    // At most 0.1 rad a cell, and a phase error of x^3/24 a cell below 0.25 degree in all.
+    auto cells = [](double theta) {
+        return int(std::max(std::ceil(theta / 0.1), std::ceil(std::sqrt(std::pow(theta, 3) / (24 * 0.25 * pi / 180)))));
+    };
+    EXPECT_EQ(ladderCells(s), cells(2 * pi * 1e9 * 2 * 0.3 / c0)); // 2 wavelengths: 138
+    s.length = 3;
+    EXPECT_EQ(ladderCells(s), cells(2 * pi * 1e9 * 2 * 3 / c0));
+    s.length = 0.01; // electrically short: the 0.1 rad rule
+    EXPECT_EQ(ladderCells(s), 5);
+    s.length = 300;
+    EXPECT_EQ(ladderCells(s), 0);
+    std::string error;
+    EXPECT_EQ(spiceNetlist({s}, PortOrder::Ring, "coax", &error), "");
+    EXPECT_NE(error.find("wavelengths long"), std::string::npos) << error;
+
+    // Lossless: T elements, for a pair one per mode behind the pins of the port order.
+    s.length = 0.3;
+    s.mode[0].alphaC = s.mode[0].alphaD = 0;
+    const std::string single = spiceNetlist({s}, PortOrder::Ring, "coupled-x", &error);
+    EXPECT_NE(single.find(".SUBCKT linecalc_coupled_x p1 p2\nT1 p1 0 p2 0 Z0=50 TD=2.00138457119e-09\n"), std::string::npos)
+        << single;
+    s.coupled = true;
+    s.mode[1] = {30, 3, 0, 0};
+    const std::string ring = spiceNetlist({s}, PortOrder::Ring, "pair", &error);
+    const std::string pairs = spiceNetlist({s}, PortOrder::Pairs, "pair", &error);
+    // Line 2's far end is p3 in ring order, p4 in pairs order.
+    EXPECT_NE(ring.find("Vf2 p3 sf2 0\n"), std::string::npos) << ring;
+    EXPECT_NE(pairs.find("Vf2 p4 sf2 0\n"), std::string::npos) << pairs;
+    EXPECT_NE(ring.find("To mon 0 mof 0 Z0=30 "), std::string::npos) << ring;
+
+    // No line at one of the frequencies: no netlist.
+    s.mode[1].z0 = 0;
+    EXPECT_EQ(spiceNetlist({s}, PortOrder::Ring, "pair", &error), "");
+    EXPECT_NE(error.find("no impedance"), std::string::npos) << error;
+}
