@@ -12,7 +12,7 @@ const char *const helpText =
     "  --rlgc               print R', L', G', C' per metre at f (a pair: even and odd mode) instead of the\n"
     "                       results; with --sweep one CSV line (or with --json one object) per point\n"
     "  --touchstone FILE    S-parameters of the section (.s2p, a pair .s4p); with --sweep over f, else at f\n"
-    "  --port-order ORDER   ports of a pair's .s4p: ring (1 line 1 near end, 2 line 1 far end, 3 line 2 far\n"
+    "  --port-order ORDER   ports of a pair's .s4p and SPICE pins: ring (1 line 1 near end, 2 line 1 far end, 3 line 2 far\n"
     "                       end, 4 line 2 near end; the default) or pairs (1, 2 the near ends, 3, 4 the far ends)\n"
     "  --mixed-mode FILE    mixed-mode S-parameters of a pair (.s4p, ports D1 D2 C1 C2: Sdd Sdc / Scd Scc;\n"
     "                       differential ports referred to 2 z0, common mode to z0/2)\n"
@@ -55,8 +55,8 @@ QString checkCombination(const ExportOptions &o, bool touchstone, bool schematic
 {
     if (!o.active())
         return QString();
-    if (o.portOrderGiven && !touchstone)
-        return "--port-order belongs to --touchstone";
+    if (o.portOrderGiven && !touchstone && o.spice.isEmpty())
+        return "--port-order belongs to --touchstone or --spice";
     if (o.z0Given && !touchstone && o.mixedMode.isEmpty())
         return "--z0 belongs to --touchstone or --mixed-mode";
     if (schematic)

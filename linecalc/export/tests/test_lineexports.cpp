@@ -239,7 +239,7 @@ TEST(LineExports, RefusedCombinationsExitTwo)
     const std::vector<QStringList> bad = {
         {"coax", "--mixed-mode", "m.s4p"},                          // no pair
         {"coax", "--touchstone", "c.s2p", "--port-order", "pairs"}, // no pair
-        {"coupled-microstrip", "--port-order", "pairs"},            // no Touchstone file
+        {"coupled-microstrip", "--port-order", "pairs"},            // no Touchstone or SPICE file
         {"coupled-microstrip", "--z0", "75"},                       // nothing to refer to it
         {"coax", "--touchstone", "c.s2p", "--z0", "0"},
         {"coax", "--touchstone", "c.s2p", "--z0", "-50"},
