@@ -41,6 +41,7 @@
 #include "numbervalidator.h"
 #include "plotview.h"
 #include "quantitybox.h"
+#include "rlgcbox.h"
 #include "settings.h"
 #include "transmissionline.h"
 #include "unitcombobox.h"
@@ -134,6 +135,7 @@ MainWindow::MainWindow(const QString &folder)
     right->addWidget(createDimensionsBox());
     right->addWidget(createRfBox());
     right->addWidget(createResultsBox());
+    right->addWidget(rlgcBox = new RlgcBox(this));
     right->addLayout(createClipboardButtons());
     right->addStretch(5);
     top->addLayout(right, 1, 2);
@@ -835,6 +837,7 @@ void MainWindow::showNotCalculated()
     ready = false;
     for (int r = 0; r < rows::rfCount; ++r)
         view->setRfText(r, QString());
+    rlgcBox->showLine(nullptr);
     for (int r = 1; r < rows::resultCount; ++r)
         view->setResultText(r, results[r].name->isHidden() ? QString() : tr("not calculated"));
     ready = wasReady;
@@ -856,6 +859,7 @@ void MainWindow::calculateCurrent()
     ready = false;
     model->calculate();
     applyFieldSolution(model);
+    rlgcBox->showLine(model);
     if (model == arbitraryLine() && !arbitraryHasResults())
         showNotCalculated();
     ready = wasReady;
@@ -894,6 +898,7 @@ void MainWindow::synthesizeFrom(int rfRow)
         applyFieldSolution(model, rfRow);
     else
         model->synthesizeFrom(rfRow);
+    rlgcBox->showLine(model);
     showSynthesisOutcome(rfRow);
     ready = true;
     shrinkToChosenSize();

@@ -31,6 +31,7 @@ class ArbitraryLine;
 class GraphicWidget;
 class PlotView;
 class QuantityBox;
+class RlgcBox;
 class TransmissionLine;
 struct Settings;
 namespace fieldsolved {
@@ -181,4 +182,5 @@ private:
     QPushButton *fieldCheckButton = nullptr, *plotButton = nullptr, *dispersionButton = nullptr;
     QCheckBox *fieldSolverBox = nullptr;
     std::unique_ptr<fieldsolved::Mode> fieldMode;
+    RlgcBox *rlgcBox = nullptr;
 };

@@ -5,6 +5,7 @@
 //   linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]
 //                [--schematic | --circuit] [--json] [--field-check] [--solver closed|field]
 //                [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]
+//                [--rlgc] [--spice FILE] [--mixed-mode FILE] [--port-order ring|pairs] [--z0 OHMS]
 //   linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]
 //
 // Exit status: 0 success, 1 a message of the model instead of a result (also a
@@ -30,6 +31,10 @@
 #include <vector>
 
 #include "arbitraryline.h"
+#include "exportoptions.h"
+#include "modelsection.h"
+#include "rlgc.h"
+#include "spicenetlist.h"
 #include "headlessrowview.h"
 #include "fieldcheck.h"
 #include "fieldsolved.h"
@@ -247,6 +252,7 @@ struct Options {
     QString touchstone;
     bool fieldCheck = false;
     bool fieldSolver = false; // --solver field: results from the field solution
+    lineexport::ExportOptions exports;
 };
 
 void usage()
@@ -254,8 +260,10 @@ void usage()
     write(stderr, "usage: linecalc-cli --list\n"
                   "       linecalc-cli TYPE [NAME=VALUE ...] [--vary NAME] [--synthesize RFNAME=VALUE]\n"
                   "                    [--schematic | --circuit] [--json] [--field-check] [--solver closed|field]\n"
-                  "                    [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]\n"
-                  "       linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]\n");
+                  "                    [--sweep NAME=FROM:TO:N[:log]] [--touchstone FILE]\n");
+    write(stderr, lineexport::usageText);
+    write(stderr, "       linecalc-cli arbitrary --definition FILE [f=VALUE] [L=VALUE] [--json]\n");
+    write(stderr, lineexport::helpText);
 }
 
 Options parseArguments(int argc, char **argv)
@@ -310,6 +318,9 @@ Options parseArguments(int argc, char **argv)
         } else if (a == "--help" || a == "-h") {
             usage();
             std::exit(0);
+        } else if (QString why; lineexport::parseOption(a, next, o.exports, &why)) {
+            if (!why.isEmpty())
+                fail(why);
         } else if (a.startsWith("--")) {
             fail(QString("unknown option '%1'").arg(a));
         } else if (o.type.isEmpty() && !a.contains('=')) {
@@ -329,6 +340,10 @@ Options parseArguments(int argc, char **argv)
         fail("--json cannot be combined with --schematic or --circuit");
     if (o.schematic >= 0 && (!o.sweep.isEmpty() || !o.touchstone.isEmpty() || o.fieldCheck))
         fail("--schematic and --circuit cannot be combined with --sweep, --touchstone or --field-check");
+    if (const QString why = lineexport::checkCombination(o.exports, !o.touchstone.isEmpty(), o.schematic >= 0,
+                                                         o.fieldCheck, o.fieldSolver);
+        !why.isEmpty())
+        fail(why);
     return o;
 }
 
@@ -680,6 +695,114 @@ int runSweep(Session &s, const Options &o)
     return 0;
 }
 
+// The export options: the sweep of runSweep (or the one frequency of the rows), written
+// as RLGC values, Touchstone files in either port order or mixed mode, a SPICE subcircuit.
+int runExports(Session &s, const Options &o, int status)
+{
+    const lineexport::ExportOptions &x = o.exports;
+    linesweep::Range range;
+    if (!o.sweep.isEmpty()) {
+        range = sweepRange(s, o.sweep);
+    } else {
+        range.row = rows::frequency;
+        range.from = range.to = s.model->frequency;
+        range.count = 1;
+    }
+    const bool files = !o.touchstone.isEmpty() || !x.mixedMode.isEmpty() || !x.spice.isEmpty();
+    if (files && range.row != rows::frequency)
+        fail("--touchstone, --mixed-mode and --spice need a sweep over the frequency f");
+    if (!s.model->isCoupled() && (x.portOrder == lineexport::PortOrder::Pairs || !x.mixedMode.isEmpty()))
+        fail(QString("--port-order pairs and --mixed-mode need a coupled line, not %1").arg(s.type));
+    const std::vector<linesweep::Point> points = linesweep::run(*s.model, s.view, range);
+    const std::vector<lineexport::Section> sweep = lineexport::sectionsOf(points);
+
+    auto save = [](const QString &file, const QString &text) {
+        QString error;
+        if (outputfile::write(file, text.toUtf8(), &error))
+            return true;
+        write(stderr, QString("linecalc-cli: cannot write '%1' (%2); an old file of that name is kept\n").arg(file, error));
+        return false;
+    };
+    auto touchstone = [&](bool mixed) {
+        std::string error;
+        // Ring order is the file linecalc has always written.
+        const QString text = !mixed && x.portOrder == lineexport::PortOrder::Ring
+                                 ? linesweep::touchstone(points, true, x.z0, nullptr)
+                                 : QString::fromStdString(lineexport::touchstoneText(sweep, x.z0, x.portOrder, mixed, &error));
+        if (text.isEmpty())
+            fail(error.empty() ? QString("no S-parameters to write") : QString::fromStdString(error));
+        return text;
+    };
+    if (!o.touchstone.isEmpty() && !save(o.touchstone, touchstone(false)))
+        return exitWrite;
+    if (!x.mixedMode.isEmpty() && !save(x.mixedMode, touchstone(true)))
+        return exitWrite;
+
+    if (x.rlgc) {
+        const QString swept = s.rowName(range.row);
+        // One frequency: a model message (a waveguide below cut-off) as with the results.
+        const QString message = s.model->resultMessage();
+        if (o.sweep.isEmpty() && o.json) {
+            Entries top = {{"type", jsonString(s.type)},
+                           {"frequency", jsonNumber(sweep.front().frequency)},
+                           {"rlgc", lineexport::rlgcJson(sweep.front(), "  ")}};
+            if (!message.isEmpty())
+                top.emplace_back("message", jsonString(message));
+            write(stdout, jsonObject(top, "") + "\n");
+        } else if (o.sweep.isEmpty()) {
+            write(stdout, lineexport::rlgcText(sweep.front()));
+        } else if (o.json) {
+            const QStringList columns = lineexport::rlgcColumns(s.model->isCoupled());
+            for (size_t k = 0; k < sweep.size(); ++k) {
+                const std::vector<double> v = lineexport::rlgcValues(sweep[k]);
+                QStringList items{jsonString(swept) + ": " + jsonNumber(points[k].value)};
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    items << jsonString(columns[i]) + ": " + jsonNumber(v[size_t(i)]);
+                write(stdout, "{" + items.join(", ") + "}\n");
+            }
+        } else {
+            const QString header = linesweep::sweptHeader(range.row, s.view.parameters[range.row].name);
+            QString text = header + "," + lineexport::rlgcColumns(s.model->isCoupled()).join(',') + "\n";
+            for (size_t i = 0; i < sweep.size(); ++i) {
+                QStringList cells{QString::number(points[i].value, 'g', 12)};
+                for (const double v : lineexport::rlgcValues(sweep[i]))
+                    cells << QString::number(v, 'g', 9);
+                text += cells.join(',') + "\n";
+            }
+            write(stdout, text);
+        }
+        if (o.sweep.isEmpty() && !message.isEmpty()) {
+            write(stderr, message + "\n");
+            if (status == 0)
+                status = exitModelMessage;
+        }
+    }
+
+    if (!x.spice.isEmpty()) {
+        // The ladder follows the losses over the band: the model at frequencies across it.
+        const std::vector<double> f = lineexport::spiceSampleFrequencies(points.front().frequency, points.back().frequency);
+        const linesweep::Range band{rows::frequency, f.front(), f.back(), int(f.size()), true};
+        const std::vector<lineexport::Section> samples = lineexport::sectionsOf(linesweep::run(*s.model, s.view, band));
+        std::string error;
+        const std::string netlist = lineexport::spiceNetlist(samples, x.portOrder, s.type.toStdString(), &error);
+        if (netlist.empty()) {
+            write(stderr, "linecalc-cli: " + QString::fromStdString(error) + "\n");
+            return exitModelMessage;
+        }
+        if (!save(x.spice, QString::fromStdString(netlist)))
+            return exitWrite;
+    }
+
+    // Without --rlgc a sweep prints what it always prints.
+    if (!x.rlgc && !o.sweep.isEmpty()) {
+        Options rest = o;
+        rest.touchstone.clear();
+        const int swept = runSweep(s, rest);
+        return swept != 0 ? swept : status;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -822,6 +945,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (o.exports.active())
+        return runExports(s, o, status);
     if (o.fieldCheck) {
         const int checked = runFieldCheck(s, o.json);
         if (checked != 0)

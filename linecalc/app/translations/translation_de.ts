@@ -565,6 +565,37 @@ Die bisherige Einstellungsdatei ist unverändert.</translation>
     </message>
 </context>
 <context>
+    <name>RlgcBox</name>
+    <message>
+        <source>Line Constants per Metre</source>
+        <translation>Leitungsbeläge pro Meter</translation>
+    </message>
+    <message>
+        <source>even</source>
+        <translation>gerade</translation>
+    </message>
+    <message>
+        <source>odd</source>
+        <translation>ungerade</translation>
+    </message>
+    <message>
+        <source>Series resistance per metre (conductor loss)</source>
+        <translation>Widerstandsbelag (Leiterverluste)</translation>
+    </message>
+    <message>
+        <source>Series inductance per metre</source>
+        <translation>Induktivitätsbelag</translation>
+    </message>
+    <message>
+        <source>Shunt conductance per metre (dielectric loss)</source>
+        <translation>Ableitungsbelag (dielektrische Verluste)</translation>
+    </message>
+    <message>
+        <source>Shunt capacitance per metre</source>
+        <translation>Kapazitätsbelag</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>The folder %1 cannot be created.</source>
