@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "atomicfile.h"
+#include "automesh.h"
 #include "dataset.h"
 #include "exitcodes.h"
 #include "h5results.h"
@@ -570,6 +571,48 @@ py::tuple runModel(const py::dict& modelDict, unsigned threads, bool allPorts, p
 
 } // namespace
 
+// The mesh an AutoMesh line with these values would give the model, made
+// by the parser's own mesher: (status, error, three node lists, report).
+py::tuple autoMeshModel(const py::dict& modelDict, double cellsPerWavelength, double maxRatio, const py::object& box)
+{
+    Model model = toModel(modelDict);
+    const std::string bad = checkAutoMeshValues(cellsPerWavelength, maxRatio);
+    if (!bad.empty())
+        return py::make_tuple(int(kBadAutoMesh), bad, py::none(), py::none());
+    AutoMeshLine line;
+    line.cellsPerWavelength = cellsPerWavelength;
+    line.maxRatio = maxRatio;
+    if (!box.is_none()) {
+        const py::sequence corners = box.cast<py::sequence>();
+        if (corners.size() != 2)
+            throw py::value_error("the box needs two corners (x1, y1, z1), (x2, y2, z2)");
+        line.box = std::array<Point, 2>{toPoint(corners[0]), toPoint(corners[1])};
+    }
+    AutoMeshReport report;
+    const std::string why = autoMesh(model, autoMeshSettings(line), &report);
+    if (!why.empty())
+        return py::make_tuple(int(report.tooLarge ? kAutoMeshTooLarge : kBadAutoMesh), why, py::none(), py::none());
+    py::list nodes;
+    for (unsigned k = 0; k < 3; ++k)
+        nodes.append(py::cast(model.mesh.nodes[k]));
+    py::list axes, merged;
+    for (const AutoMeshReport::Axis& a : report.axes) {
+        py::dict axis;
+        axis["lines"] = a.lines;
+        axis["smallest"] = a.smallest;
+        axis["largest"] = a.largest;
+        axes.append(axis);
+    }
+    for (const MergedLine& e : report.moved)
+        merged.append(py::make_tuple("xyz"[e.axis], e.from, e.to));
+    py::dict facts;
+    facts["axes"] = axes;
+    facts["merged"] = merged;
+    facts["nodes"] = report.nodes;
+    facts["time_step_bound"] = report.timeStep;
+    return py::make_tuple(0, std::string(), nodes, facts);
+}
+
 PYBIND11_MODULE(_core, m)
 {
     m.doc() = "fdtdsim's input model, checks, run and result files (use the fdtdsim package)";
@@ -581,6 +624,8 @@ PYBIND11_MODULE(_core, m)
     m.def("run", &runModel, py::arg("model"), py::arg("threads"), py::arg("all_ports"), py::arg("progress"),
           py::arg("verbose"));
     m.def("read_result", &readResult, py::arg("path"));
+    m.def("auto_mesh", &autoMeshModel, py::arg("model"), py::arg("cells_per_wavelength"), py::arg("max_ratio"),
+          py::arg("box"), "(status, error, [x, y, z] node lists or None, report or None)");
     m.attr("VERSION") = kFdtdsimVersion;
     m.attr("SILENT") = kSilentLevel;
 

@@ -481,6 +481,28 @@ class Simulation:
         """The items in input order, as handles whose fields can be changed."""
         return [_HANDLES[d["type"]](self, d) for d in self._model["items"]]
 
+    def auto_mesh(self, cells_per_wavelength=20, max_ratio=1.3, box=None):
+        """Fills the three mesh lines from the geometry, the band and the faces, with the same
+        lines an input file's "AutoMesh N R [box]" line gives (0 stands for the default 20 and
+        1.3). box: ((x1, y1, z1), (x2, y2, z2)), the domain; None: the bounding box of every
+        object, port, dump and the radiation box, plus margins on the absorbing faces.
+        Returns the report: per axis the line count and the smallest and largest cell, the
+        edges a merge moved, the node count and a lower bound of the time step. Raises
+        InputError (status -65, or -66 when the grid would not fit in memory)."""
+        if box is not None:
+            if len(box) != 2:
+                raise ValueError("box needs two corners ((x1, y1, z1), (x2, y2, z2))")
+            box = (_point(box[0]), _point(box[1]))
+        status, error, nodes, report = _core.auto_mesh(self._model, float(cells_per_wavelength),
+                                                       float(max_ratio), box)
+        if status:
+            raise InputError(error, status)
+        for k in range(3):
+            self._model["mesh"][k] = [float(v) for v in nodes[k]]
+        for axis, given, placed in report["merged"]:
+            _warn("WARNING: AutoMesh puts the %s edge at %g m onto the line at %g m.\n" % (axis, given, placed))
+        return report
+
     # -- the whole input ---------------------------------------------------
 
     def model(self):

@@ -76,3 +76,30 @@ def test_a_refused_change_leaves_the_value():
         sim.f_start = 20e9  # above f_stop
     assert sim.f_start == 1e9
     assert sim == tiny_sim()
+
+
+def test_auto_mesh_gives_the_lines_of_the_input_files_automesh_line():
+    text = open(os.path.join(EXAMPLES, "thru_2port_auto.fdtd")).read()
+    from_file = fdtdsim.parse_input(text)
+    sim = from_file.copy()
+    # Another mesh first, so that only auto_mesh can bring the file's back.
+    sim.mesh.x = [0.0, 7e-3, 14e-3]
+    assert sim != from_file
+    report = sim.auto_mesh(20, 1.3, box=((0, -5e-3, 0), (14e-3, 5e-3, 3.5e-3)))
+    assert sim == from_file
+    assert [a["lines"] for a in report["axes"]] == [len(sim.mesh.x), len(sim.mesh.y), len(sim.mesh.z)]
+    assert report["nodes"] == len(sim.mesh.x) * len(sim.mesh.y) * len(sim.mesh.z)
+    # Defaults (0) and a finer mesh: more lines on every axis.
+    finer = from_file.copy()
+    finer.auto_mesh(40, 0, box=((0, -5e-3, 0), (14e-3, 5e-3, 3.5e-3)))
+    assert all(len(getattr(finer.mesh, k)) > len(getattr(sim.mesh, k)) for k in "xyz")
+
+
+@pytest.mark.parametrize("n, r", [(-1, 1.3), (20, 0.9), (20, 1.0)])
+def test_auto_mesh_refuses_what_the_automesh_line_refuses(n, r):
+    sim = fdtdsim.parse_input(open(os.path.join(EXAMPLES, "thru_2port_auto.fdtd")).read())
+    before = sim.model()
+    with pytest.raises(fdtdsim.InputError) as refusal:
+        sim.auto_mesh(n, r)
+    assert refusal.value.status == -65
+    assert sim.model() == before
