@@ -6,75 +6,9 @@
 
 #include "atomicfile.h"
 #include "h5dump.h"
+#include "h5write.h"
 
 namespace {
-
-bool putText(hid_t object, const char* name, const std::string& value)
-{
-    const hid_t type = H5Tcopy(H5T_C_S1);
-    H5Tset_size(type, H5T_VARIABLE);
-    H5Tset_cset(type, H5T_CSET_UTF8);
-    const hid_t space = H5Screate(H5S_SCALAR);
-    const hid_t attr = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
-    const char* text = value.c_str();
-    const bool ok = attr >= 0 && H5Awrite(attr, type, &text) >= 0;
-    if (attr >= 0)
-        H5Aclose(attr);
-    H5Sclose(space);
-    H5Tclose(type);
-    return ok;
-}
-
-bool putNumbers(hid_t object, const char* name, hid_t memType, hid_t fileType, const void* values, hsize_t count)
-{
-    const hid_t space = count == 1 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &count, nullptr);
-    const hid_t attr = H5Acreate2(object, name, fileType, space, H5P_DEFAULT, H5P_DEFAULT);
-    const bool ok = attr >= 0 && H5Awrite(attr, memType, values) >= 0;
-    if (attr >= 0)
-        H5Aclose(attr);
-    H5Sclose(space);
-    return ok;
-}
-
-// No creation times: the same model gives the same bytes.
-bool putArray(hid_t file, const char* name, hid_t memType, hid_t fileType, const std::vector<hsize_t>& dims,
-              const void* data, const char* units)
-{
-    const hid_t space = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
-    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-    H5Pset_obj_track_times(dcpl, 0);
-    const hid_t set = H5Dcreate2(file, name, fileType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-    H5Pclose(dcpl);
-    H5Sclose(space);
-    if (set < 0)
-        return false;
-    bool ok = H5Dwrite(set, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) >= 0;
-    if (ok && units)
-        ok = putText(set, "units", units);
-    H5Dclose(set);
-    return ok;
-}
-
-std::string baseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string xmlEscape(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string descriptor(const ModelVoxels& v, const std::string& h5Name)
 {
@@ -132,7 +66,7 @@ std::string writeModelFile(const std::string& path, const ModelVoxels& v)
     if (v.metal.size() != v.nodes() || v.metalEdges.size() != 3 * v.nodes() || v.ports.size() != v.nodes() || v.epsR.size() != v.cells() ||
         v.sigma.size() != v.cells())
         return "the model arrays do not match its grid";
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    silenceHdf5();
     AtomicFile output;
     std::string err;
     if (!output.open(path, err))
@@ -147,23 +81,23 @@ std::string writeModelFile(const std::string& path, const ModelVoxels& v)
     const uint32_t origin[3] = {0, 0, 0};
     const uint32_t first[3] = {v.meshFirst[0], v.meshFirst[1], v.meshFirst[2]};
     const uint32_t last[3] = {v.meshLast[0], v.meshLast[1], v.meshLast[2]};
-    bool ok = putText(file, "quantity", "model") && putText(file, "domain", "none") &&
-              putNumbers(file, "normal", H5T_NATIVE_INT32, H5T_STD_I32LE, &normal, 1) &&
-              putNumbers(file, "origin_index", H5T_NATIVE_UINT32, H5T_STD_U32LE, origin, 3) &&
-              putNumbers(file, "mesh_first", H5T_NATIVE_UINT32, H5T_STD_U32LE, first, 3) &&
-              putNumbers(file, "mesh_last", H5T_NATIVE_UINT32, H5T_STD_U32LE, last, 3);
+    bool ok = putStringAttribute(file, "quantity", "model") && putStringAttribute(file, "domain", "none") &&
+              putNumberAttribute(file, "normal", H5T_NATIVE_INT32, H5T_STD_I32LE, &normal, 1) &&
+              putNumberAttribute(file, "origin_index", H5T_NATIVE_UINT32, H5T_STD_U32LE, origin, 3) &&
+              putNumberAttribute(file, "mesh_first", H5T_NATIVE_UINT32, H5T_STD_U32LE, first, 3) &&
+              putNumberAttribute(file, "mesh_last", H5T_NATIVE_UINT32, H5T_STD_U32LE, last, 3);
     const char* axes[3] = {"/x", "/y", "/z"};
     for (int k = 0; k < 3 && ok; ++k)
-        ok = putArray(file, axes[k], H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, {hsize_t(v.coords[k].size())},
+        ok = putSimple(file, axes[k], H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE, {hsize_t(v.coords[k].size())},
                       v.coords[k].data(), "m");
     const std::vector<hsize_t> nodes = {v.coords[2].size(), v.coords[1].size(), v.coords[0].size()};
     const std::vector<hsize_t> cells = {nodes[0] - 1, nodes[1] - 1, nodes[2] - 1};
-    ok = ok && putArray(file, "/metal", H5T_NATIVE_UINT8, H5T_STD_U8LE, nodes, v.metal.data(), nullptr) &&
-         putArray(file, "/metal_edges", H5T_NATIVE_UINT8, H5T_STD_U8LE, {nodes[0], nodes[1], nodes[2], 3},
+    ok = ok && putSimple(file, "/metal", H5T_NATIVE_UINT8, H5T_STD_U8LE, nodes, v.metal.data(), nullptr) &&
+         putSimple(file, "/metal_edges", H5T_NATIVE_UINT8, H5T_STD_U8LE, {nodes[0], nodes[1], nodes[2], 3},
                   v.metalEdges.data(), nullptr) &&
-         putArray(file, "/ports", H5T_NATIVE_UINT8, H5T_STD_U8LE, nodes, v.ports.data(), nullptr) &&
-         putArray(file, "/eps_r", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, cells, v.epsR.data(), nullptr) &&
-         putArray(file, "/sigma", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, cells, v.sigma.data(), "S/m");
+         putSimple(file, "/ports", H5T_NATIVE_UINT8, H5T_STD_U8LE, nodes, v.ports.data(), nullptr) &&
+         putSimple(file, "/eps_r", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, cells, v.epsR.data(), nullptr) &&
+         putSimple(file, "/sigma", H5T_NATIVE_FLOAT, H5T_IEEE_F32LE, cells, v.sigma.data(), "S/m");
     ok = H5Fclose(file) >= 0 && ok;
     if (!ok) {
         output.discard();

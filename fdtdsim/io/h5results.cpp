@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 
+#include "h5write.h"
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -43,37 +45,18 @@ hid_t complexType()
     return t;
 }
 
-bool setStringAttribute(hid_t at, const char* name, const std::string& value)
+// One array with its units; values are doubles or complex doubles.
+bool writeArray(hid_t at, const char* name, const std::vector<hsize_t>& dims, const void* data, bool complex,
+                const char* units)
 {
-    Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
-    H5Tset_size(type, H5T_VARIABLE);
-    H5Tset_cset(type, H5T_CSET_UTF8);
-    Handle space(H5Screate(H5S_SCALAR), H5Sclose);
-    Handle attr(H5Acreate2(at, name, type, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    const char* text = value.c_str();
-    return attr >= 0 && H5Awrite(attr, type, &text) >= 0;
+    Handle ctype(complex ? complexType() : H5Tcopy(H5T_NATIVE_DOUBLE), H5Tclose);
+    return putSimple(at, name, ctype, complex ? hid_t(ctype) : H5T_IEEE_F64LE, dims, data, units);
 }
 
 template <typename T>
 bool setAttribute(hid_t at, const char* name, hid_t type, T value)
 {
-    Handle space(H5Screate(H5S_SCALAR), H5Sclose);
-    Handle attr(H5Acreate2(at, name, type, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
-    return attr >= 0 && H5Awrite(attr, type, &value) >= 0;
-}
-
-// One array with its units; values are doubles or complex doubles.
-bool writeArray(hid_t at, const char* name, const std::vector<hsize_t>& dims, const void* data, bool complex,
-                const char* units)
-{
-    Handle space(H5Screate_simple(int(dims.size()), dims.data(), nullptr), H5Sclose);
-    Handle ctype(complex ? complexType() : H5Tcopy(H5T_NATIVE_DOUBLE), H5Tclose);
-    Handle set(H5Dcreate2(at, name, complex ? hid_t(ctype) : H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT,
-                          H5P_DEFAULT),
-               H5Dclose);
-    if (set < 0 || H5Dwrite(set, ctype, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0)
-        return false;
-    return setStringAttribute(set, "units", units);
+    return putNumberAttribute(at, name, type, type, &value, 1);
 }
 
 std::vector<double> realParts(const DatasetVariable& v)
@@ -154,7 +137,7 @@ std::string encode(const ResultContent& c, hid_t file)
             return "cannot write the far field";
     }
 
-    bool ok = setStringAttribute(file, "format", "fdtdsim results") &&
+    bool ok = putStringAttribute(file, "format", "fdtdsim results") &&
               setAttribute<uint32_t>(file, "excited_ports", H5T_STD_U32LE, uint32_t(full ? P : 1));
     if (c.facts.known)
         ok = ok && setAttribute<uint64_t>(file, "steps", H5T_STD_U64LE, c.facts.steps) &&
@@ -162,7 +145,7 @@ std::string encode(const ResultContent& c, hid_t file)
              setAttribute<uint8_t>(file, "converged", H5T_STD_U8LE, c.facts.converged ? 1 : 0) &&
              setAttribute<uint32_t>(file, "threads", H5T_STD_U32LE, c.facts.threads) &&
              setAttribute<uint32_t>(file, "ranks", H5T_STD_U32LE, c.facts.ranks) &&
-             setStringAttribute(file, "version", c.facts.version) && setStringAttribute(file, "input", c.facts.input);
+             putStringAttribute(file, "version", c.facts.version) && putStringAttribute(file, "input", c.facts.input);
     return ok ? std::string() : "cannot write the run facts";
 }
 
