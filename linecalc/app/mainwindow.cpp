@@ -355,7 +355,7 @@ QGroupBox *MainWindow::createResultsBox()
         grid->addWidget(results[r].name, r, 0);
         grid->addWidget(results[r].value, r, 1);
     }
-    results[0].name->setText(tr("Skin Depth: "));
+    results[rows::skinDepth].name->setText(tr("Skin Depth: "));
     return box;
 }
 
@@ -848,7 +848,7 @@ void MainWindow::calculateCurrent()
     clearRfMarks();
     // Text that is not a number is marked, and no result is computed from it.
     if (!checkInputFields()) {
-        view->setResultText(0, QString());
+        view->setResultText(rows::skinDepth, QString());
         showNotCalculated();
         return;
     }
@@ -871,8 +871,8 @@ void MainWindow::showSynthesisOutcome(int rfRow)
         return;
     const QString note = TransmissionLine::synthesisMessage(o);
     if (o.coupled) {
-        markField(rf[0].value, note);
-        markField(rf[1].value, note);
+        markField(rf[rows::zEven].value, note);
+        markField(rf[rows::zOdd].value, note);
     } else {
         markField(rf[rfRow].value, note);
     }
@@ -899,10 +899,10 @@ void MainWindow::synthesizeFrom(int rfRow)
     shrinkToChosenSize();
 }
 
-void MainWindow::slotSynthesize1() { synthesizeFrom(0); }
-void MainWindow::slotSynthesize2() { synthesizeFrom(1); }
-void MainWindow::slotSynthesize3() { synthesizeFrom(2); }
-void MainWindow::slotSynthesize4() { synthesizeFrom(3); }
+void MainWindow::slotSynthesize1() { synthesizeFrom(rows::z0); }
+void MainWindow::slotSynthesize2() { synthesizeFrom(rows::angle); }
+void MainWindow::slotSynthesize3() { synthesizeFrom(rows::angleEven); }
+void MainWindow::slotSynthesize4() { synthesizeFrom(rows::angleOdd); }
 
 void MainWindow::slotTypeChanged(int index)
 {
@@ -1125,7 +1125,7 @@ void MainWindow::slotApplyDefinition()
 
     line->buildMesh();
     ready = false;
-    if (line->isDifferential != view->isRfVisible(2))
+    if (line->isDifferential != view->isRfVisible(rows::angleEven))
         line->setupGui();
     clearRfMarks();
     const double v = line->solve();

@@ -72,13 +72,13 @@ void ArbitraryLine::showExtraResults()
     if (isCoupled())
         return;
     const double ct = capacitance * 8.854187817e-12 * length;
-    view->setResultText(4, QString::number(ct * 1e12, 'g', 6) + " pF");
-    view->setResultText(5, QString::number(z0 * z0 * ct * 1e9, 'g', 6) + " nH");
+    view->setResultText(rows::extra1, QString::number(ct * 1e12, 'g', 6) + " pF");
+    view->setResultText(rows::extra2, QString::number(z0 * z0 * ct * 1e9, 'g', 6) + " nH");
 }
 
 QString ArbitraryLine::createSchematic(bool withCircuit)
 {
-    const double impedance = quantities::readNumber(view->rfText(0));
+    const double impedance = quantities::readNumber(view->rfText(rows::z0));
     const double metres = readSI(rows::length);
     const double dBPerMetre = (alphaC + alphaD) * 20.0 / std::log(10.0);
     const QString line = QString("TLIN TL1 1 180 100 -26 20 0 \"%1\"1\"%2\"1\"%3 dB\"1\n")
@@ -123,14 +123,14 @@ double ArbitraryLine::solve()
         lossFactorDEven = r.lossFactorDEven;
         lossFactorCEven = r.lossFactorCEven;
         analyze();
-        view->setRfText(0, QString::number(zEven, 'g', 6));
-        view->setRfText(1, QString::number(zOdd, 'g', 6));
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+        view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else {
         analyze();
-        view->setRfText(0, QString::number(z0, 'g', 6));
-        view->setRfText(1, QString::number(angle, 'g', 6));
+        view->setRfText(rows::z0, QString::number(z0, 'g', 6));
+        view->setRfText(rows::angle, QString::number(angle, 'g', 6));
     }
     showResults();
     return r.border;

@@ -148,7 +148,7 @@ QString Mode::apply(TransmissionLine &m)
 const SynthesisOutcome &Mode::synthesizeFrom(TransmissionLine &m, int rfRow)
 {
     const bool coupled = m.isCoupled();
-    const bool impedance = rfRow == 0 || (coupled && rfRow == 1);
+    const bool impedance = rfRow == rows::z0 || (coupled && rfRow == rows::zOdd);
     RowView *v = m.rowView();
     if (!impedance) {
         // The base pass takes the length from the previous pass's eps_eff, the field-solved one.
@@ -157,13 +157,14 @@ const SynthesisOutcome &Mode::synthesizeFrom(TransmissionLine &m, int rfRow)
         if (update(m).isEmpty()) {
             m.showResults();
             if (coupled)
-                v->setRfText(rfRow == 2 ? 3 : 2, QString::number(rfRow == 2 ? m.angleOdd : m.angleEven, 'g', 6));
+                v->setRfText(rfRow == rows::angleEven ? rows::angleOdd : rows::angleEven,
+                             QString::number(rfRow == rows::angleEven ? m.angleOdd : m.angleEven, 'g', 6));
         }
         return outcome;
     }
 
     const int modes = coupled ? 2 : 1;
-    const QString typed[2] = {v->rfText(0), v->rfText(1)};
+    const QString typed[2] = {v->rfText(rows::zEven), v->rfText(rows::zOdd)};
     double wanted[2] = {quantities::readNumber(typed[0]), coupled ? quantities::readNumber(typed[1]) : 0};
     double target[2] = {wanted[0], wanted[1]};
     double reached[2] = {0, 0};

@@ -73,7 +73,7 @@ bool CoaxialCable::synthesize()
 void CoaxialCable::showExtraResults()
 {
     const double fmax = phys::c0 / std::sqrt(muRIns * epsR) / (dIn + dOut) / 1.5707963267948966;
-    view->setResultText(4, "0 Hz ... " + lineguards::frequencyText(fmax));
+    view->setResultText(rows::extra1, "0 Hz ... " + lineguards::frequencyText(fmax));
 }
 
 QString CoaxialCable::createSchematic(bool withCircuit)

@@ -165,7 +165,7 @@ void Coplanar::showExtraResults()
 {
     const double d = std::max(width + 2 * gap, substrateHeight);
     const double fmax = phys::c0 / (std::sqrt(epsR) * 4 * d);
-    view->setResultText(4, "0 Hz ... " + lineguards::frequencyText(fmax));
+    view->setResultText(rows::extra1, "0 Hz ... " + lineguards::frequencyText(fmax));
 }
 
 QString Coplanar::createSchematic(bool withCircuit)

@@ -137,7 +137,7 @@ void Microstrip::analyze()
     }
 }
 
-bool Microstrip::synthesize() { return synthesizeWidth(width, 10); }
+bool Microstrip::synthesize() { return synthesizeWidth(width, rows::dimension1); }
 
 void Microstrip::showExtraResults()
 {
@@ -150,14 +150,14 @@ void Microstrip::showExtraResults()
         const double s = sqrt(epsEffStatic);
         R *= 1.0 - (epsEffStatic - 1.0) / (2.0 * s) * log((s + 1.0) / (s - 1.0));
     }
-    view->setResultText(4, lossText(R));
+    view->setResultText(rows::extra1, lossText(R));
     if (!(thickness > 0) && rho >= 1e-30)
-        view->setResultText(2, lossText(alphaC * roughnessFactor() * 20.0 / log(10.0) * length) +
+        view->setResultText(rows::conductorLoss, lossText(alphaC * roughnessFactor() * 20.0 / log(10.0) * length) +
                                    tr(" (T = 0: thickness not modelled)"));
 
     const double fA = phys::c0 / sqrt(epsR) / (2.0 * width + 0.8 * H);
     const double fB = phys::c0 * sqrt(std::atan(epsR) * 0.5 / (epsR - 1.0)) / (phys::pi * H);
-    view->setResultText(5, "0 Hz ... " + formatWithPrefix(std::min(fA, fB)) + "Hz");
+    view->setResultText(rows::extra2, "0 Hz ... " + formatWithPrefix(std::min(fA, fB)) + "Hz");
 }
 
 QString Microstrip::createSchematic(bool withCircuit)

@@ -117,7 +117,7 @@ QString RectWaveguide::resultMessage() const
 
 void RectWaveguide::showExtraResults()
 {
-    view->setResultText(4, QString::number(zF, 'g', 6) + " " + QString::fromUtf8("\u03a9"));
+    view->setResultText(rows::extra1, QString::number(zF, 'g', 6) + " " + QString::fromUtf8("\u03a9"));
     // Nothing propagates: no permittivity, loss or wave impedance to show.
     if (const QString message = resultMessage(); !message.isEmpty())
         for (int r = 1; r <= 4; ++r)
@@ -125,7 +125,7 @@ void RectWaveguide::showExtraResults()
     const double v = 149896229.0 / std::sqrt(muRIns * epsR);
     const double f10 = v / wgA;
     const double upper = (1 / wgB > 2 / wgA) ? 2 * v / wgA : v / wgB;
-    view->setResultText(5, lineguards::frequencyText(f10) + " ... " + lineguards::frequencyText(upper));
+    view->setResultText(rows::extra2, lineguards::frequencyText(f10) + " ... " + lineguards::frequencyText(upper));
 }
 
 void RectWaveguide::values(ValueList &out) const

@@ -151,7 +151,7 @@ bool Slotline::synthesize()
 {
     if (slotWidth < 1e-4)
         slotWidth = 1e-4;
-    return synthesizeWidth(slotWidth, 10);
+    return synthesizeWidth(slotWidth, rows::dimension1);
 }
 
 void Slotline::showExtraResults()
@@ -160,8 +160,8 @@ void Slotline::showExtraResults()
     const double f2 = 74948114.5 / (std::sqrt(epsR - 1) * substrateHeight);
     // The second bound counts only when it is the smaller number (it is undefined for er <= 1).
     const double fmax = f2 < f1 ? f2 : f1;
-    view->setResultText(4, "0 Hz ... " + lineguards::frequencyText(fmax));
-    view->setResultText(5, tr("quasi-TE (no TEM mode)"));
+    view->setResultText(rows::extra1, "0 Hz ... " + lineguards::frequencyText(fmax));
+    view->setResultText(rows::extra2, tr("quasi-TE (no TEM mode)"));
 }
 
 void Slotline::values(ValueList &out) const

@@ -153,13 +153,13 @@ void Stripline::analyze()
     }
 }
 
-bool Stripline::synthesize() { return synthesizeWidth(width, 10); }
+bool Stripline::synthesize() { return synthesizeWidth(width, rows::dimension1); }
 
 void Stripline::showExtraResults()
 {
     const double fA = phys::c0 / sqrt(epsEff) / (2.0 * width + substrateHeight * phys::pi / 2.0);
     const double fB = phys::c0 / sqrt(epsEff) / (2.0 * substrateHeight);
-    view->setResultText(4, "0 Hz ... " + formatWithPrefix(std::min(fA, fB)) + "Hz");
+    view->setResultText(rows::extra1, "0 Hz ... " + formatWithPrefix(std::min(fA, fB)) + "Hz");
 }
 
 QString Stripline::createSchematic(bool withCircuit)

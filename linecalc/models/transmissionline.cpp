@@ -68,19 +68,19 @@ void TransmissionLine::setRfRow(int row, const QString &name, const QString &too
 
 void TransmissionLine::setSingleLineRfRows()
 {
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setRfRow(rows::z0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(rows::angle, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(rows::angleEven, QString(), QString(), QString());
+    setRfRow(rows::angleOdd, QString(), QString(), QString());
 }
 
 void TransmissionLine::setCoupledLineRfRows()
 {
     const QString ohm = QString::fromUtf8("\u03a9");
-    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
-    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
-    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
-    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
+    setRfRow(rows::zEven, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
+    setRfRow(rows::zOdd, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
+    setRfRow(rows::angleEven, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
+    setRfRow(rows::angleOdd, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
 }
 
 void TransmissionLine::setCoupledLineResultNames()
@@ -173,17 +173,17 @@ void TransmissionLine::calculate()
     showResults();
 
     if (isCoupled()) {
-        view->setRfText(0, QString::number(zEven, 'g', 6));
-        view->setRfText(1, QString::number(zOdd, 'g', 6));
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+        view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else if (!resultMessage().isEmpty()) {
         // No impedance exists: an empty row, not a "0" that reads like one.
-        view->setRfText(0, QString());
-        view->setRfText(1, QString());
+        view->setRfText(rows::z0, QString());
+        view->setRfText(rows::angle, QString());
     } else {
-        view->setRfText(0, QString::number(z0, 'g', 6));
-        view->setRfText(1, QString::number(angle, 'g', 6));
+        view->setRfText(rows::z0, QString::number(z0, 'g', 6));
+        view->setRfText(rows::angle, QString::number(angle, 'g', 6));
     }
 }
 
@@ -298,25 +298,25 @@ QString TransmissionLine::synthesisMessage(const SynthesisOutcome &o)
 void TransmissionLine::synthesizeFrom(int n)
 {
     if (!isCoupled()) {
-        if (n == 0) {
-            const double wanted[2] = {readNumber(view->rfText(0)), 0};
+        if (n == rows::z0) {
+            const double wanted[2] = {readNumber(view->rfText(rows::z0)), 0};
             const double computed = z0;
             z0 = wanted[0];
             if (runSynthesis(wanted)) {
-                view->setRfText(1, QString::number(angle, 'g', 6));
+                view->setRfText(rows::angle, QString::number(angle, 'g', 6));
                 length = lengthForAngle(angle, epsEff);
             } else if (outcome.status == SynthesisOutcome::Unsupported) {
                 z0 = computed;
-                view->setRfText(0, QString::number(z0, 'g', 6));
+                view->setRfText(rows::z0, QString::number(z0, 'g', 6));
             }
         } else {
             outcome = SynthesisOutcome();
-            angle = readNumber(view->rfText(1));
+            angle = readNumber(view->rfText(rows::angle));
             length = lengthForAngle(angle, epsEff);
             analyze();
         }
-    } else if (n == 0 || n == 1) {
-        const double wanted[2] = {readNumber(view->rfText(0)), readNumber(view->rfText(1))};
+    } else if (n == rows::zEven || n == rows::zOdd) {
+        const double wanted[2] = {readNumber(view->rfText(rows::zEven)), readNumber(view->rfText(rows::zOdd))};
         const double computed[2] = {zEven, zOdd};
         zEven = wanted[0];
         zOdd = wanted[1];
@@ -324,23 +324,23 @@ void TransmissionLine::synthesizeFrom(int n)
         if (outcome.status == SynthesisOutcome::Unsupported) {
             zEven = computed[0];
             zOdd = computed[1];
-            view->setRfText(0, QString::number(zEven, 'g', 6));
-            view->setRfText(1, QString::number(zOdd, 'g', 6));
+            view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+            view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
         }
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
-    } else if (n == 2) {
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
+    } else if (n == rows::angleEven) {
         outcome = SynthesisOutcome();
-        angleEven = readNumber(view->rfText(2));
+        angleEven = readNumber(view->rfText(rows::angleEven));
         length = lengthForAngle(angleEven, epsEffEven);
         analyze();
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else {
         outcome = SynthesisOutcome();
-        angleOdd = readNumber(view->rfText(3));
+        angleOdd = readNumber(view->rfText(rows::angleOdd));
         length = lengthForAngle(angleOdd, epsEffOdd);
         analyze();
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
     }
     showResults();
     writeSI(rows::length, length);
@@ -358,21 +358,21 @@ void TransmissionLine::showResults()
     } else {
         sdText = QString::number(sd / 2.54e-5, 'g', 6) + " mil";
     }
-    view->setResultText(0, sdText);
+    view->setResultText(rows::skinDepth, sdText);
 
     const double k = 20.0 / std::log(10.0) * length;
     const double K = roughnessFactor();
     if (isCoupled()) {
-        view->setResultText(1, QString::number(epsEffEven, 'g', 6));
-        view->setResultText(2, QString::number(epsEffOdd, 'g', 6));
-        view->setResultText(3, lossText(alphaCEven * K * k));
-        view->setResultText(4, lossText(alphaCOdd * K * k));
-        view->setResultText(5, lossText(alphaDEven * k));
-        view->setResultText(6, lossText(alphaDOdd * k));
+        view->setResultText(rows::epsEffEven, QString::number(epsEffEven, 'g', 6));
+        view->setResultText(rows::epsEffOdd, QString::number(epsEffOdd, 'g', 6));
+        view->setResultText(rows::conductorLossEven, lossText(alphaCEven * K * k));
+        view->setResultText(rows::conductorLossOdd, lossText(alphaCOdd * K * k));
+        view->setResultText(rows::dielectricLossEven, lossText(alphaDEven * k));
+        view->setResultText(rows::dielectricLossOdd, lossText(alphaDOdd * k));
     } else {
-        view->setResultText(1, QString::number(epsEff, 'g', 6));
-        view->setResultText(2, lossText(alphaC * K * k));
-        view->setResultText(3, lossText(alphaD * k));
+        view->setResultText(rows::epsEff, QString::number(epsEff, 'g', 6));
+        view->setResultText(rows::conductorLoss, lossText(alphaC * K * k));
+        view->setResultText(rows::dielectricLoss, lossText(alphaD * k));
     }
     showExtraResults();
 }

@@ -81,7 +81,7 @@ public:
     static QString synthesisMessage(const SynthesisOutcome &o);
 
     // A model is coupled when its setupGui gave RF row 2 a name.
-    bool isCoupled() const { return view->isRfVisible(2); }
+    bool isCoupled() const { return view->isRfVisible(rows::angleEven); }
 
     static QString formatWithPrefix(double x);
     static double ellipticKRatio(double k);
