@@ -579,7 +579,11 @@ bool MainWindow::saveSettings(const QString &folder, Settings s)
 
 QString MainWindow::stateString() const
 {
-    QString s = QString::number(typeList->currentRow()) + '|';
+    // The type by its registry name, so that a type added to the list never changes
+    // what a saved state restores.
+    const int row = typeList->currentRow();
+    const auto &types = lineTypes();
+    QString s = (row >= 0 && row < int(types.size()) ? QString::fromLatin1(types[size_t(row)].name) : QString("0")) + '|';
     for (int r = rows::frequency; r <= rows::property3; ++r) {
         s += parameters[r].value->text() + '|';
         if (parameters[r].unit)
@@ -616,9 +620,16 @@ void MainWindow::applyState(const QString &state)
         return;
     }
     const QStringList fields = state.split('|');
+    // The type's name; states of older versions hold its list row.
     bool isNumber = false;
     int index = fields.value(0).toInt(&isNumber);
-    if (!isNumber || index < 0 || index >= typeList->count())
+    if (!isNumber) {
+        const auto &types = lineTypes();
+        const auto found = std::find_if(types.begin(), types.end(),
+                                        [&](const LineType &t) { return fields.value(0) == QLatin1String(t.name); });
+        index = found == types.end() ? 0 : int(found - types.begin());
+    }
+    if (index < 0 || index >= typeList->count())
         index = 0;
 
     // Added fields: the definition text (parsed before the type is selected, so
