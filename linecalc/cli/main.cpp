@@ -209,11 +209,8 @@ struct Session {
                 }
             };
             for (int i = 0; i < unitCount(kind); ++i)
-                consider(unitText(kind, i), i);
-            if (kind == LengthUnit) {
-                consider("um", unitIndexOf(kind, "um"));
-                consider(QString::fromUtf8("\u03bcm"), unitIndexOf(kind, "um"));
-            }
+                for (const QString &spelling : unitSpellings(kind, i))
+                    consider(spelling, i);
             if (best >= 0) {
                 view.setParameterText(row, bestNumber);
                 view.setUnitIndex(row, best);

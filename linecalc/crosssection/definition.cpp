@@ -21,6 +21,7 @@
 #include "arbitraryline.h"
 #include "edgepoint.h"
 #include "quantities.h"
+#include "unitparser.h"
 
 namespace crosssection {
 
@@ -125,10 +126,12 @@ double unitWordFactor(const QString &word)
     static const struct {
         const char *word;
         double factor;
-    } units[] = {{"m", 1.0},        {"cm", 0.01},       {"mm", 0.001},  {"\u00b5m", 1e-6},
-                 {"um", 1e-6},      {"nm", 1e-9},       {"inch", 0.0254}, {"mil", 2.54e-5}};
+    } units[] = {{"m", 1.0},   {"cm", 0.01},  {"mm", 0.001},    {"\u00b5m", 1e-6},
+                 {"nm", 1e-9}, {"inch", 0.0254}, {"mil", 2.54e-5}};
+    // The micro prefix in every spelling of the suite ("um", "μm") reads as "µm".
+    const QString canonical = QString::fromStdString(suitecore::units::canonicalUnit(word.toStdString()));
     for (const auto &u : units)
-        if (word == QString::fromUtf8(u.word))
+        if (canonical == QString::fromUtf8(u.word))
             return u.factor;
     return 0;
 }

@@ -66,7 +66,9 @@ int main(int argc, char **argv)
     // Message boxes (the clipboard's error path) are printed and closed.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        // The solver's "Wait" box closes itself; when the timer sees it depends on timing.
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->windowTitle() != "Wait") {
             out << "message box: " << box->windowTitle() << ": " << box->text() << '\n';
             box->done(0);
         }
