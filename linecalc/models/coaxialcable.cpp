@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crosssectiontext.h"
 #include "lineguards.h"
 
 using namespace quantities;
@@ -90,3 +91,7 @@ void CoaxialCable::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"muRIns", muRIns}});
 }
+
+namespace cs = crosssectiontext;
+
+QString CoaxialCable::crossSection(double, QString *error) const { return cs::coax({epsR, tanD, rho}, dIn, dOut, error); }

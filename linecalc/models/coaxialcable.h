@@ -2,6 +2,8 @@
 // homogeneous insulator in between.
 #pragma once
 
+#include <cmath>
+
 #include "transmissionline.h"
 
 class CoaxialCable : public TransmissionLine
@@ -17,6 +19,11 @@ public:
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    // The solver's conductors are non-magnetic; an insulation with mu_r scales the
+    // impedance by sqrt(mu_r) (the capacitances stay).
+    double solvedImpedanceFactor() const override { return muRIns > 0 ? std::sqrt(muRIns) : 1.0; }
 
     double dIn = 0, dOut = 0, muRIns = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crosssectiontext.h"
 #include "lineguards.h"
 
 using namespace quantities;
@@ -183,4 +184,18 @@ void Coplanar::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"thickness", thickness}, {"substrateHeight", substrateHeight}, {"width", width},
                            {"gap", gap}});
+}
+
+namespace cs = crosssectiontext;
+
+QString Coplanar::crossSection(double widen, QString *error) const
+{
+    const double W = width, G = gap, H = substrateHeight, T = thickness;
+    if (!cs::positive({W, G, H}) || T < 0) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    const double open = cs::planarSpan(H, W + 2 * G, widen), X = W / 2 + G + open;
+    return cs::planar({epsR, tanD, rho}, H, T, {{-X, -W / 2 - G, "gnd"}, {-W / 2, W / 2, "signal"}, {W / 2 + G, X, "gnd"}},
+                      hasBackside, X, open, std::min({W, G, H}));
 }

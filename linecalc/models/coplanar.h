@@ -23,6 +23,9 @@ public:
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     // Impedance, sqrt of the effective permittivity (in epsEff) and dielectric loss of the current geometry.
     void computeLine();

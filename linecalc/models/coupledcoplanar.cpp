@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crosssectiontext.h"
 #include "lineguards.h"
 
 using namespace quantities;
@@ -236,4 +237,19 @@ void CoupledCoplanar::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"thickness", thickness}, {"substrateHeight", substrateHeight}, {"width", width},
                            {"gap", gap}, {"spacing", spacing}});
+}
+
+namespace cs = crosssectiontext;
+
+QString CoupledCoplanar::crossSection(double widen, QString *error) const
+{
+    const double W = width, G = gap, S = spacing, H = substrateHeight, T = thickness;
+    if (!cs::positive({W, G, S, H}) || T < 0) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    const double edge = S / 2 + W + G, open = cs::planarSpan(H, 2 * edge, widen), X = edge + open;
+    return cs::planar({epsR, tanD, rho}, H, T,
+                      {{-X, -edge, "gnd"}, {-S / 2 - W, -S / 2, "negSignal"}, {S / 2, S / 2 + W, "posSignal"}, {edge, X, "gnd"}},
+                      hasBackside, X, open, std::min({W, G, S, H}));
 }

@@ -19,6 +19,9 @@ public:
     void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     // Even and odd impedances and permittivities of the current geometry.
     void computeCoupled();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "coupledsynthesis.h"
+#include "crosssectiontext.h"
 #include "microstrip.h"
 
 using std::atan;
@@ -246,4 +247,18 @@ void CoupledMicrostrip::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"width", width}, {"spacing", spacing}, {"substrateHeight", substrateHeight},
                            {"thickness", thickness}});
+}
+
+namespace cs = crosssectiontext;
+
+QString CoupledMicrostrip::crossSection(double widen, QString *error) const
+{
+    const double W = width, S = spacing, H = substrateHeight, T = thickness;
+    if (!cs::positive({W, S, H}) || T < 0) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    const double open = cs::planarSpan(H, 2 * W + S, widen);
+    return cs::planar({epsR, tanD, rho}, H, T, {{-S / 2 - W, -S / 2, "negSignal"}, {S / 2, S / 2 + W, "posSignal"}},
+                      true, S / 2 + W + open, open, std::min({W, S, H}));
 }

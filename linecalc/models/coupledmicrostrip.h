@@ -20,6 +20,9 @@ public:
     void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     double width = 0, spacing = 0, substrateHeight = 0, thickness = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "coupledsynthesis.h"
+#include "crosssectiontext.h"
 #include "stripline.h"
 
 using std::exp;
@@ -168,4 +169,19 @@ void CoupledStripline::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"width", width}, {"spacing", spacing}, {"substrateHeight", substrateHeight},
                            {"topDistance", topDistance}, {"thickness", thickness}});
+}
+
+namespace cs = crosssectiontext;
+
+QString CoupledStripline::crossSection(double widen, QString *error) const
+{
+    const double W = width, S = spacing, H = substrateHeight, h = topDistance, T = thickness;
+    const double y0 = H - h - T;
+    if (!cs::positive({W, S, H, h}) || T < 0 || !(y0 > 0)) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    const double X = S / 2 + W + 5 * H * widen;
+    return cs::embedded({epsR, tanD, rho}, H, y0, T, {{-S / 2 - W, -S / 2, "negSignal"}, {S / 2, S / 2 + W, "posSignal"}},
+                        X, std::min({W, S, h, y0}));
 }

@@ -16,6 +16,9 @@ public:
     void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     // Even and odd impedance of two strips of width w, gap s and thickness t
     // centred between planes b apart (Cohn's coupled strips with thickness correction).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crosssectiontext.h"
+
 using std::exp;
 using std::log;
 using std::pow;
@@ -172,4 +174,17 @@ void Microstrip::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"width", width}, {"substrateHeight", substrateHeight}, {"thickness", thickness},
                            {"epsEffStatic", epsEffStatic}});
+}
+
+namespace cs = crosssectiontext;
+
+QString Microstrip::crossSection(double widen, QString *error) const
+{
+    const double W = width, H = substrateHeight, T = thickness;
+    if (!cs::positive({W, H}) || T < 0) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    const double open = cs::planarSpan(H, W, widen);
+    return cs::planar({epsR, tanD, rho}, H, T, {{-W / 2, W / 2, "signal"}}, true, W / 2 + open, open, std::min(W, H));
 }

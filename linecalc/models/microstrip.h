@@ -16,6 +16,9 @@ public:
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     // Frequency dispersion of Kirschning and Jansen; also used by the coupled microstrip.
     // Returns the dispersed permittivity, scales z by the dispersed impedance ratio and

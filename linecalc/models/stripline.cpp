@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crosssectiontext.h"
+
 using std::log;
 using std::pow;
 using std::sqrt;
@@ -178,4 +180,19 @@ void Stripline::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"width", width}, {"substrateHeight", substrateHeight}, {"topDistance", topDistance},
                            {"thickness", thickness}});
+}
+
+namespace cs = crosssectiontext;
+
+QString Stripline::crossSection(double widen, QString *error) const
+{
+    const double W = width, H = substrateHeight, h = topDistance, T = thickness;
+    const double y0 = H - h - T;
+    if (!cs::positive({W, H, h}) || T < 0 || !(y0 > 0)) {
+        *error = cs::badGeometry();
+        return QString();
+    }
+    // The field of a stripline decays within a few plate spacings beside the strip.
+    const double X = W / 2 + 5 * H * widen;
+    return cs::embedded({epsR, tanD, rho}, H, y0, T, {{-W / 2, W / 2, "signal"}}, X, std::min({W, h, y0}));
 }

@@ -16,6 +16,9 @@ public:
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    double stripThickness() const override { return thickness; }
 
     // Impedance of a strip of width w and thickness t centred between planes b apart,
     // in a medium of relative permittivity er (Cohn/Wheeler closed forms).

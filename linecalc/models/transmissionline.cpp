@@ -9,6 +9,21 @@ TransmissionLine::TransmissionLine(RowView *v) : view(v) {}
 
 TransmissionLine::~TransmissionLine() = default;
 
+QString TransmissionLine::crossSection(double, QString *error) const
+{
+    if (error)
+        *error = "this line type has no cross section for the field solver";
+    return QString();
+}
+
+void TransmissionLine::analyzeAsCrossSection(double fRef)
+{
+    const double f = frequency;
+    frequency = fRef;
+    analyze();
+    frequency = f;
+}
+
 QString TransmissionLine::createSchematic(bool)
 {
     return tr("No Schematic for this transmission line type available.");

@@ -68,6 +68,18 @@ public:
     // place of the results; empty when the results are valid.
     virtual QString resultMessage() const { return QString(); }
 
+    // The line's cross section for the field solver, in the definition language; widen > 1
+    // widens an open domain. Empty, with error set, for a geometry that cannot be written.
+    virtual bool hasCrossSection() const { return false; }
+    virtual QString crossSection(double widen, QString *error) const;
+    // Thickness of the strips the field solution's conductor loss is scaled for (0: thick conductors).
+    virtual double stripThickness() const { return 0; }
+    // Factor on the solved impedance for what the cross section does not hold (a magnetic insulation).
+    virtual double solvedImpedanceFactor() const { return 1; }
+    // The closed form as the field solver sees the line: analyze() quasi-static at fRef (and,
+    // for a twisted pair, untwisted). The members set aside are restored, the results stay.
+    virtual void analyzeAsCrossSection(double fRef);
+
     // Members in SI units, for scripting front ends; derived models append their geometry.
     virtual void values(ValueList &out) const;
 

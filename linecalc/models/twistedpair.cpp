@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crosssectiontext.h"
 #include "lineguards.h"
 
 using namespace quantities;
@@ -117,4 +118,20 @@ void TwistedPair::values(ValueList &out) const
 {
     TransmissionLine::values(out);
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"twists", twists}, {"epsREnv", epsREnv}});
+}
+
+namespace cs = crosssectiontext;
+
+QString TwistedPair::crossSection(double widen, QString *error) const
+{
+    return cs::wirePair({epsR, tanD, rho}, dIn, dOut, epsREnv, widen, error);
+}
+
+// The cross section is the pair untwisted.
+void TwistedPair::analyzeAsCrossSection(double fRef)
+{
+    const double t = twists;
+    twists = 0;
+    TransmissionLine::analyzeAsCrossSection(fRef);
+    twists = t;
 }

@@ -15,6 +15,9 @@ public:
     void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
+    bool hasCrossSection() const override { return true; }
+    QString crossSection(double widen, QString *error) const override;
+    void analyzeAsCrossSection(double fRef) override;
 
     double dIn = 0, dOut = 0, twists = 0, epsREnv = 0;
 };

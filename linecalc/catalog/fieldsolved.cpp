@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "coaxialcable.h"
 #include "quantities.h"
-#include "twistedpair.h"
 
 namespace fieldsolved {
 
@@ -42,8 +40,8 @@ bool Mode::supports(const TransmissionLine &model) { return fieldcheck::supports
 QString cacheKey(const TransmissionLine &m, QString *error)
 {
     QString key = fieldcheck::definitionFor(m, 1, error);
-    if (const auto *coax = dynamic_cast<const CoaxialCable *>(&m); coax && !key.isEmpty())
-        key += QString("%% insulation mu_r %1\n").arg(coax->muRIns, 0, 'g', 17);
+    if (const double factor = m.solvedImpedanceFactor(); factor != 1 && !key.isEmpty())
+        key += QString("%% impedance factor %1\n").arg(factor, 0, 'g', 17);
     return key;
 }
 
@@ -74,17 +72,9 @@ QString Mode::update(TransmissionLine &m)
     const double f = m.frequency;
     m.analyze();
     const ClosedForm atF = read(m);
-    auto *pair = dynamic_cast<TwistedPair *>(&m);
-    const double twists = pair ? pair->twists : 0;
-    if (pair)
-        pair->twists = 0;
     const double fRef = std::min(f, referenceFrequency);
-    m.frequency = fRef;
-    m.analyze();
+    m.analyzeAsCrossSection(fRef);
     const ClosedForm ref = read(m);
-    m.frequency = f;
-    if (pair)
-        pair->twists = twists;
     m.analyze();
 
     const double Rs = fieldcheck::surfaceResistance(m);
