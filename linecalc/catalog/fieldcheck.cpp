@@ -53,7 +53,7 @@ Solution solve(const TransmissionLine &model, int threads)
             return c;
         }
         line.buildMesh();
-        c.unknowns = line.unknownCount;
+        c.unknowns = line.solver.unknownCount;
         // The loss sums carry the square root of the resistivity: 1 gives them per Rs.
         line.rho = 1;
         const bem::Result r = line.solveSystem(threads);

@@ -91,13 +91,30 @@ void ArbitraryLine::values(ValueList &out) const
 {
     TransmissionLine::values(out);
     out.insert(out.end(), {{"capacitance", capacitance * 8.854187817e-12},
-                           {"unknownCount", double(unknownCount)},
+                           {"unknownCount", double(solver.unknownCount)},
                            {"unitFactor", unitFactor},
                            {"elementSize", elementSize * unitFactor}});
     if (!isCoupled()) {
         const double inductance = z0 * z0 * capacitance * 8.854187817e-12;
         out.insert(out.end(), {{"inductance", inductance}});
     }
+}
+
+void ArbitraryLine::buildMesh() { calculationError = solver.buildMesh(polygons, elementSize, meshMinCount); }
+
+bem::Setup ArbitraryLine::solverSetup() const { return {isDifferential, hasGround, unitFactor, rho}; }
+
+bem::Result ArbitraryLine::solveSystem(int threads)
+{
+    if (solver.unknownCount <= 0) {
+        bem::Result r;
+        r.differential = isDifferential;
+        // Keep the mesher's message when it refused the mesh.
+        r.error = calculationError.isEmpty() ? tr("The cross section has no dielectric block to mesh.")
+                                             : calculationError;
+        return r;
+    }
+    return solver.solve(polygons, solverSetup(), threads);
 }
 
 double ArbitraryLine::solve()

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 #include "bemsolver.h"
 #include "definition.h"
 #include "transmissionline.h"
@@ -36,10 +34,13 @@ public:
     double evaluateExpression(const QString &text) const;
     static double polygonArea(const QPolygonF &points);
 
+    // Meshes the polygons (calculationError says why when the mesh is refused).
     void buildMesh();
     // The numerics of a solve, on the current mesh: no rows are read or written.
     // threads <= 0: the factorization's default.
     bem::Result solveSystem(int threads = 0);
+    // What the solver needs beyond the polygons, from the definition and the rows.
+    bem::Setup solverSetup() const;
     // Solves the meshed cross section; returns the border value that the window warns about.
     // When the mesh or the solution fails, calculationError holds the message for the user,
     // nothing is written and the previous results stay (the return value is then 0).
@@ -61,19 +62,6 @@ public:
     double unitFactor = 1.0;
     double capacitance = 0, lossFactorD = 0, lossFactorC = 0, lossFactorDEven = 0, lossFactorCEven = 0;
 
-    // The solver's state: unknown count N, then A (N x N), B (N x N) and four right-hand sides.
-    int unknownCount = 0;
-    std::unique_ptr<double[]> systemBuffer;
-
-    // Pieces of solve, public so that they can be checked one by one.
-    // assembleSystem returns false when the memory cannot be obtained; threads <= 0: the default.
-    bool assembleSystem(int threads = 0);
-    double borderPotential(const double *solution) const;
-    double energySums(const double *solution, bool sameSign, double &dSum, double &pLoss) const;
-    double *matrixA() const { return systemBuffer.get(); }
-    double *matrixB() const { return systemBuffer.get() + size_t(unknownCount) * unknownCount; }
-    double *rightHandSide(int i) const { return matrixB() + size_t(unknownCount) * unknownCount + size_t(i) * unknownCount; }
-
-    // Meshes finer than this are refused (the dense system would need tens of gigabytes).
-    static constexpr int maxUnknowns = 40000;
+    // The boundary element solver over the polygons, with its system.
+    bem::Solver solver;
 };

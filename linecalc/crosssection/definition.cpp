@@ -253,7 +253,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     variableNames.clear();
     variableValues.clear();
     boundingRect = QRectF();
-    unknownCount = 0;
+    solver.unknownCount = 0;
 
     bool hasSignal = false, hasNegSignal = false;
     ElementBound bound;
@@ -262,7 +262,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     const QString tooManyElements =
         tr("The definition would need more than %1 mesh elements (at least %2 per edge of a dielectric "
            "block); use fewer edges or a smaller minimum count in the mesh line.")
-            .arg(maxUnknowns);
+            .arg(bem::Solver::maxUnknowns);
 
     const QStringList lines = document.split('\n');
     for (const QString &rawLine : lines) {
@@ -374,7 +374,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                     bound.addConductorVertices(poly.points);
                 }
                 // The smallest minimum count: a later mesh line can still lower it to 4.
-                if (bound.elements(4) > maxUnknowns)
+                if (bound.elements(4) > bem::Solver::maxUnknowns)
                     return tooManyElements.arg(4 + 2);
             }
         }
@@ -399,7 +399,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
         for (const CrossSectionPolygon &p : std::as_const(polygons))
             if (p.isConductor())
                 bound.addConductorVertices(p.points);
-    if (bound.elements(meshMinCount) > maxUnknowns)
+    if (bound.elements(meshMinCount) > bem::Solver::maxUnknowns)
         return tooManyElements.arg(meshMinCount + 2LL);
 
     for (const auto &[e, j] : overlapCandidates(polygons)) {
