@@ -9,21 +9,6 @@ TransmissionLine::TransmissionLine(RowView *v) : view(v) {}
 
 TransmissionLine::~TransmissionLine() = default;
 
-QString TransmissionLine::crossSection(double, QString *error) const
-{
-    if (error)
-        *error = "this line type has no cross section for the field solver";
-    return QString();
-}
-
-void TransmissionLine::analyzeAsCrossSection(double fRef)
-{
-    const double f = frequency;
-    frequency = fRef;
-    analyze();
-    frequency = f;
-}
-
 QString TransmissionLine::createSchematic(bool)
 {
     return tr("No Schematic for this transmission line type available.");
@@ -181,7 +166,7 @@ void TransmissionLine::calculate()
     rho = readNumber(view->parameterText(rows::resistivity));
     muR = readNumber(view->parameterText(rows::permeability));
     roughness = readSI(rows::roughness);
-    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
+    updateSkinDepth();
 
     readParameters();
     analyze();
@@ -394,28 +379,7 @@ void TransmissionLine::showResults()
 
 bool TransmissionLine::synthesizeWidth(double &W, int row)
 {
-    const double Zw = z0;
-    if (W < 1e-12)
-        W = 1e-6;
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        if (std::fabs(Zw - z0) < 1e-5)
-            break;
-        const double Z1 = z0;
-        const double dW = 0.001 * W;
-        W += dW;
-        analyze();
-        const double Z2 = z0;
-        const double step = (Zw - Z2) / ((Z1 - Z2) / dW);
-        if (step < -0.5 * W)
-            W = 1.5 * W;
-        else if (step > 0.5 * W)
-            W = 0.5 * W;
-        else
-            W = W - step;
-        if (!std::isfinite(W) || W <= 0) // a NaN slope must not leave an unusable width
-            W = 1e-6;
-    }
+    synthesis::width(*this, W, z0);
     writeSI(row, W);
     return true;
 }
@@ -446,36 +410,8 @@ QString TransmissionLine::formatWithPrefix(double x)
     return QString::number(x, 'g', 3) + " ";
 }
 
-double TransmissionLine::roughnessFactor() const
-{
-    // A perfect conductor (zero skin depth) has no loss for roughness to scale: keep 0, not 0 * inf.
-    return skinDepth > 0 ? 1.0 + std::log(1.0 + 0.4 * roughness / skinDepth) : 1.0;
-}
-
 QString TransmissionLine::lossText(double dB)
 {
     // Significant digits: a loss of 2e-7 dB is not "0.000000 dB".
     return QString::number(dB, 'g', 6) + " dB";
-}
-
-double TransmissionLine::ellipticKRatio(double k)
-{
-    if (k <= 0.7071067811865476) {
-        const double k4 = std::pow(1.0 - k * k, 0.25);
-        return phys::pi / std::log(2.0 * (1.0 + k4) / (1.0 - k4));
-    }
-    const double s = std::sqrt(k);
-    return std::log(2.0 * (1.0 + s) / (1.0 - s)) / phys::pi;
-}
-
-double TransmissionLine::conductorSurfaceResistance(double t) const
-{
-    if (rho < 1e-30)
-        return 0.0;
-    t = std::max(t, 1e-10);
-    const double Rs = std::sqrt(frequency * phys::pi * muR * phys::mu0 * rho);
-    const double x = Rs / rho * t;
-    if (x < 1e-12)
-        return rho / t;
-    return Rs / (1.0 - std::exp(-x));
 }
