@@ -1,12 +1,10 @@
-// Round coaxial line: solid inner conductor, tubular outer conductor,
-// homogeneous insulator in between.
+// The presenter of physics::CoaxialCable: its rows, results and schematic.
 #pragma once
 
-#include <cmath>
-
+#include "physics/coaxialcable.h"
 #include "transmissionline.h"
 
-class CoaxialCable : public TransmissionLine
+class CoaxialCable : public TransmissionLine, public physics::CoaxialCable
 {
 public:
     explicit CoaxialCable(RowView *view);
@@ -15,15 +13,7 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-    bool hasCrossSection() const override { return true; }
-    QString crossSection(double widen, QString *error) const override;
-    // The solver's conductors are non-magnetic; an insulation with mu_r scales the
-    // impedance by sqrt(mu_r) (the capacitances stay).
-    double solvedImpedanceFactor() const override { return muRIns > 0 ? std::sqrt(muRIns) : 1.0; }
-
-    double dIn = 0, dOut = 0, muRIns = 0;
 };

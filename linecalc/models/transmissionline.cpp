@@ -384,6 +384,13 @@ bool TransmissionLine::synthesizeWidth(double &W, int row)
     return true;
 }
 
+QString TransmissionLine::frequencyText(double f)
+{
+    if (!std::isfinite(f))
+        return QString::number(f, 'g', 3) + " Hz";
+    return formatWithPrefix(f) + "Hz";
+}
+
 QString TransmissionLine::formatWithPrefix(double x)
 {
     if (std::fabs(x) > 1e-18 && std::isfinite(x)) { // an infinite x has no exponent to scale by

@@ -76,6 +76,8 @@ public:
     bool isCoupled() const { return view->isRfVisible(rows::angleEven); }
 
     static QString formatWithPrefix(double x);
+    // Frequency text with SI prefix; an infinite or undefined bound is shown as the plain number.
+    static QString frequencyText(double f);
     // A loss in dB as the result rows show it.
     static QString lossText(double dB);
 

@@ -1,0 +1,50 @@
+#include "physics/twistedpair.h"
+
+#include <cmath>
+
+#include "crosssectiontext.h"
+#include "lineguards.h"
+
+namespace physics {
+
+
+void TwistedPair::analyze()
+{
+    const double theta = std::atan(twists * phys::pi * dOut);
+    epsEff = epsREnv + (0.25 + 0.0007 * theta * theta) * (epsR - epsREnv);
+    if (dIn < dOut) {
+        const double r = dOut / dIn;
+        z0 = 119.9169832024874 / std::sqrt(epsEff) * std::log(r + std::sqrt(r * r - 1));
+    } else {
+        z0 = 0;
+    }
+    if (!std::isfinite(z0)) // e.g. a zero conductor diameter or a negative permittivity
+        z0 = 0;
+
+    // Only a skin of the conductor carries current once it is thicker than two skin depths
+    // (A is that ring's area over pi).
+    const double A = dIn / 2 > skinDepth ? skinDepth * (dIn - skinDepth) : dIn * dIn / 4;
+    // Both wires carry the current: loop resistance 2 rho / (pi A), attenuation R / (2 z0).
+    // A perfect conductor or a line without impedance has no conductor loss to show.
+    alphaC = (rho < 1e-30 || z0 == 0) ? 0.0 : lineguards::finiteOrZero(rho / phys::pi / z0 / A);
+    alphaD = lineguards::finiteOrZero(std::sqrt(epsEff) * frequency * phys::piOverC0 * tanD);
+    angle = lineguards::finiteOrZero(frequency * std::sqrt(epsEff) * length * 360 / phys::c0);
+}
+
+namespace cs = crosssectiontext;
+
+QString TwistedPair::crossSection(double widen, QString *error) const
+{
+    return cs::wirePair({epsR, tanD, rho}, dIn, dOut, epsREnv, widen, error);
+}
+
+// The cross section is the pair untwisted.
+void TwistedPair::analyzeAsCrossSection(double fRef)
+{
+    const double t = twists;
+    twists = 0;
+    LineModel::analyzeAsCrossSection(fRef);
+    twists = t;
+}
+
+} // namespace physics
