@@ -45,29 +45,7 @@ bool Coplanar::synthesize()
     if (gap < 1e-12)
         gap = 1e-6;
     double &X = view->isChoiceChecked(rows::dimension1) ? width : gap;
-
-    bool converged = false;
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        if (std::fabs(Zw - z0) < 1e-5) {
-            converged = i < 100;
-            break;
-        }
-        const double Z1 = z0;
-        const double dX = 0.001 * X;
-        X += dX;
-        analyze();
-        const double Z2 = z0;
-        const double step = (Zw - Z2) / ((Z1 - Z2) / dX);
-        if (step < -0.5 * X)
-            X = 1.5 * X;
-        else if (step > 0.5 * X)
-            X = 0.5 * X;
-        else
-            X = X - step;
-        if (!std::isfinite(X) || X <= 0) // a flat or undefined slope must not leave an unusable dimension
-            X = 1e-6;
-    }
+    const bool converged = synthesis::width(*this, X, Zw);
     writeSI(rows::dimension1, width);
     writeSI(rows::dimension2, gap);
     return converged;

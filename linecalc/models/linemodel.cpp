@@ -50,14 +50,14 @@ double LineModel::conductorSurfaceResistance(double t) const
 
 namespace synthesis {
 
-void width(LineModel &line, double &W, double Zw)
+bool width(LineModel &line, double &W, double Zw)
 {
     if (W < 1e-12)
         W = 1e-6;
     for (int i = 0; i < 101; ++i) {
         line.analyze();
         if (std::fabs(Zw - line.z0) < 1e-5)
-            break;
+            return i < 100;
         const double Z1 = line.z0;
         const double dW = 0.001 * W;
         W += dW;
@@ -73,6 +73,7 @@ void width(LineModel &line, double &W, double Zw)
         if (!std::isfinite(W) || W <= 0) // a NaN slope must not leave an unusable width
             W = 1e-6;
     }
+    return false;
 }
 
 } // namespace synthesis

@@ -59,7 +59,8 @@ public:
 namespace synthesis {
 
 // The secant search of the single lines: changes W until analyze() gives the wanted z0
-// (at most 101 passes; a W below 1e-12 m starts from 1 um).
-void width(LineModel &line, double &W, double wantedZ0);
+// (at most 101 passes; a W below 1e-12 m starts from 1 um). True when it got within
+// 1e-5 Ohm before the last pass.
+bool width(LineModel &line, double &W, double wantedZ0);
 
 } // namespace synthesis

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "schematic.h"
+
 using namespace quantities;
 
 TransmissionLine::TransmissionLine(RowView *v) : view(v) {}
@@ -121,39 +123,25 @@ QString TransmissionLine::schematicText(int row) const
 
 QString TransmissionLine::schematicDocument(const QString &bench, const QString &components, const QString &wires)
 {
-    return "<Brevanta Schematic 6.0>\n<Components>\n" + bench + components + "</Components>\n<Wires>\n" + wires +
-           "</Wires>\n";
+    return schematic::document(bench, components, wires);
 }
 
 QString TransmissionLine::twoPortDocument(bool withCircuit, int spX, int spY, const QString &components,
                                           const QString &extraBench) const
 {
-    if (!withCircuit)
-        return schematicDocument(QString(), components, QString());
-    const QString bench = simulationLine(spX, spY) +
-                          "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\n"
-                          "Pac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
-                          "GND * 1 90 180 0 0 0\n"
-                          "GND * 1 270 180 0 0 0\n" +
-                          extraBench;
-    return schematicDocument(bench, components, "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n");
+    return schematic::twoPort(withCircuit, withCircuit ? simulationLine(spX, spY) : QString(), components, extraBench);
 }
 
 QString TransmissionLine::simulationLine(int x, int y) const
 {
-    const double f = readNumber(view->parameterText(rows::frequency));
-    const QString unit = unitText(FrequencyUnit, view->unitIndex(rows::frequency));
-    return QString(".SP SP1 1 %1 %2 0 9 0 \"log\"1\"%3 %4\"1\"%5 %6\"1\"201\"1\"no\"0\"1\"0\"2\"0\n")
-        .arg(QString::number(x), QString::number(y), QString::number(f * 0.1, 'g', 6), unit,
-             QString::number(f * 10, 'g', 6), unit);
+    return schematic::simulationLine(x, y, readNumber(view->parameterText(rows::frequency)),
+                                     unitText(FrequencyUnit, view->unitIndex(rows::frequency)));
 }
 
 QString TransmissionLine::substrateLine(int x, int y) const
 {
-    return QString("SUBST Subst1 1 %1 %2 -30 24 0 \"%3\"1\"%4\"1\"%5\"1\"%6\"1\"%7\"1\"%8\"1\n")
-        .arg(QString::number(x), QString::number(y), QString::number(epsR, 'g', 6), schematicText(rows::property2),
-             schematicText(rows::property1), QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6),
-             schematicText(rows::roughness));
+    return schematic::substrate(x, y, epsR, schematicText(rows::property2), schematicText(rows::property1), tanD, rho,
+                                schematicText(rows::roughness));
 }
 
 void TransmissionLine::calculate()
