@@ -32,19 +32,13 @@ void CoaxialCable::readParameters()
 
 bool CoaxialCable::synthesize()
 {
-    double r = 1;
-    if (muRIns >= 0.001)
-        r = std::exp(std::sqrt(epsR / muRIns) * (z0 / phys::eta0 * 6.283185307179586));
-    // A ratio that overflows or is undefined would leave a zero or infinite diameter.
-    if (!std::isfinite(r) || r <= 0)
+    const bool inner = view->isChoiceChecked(rows::dimension1);
+    if (!synthesizeDiameter(*this, inner, z0))
         return false;
-    if (view->isChoiceChecked(rows::dimension1)) {
-        dIn = dOut / r;
+    if (inner)
         writeSI(rows::dimension1, dIn);
-    } else {
-        dOut = r * dIn;
+    else
         writeSI(rows::dimension2, dOut);
-    }
     return true;
 }
 

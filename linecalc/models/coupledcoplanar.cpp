@@ -40,17 +40,6 @@ void CoupledCoplanar::readParameters()
     spacing = readSI(rows::dimension3);
 }
 
-// Damped update of one dimension: never more than halved or increased by half.
-static double limitedStep(double value, double step)
-{
-    if (!std::isfinite(step)) // a singular Jacobian gives no direction; keep the value
-        return value;
-    if (step < -0.5 * value)
-        return 1.5 * value;
-    if (step > 0.5 * value)
-        return 0.5 * value;
-    return value - step;
-}
 
 bool CoupledCoplanar::synthesize()
 {
@@ -63,35 +52,7 @@ bool CoupledCoplanar::synthesize()
         view->setParameterText(rows::dimension3, "0");
         return false;
     }
-    if (width < 1e-12)
-        width = 1e-6;
-    if (gap < 1e-12)
-        gap = 1e-6;
-    if (spacing < 1e-12)
-        spacing = 1e-6;
-    double &X = onWidth ? width : gap;
-    double &S = spacing;
-
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        const double dE = zEven - Zwe, dO = zOdd - Zwo;
-        if (std::sqrt(dE * dE + dO * dO) < 1e-5)
-            break;
-        const double S0 = S, X0 = X;
-        S = 1.001 * S0;
-        analyze();
-        const double a1 = zEven - Zwe - dE, b1 = zOdd - Zwo - dO;
-        S = S0;
-        X = 1.001 * X0;
-        analyze();
-        const double a2 = zEven - Zwe - dE, b2 = zOdd - Zwo - dO;
-        X = X0;
-        const double h = 0.001 / (b2 * a1 - a2 * b1);
-        const double stepX = h * (dO * a1 - dE * b1) * X0;
-        const double stepS = h * (dE * b2 - a2 * dO) * S0;
-        X = limitedStep(X0, stepX);
-        S = limitedStep(S0, stepS);
-    }
+    synthesizePair(*this, onWidth, Zwe, Zwo);
     writeSI(rows::dimension1, width);
     writeSI(rows::dimension2, gap);
     writeSI(rows::dimension3, spacing);

@@ -36,16 +36,9 @@ bool RectWaveguide::synthesize()
 {
     const double target = z0;
     if (view->isChoiceChecked(rows::dimension1)) {
-        // Z0 = C·b / sqrt(a² − (π/k)²) with C = 2η0·sqrt(μr/εr): the cut-off moves with a,
-        // so the εeff of the last analysis cannot be used; this is the exact solution.
-        const double k = std::sqrt(epsR * muRIns) * (frequency * 6.283185307179586) / phys::c0;
-        const double C = 753.4606269391701 * std::sqrt(muRIns / epsR);
+        // The first dimension row for the second one as typed.
         const double other = readSI(rows::dimension2);
-        const double cutoff = phys::pi / k; // the broad side at cut-off
-        double a = std::hypot(cutoff, C * other / target);
-        // Row 10 holding the narrow side: Z0 = C·a / sqrt(b² − (π/k)²) with b in row 11.
-        if (a < other)
-            a = target * std::sqrt((other - cutoff) * (other + cutoff)) / C;
+        const double a = sideFor(*this, other, target);
         if (!std::isfinite(a) || a <= 0)
             return false;
         writeSI(rows::dimension1, a);
@@ -54,8 +47,7 @@ bool RectWaveguide::synthesize()
         wgB = std::min(a, other);
         return true;
     }
-    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis; it depends on a only.
-    const double r = std::sqrt(epsEff) / muRIns * (z0 * 0.5 / phys::eta0);
+    const double r = narrowSideRatio(*this, z0);
     // Below cut-off (epsEff = 0) or for a zero impedance no ratio b/a exists; keep the guide as it is.
     if (!std::isfinite(r) || r <= 0)
         return false;

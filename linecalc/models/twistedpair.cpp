@@ -35,50 +35,10 @@ void TwistedPair::readParameters()
 
 bool TwistedPair::synthesize()
 {
-    const double Zw = z0;
     const bool onInner = view->isChoiceChecked(rows::dimension1);
-    // The diameter that stays must be usable, or no geometry can be found from it.
-    const double fixedDim = onInner ? dOut : dIn;
-    if (!(fixedDim > 0) || !std::isfinite(fixedDim))
+    if (!synthesizeDiameter(*this, onInner, z0))
         return false;
-
-    // Start from the closed form at the last effective permittivity; the twist makes that depend
-    // on dOut, hence the iteration. An overflowing start is skipped.
-    const double r = std::cosh(std::sqrt(epsEff) * z0 / phys::eta0 * phys::pi);
-    double &x = onInner ? dIn : dOut;
-    // Keep the conductor inside its insulation, moving only the member being synthesized.
-    auto keepValid = [&] {
-        if (onInner && dIn > 0.9999 * dOut)
-            dIn = 0.9999 * dOut;
-        if (!onInner && dOut < 1.0001 * dIn)
-            dOut = 1.0001 * dIn;
-    };
-    if (std::isfinite(r)) {
-        if (onInner)
-            dIn = dOut / r;
-        else
-            dOut = r * dIn;
-    }
-    keepValid();
-
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        if (std::fabs(Zw - z0) < 1e-5)
-            break;
-        const double Z1 = z0;
-        const double delta = onInner ? -0.001 * x : 0.001 * x;
-        x += delta;
-        analyze();
-        const double step = (Zw - z0) / ((Z1 - z0) / delta);
-        if (step < -0.5 * x)
-            x = 1.5 * x;
-        else if (step > 0.5 * x)
-            x = 0.5 * x;
-        else if (std::isfinite(step))
-            x = x - step;
-        keepValid();
-    }
-    writeSI(onInner ? 10 : 11, x);
+    writeSI(onInner ? rows::dimension1 : rows::dimension2, onInner ? dIn : dOut);
     return true;
 }
 

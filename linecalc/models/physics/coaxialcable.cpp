@@ -39,4 +39,19 @@ double CoaxialCable::singleModeLimit() const
     return phys::c0 / std::sqrt(muRIns * epsR) / (dIn + dOut) / 1.5707963267948966;
 }
 
+bool synthesizeDiameter(CoaxialCable &line, bool inner, double wantedZ0)
+{
+    double r = 1;
+    if (line.muRIns >= 0.001)
+        r = std::exp(std::sqrt(line.epsR / line.muRIns) * (wantedZ0 / phys::eta0 * 6.283185307179586));
+    // A ratio that overflows or is undefined would leave a zero or infinite diameter.
+    if (!std::isfinite(r) || r <= 0)
+        return false;
+    if (inner)
+        line.dIn = line.dOut / r;
+    else
+        line.dOut = r * line.dIn;
+    return true;
+}
+
 } // namespace physics

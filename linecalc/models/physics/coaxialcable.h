@@ -27,4 +27,8 @@ public:
     double dIn = 0, dOut = 0, muRIns = 0;
 };
 
+// Synthesis: the inner (or the outer) diameter for the wanted impedance, the other one
+// kept. False, with the diameters unchanged, when no diameter ratio gives it.
+bool synthesizeDiameter(CoaxialCable &line, bool inner, double wantedZ0);
+
 } // namespace physics

@@ -159,4 +159,51 @@ QString CoupledCoplanar::crossSection(double widen, QString *error) const
                       hasBackside, X, open, std::min({W, G, S, H}));
 }
 
+namespace {
+// Damped update of one dimension: never more than halved or increased by half.
+double limitedStep(double value, double step)
+{
+    if (!std::isfinite(step)) // a singular Jacobian gives no direction; keep the value
+        return value;
+    if (step < -0.5 * value)
+        return 1.5 * value;
+    if (step > 0.5 * value)
+        return 0.5 * value;
+    return value - step;
+}
+} // namespace
+
+void synthesizePair(CoupledCoplanar &line, bool onWidth, double Zwe, double Zwo)
+{
+    if (line.width < 1e-12)
+        line.width = 1e-6;
+    if (line.gap < 1e-12)
+        line.gap = 1e-6;
+    if (line.spacing < 1e-12)
+        line.spacing = 1e-6;
+    double &X = onWidth ? line.width : line.gap;
+    double &S = line.spacing;
+
+    for (int i = 0; i < 101; ++i) {
+        line.analyze();
+        const double dE = line.zEven - Zwe, dO = line.zOdd - Zwo;
+        if (std::sqrt(dE * dE + dO * dO) < 1e-5)
+            break;
+        const double S0 = S, X0 = X;
+        S = 1.001 * S0;
+        line.analyze();
+        const double a1 = line.zEven - Zwe - dE, b1 = line.zOdd - Zwo - dO;
+        S = S0;
+        X = 1.001 * X0;
+        line.analyze();
+        const double a2 = line.zEven - Zwe - dE, b2 = line.zOdd - Zwo - dO;
+        X = X0;
+        const double h = 0.001 / (b2 * a1 - a2 * b1);
+        const double stepX = h * (dO * a1 - dE * b1) * X0;
+        const double stepS = h * (dE * b2 - a2 * dO) * S0;
+        X = limitedStep(X0, stepX);
+        S = limitedStep(S0, stepS);
+    }
+}
+
 } // namespace physics

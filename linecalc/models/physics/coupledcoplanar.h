@@ -29,4 +29,8 @@ public:
     const bool hasBackside;
 };
 
+// Synthesis: the strip width (or the gap) and the spacing together for the wanted even and
+// odd impedances, Newton steps from 0.1 % changes (at most 101 passes).
+void synthesizePair(CoupledCoplanar &line, bool onWidth, double Zwe, double Zwo);
+
 } // namespace physics

@@ -59,4 +59,24 @@ double RectWaveguide::singleModeHigh() const
     return (1 / wgB > 2 / wgA) ? 2 * v / wgA : v / wgB;
 }
 
+double sideFor(const RectWaveguide &line, double other, double target)
+{
+    // Z0 = C·b / sqrt(a² − (π/k)²) with C = 2η0·sqrt(μr/εr): the cut-off moves with a,
+    // so the εeff of the last analysis cannot be used; this is the exact solution.
+    const double k = std::sqrt(line.epsR * line.muRIns) * (line.frequency * 6.283185307179586) / phys::c0;
+    const double C = 753.4606269391701 * std::sqrt(line.muRIns / line.epsR);
+    const double cutoff = phys::pi / k; // the broad side at cut-off
+    double a = std::hypot(cutoff, C * other / target);
+    // The side sought being the narrow one: Z0 = C·a / sqrt(b² − (π/k)²) with b the kept side.
+    if (a < other)
+        a = target * std::sqrt((other - cutoff) * (other + cutoff)) / C;
+    return a;
+}
+
+double narrowSideRatio(const RectWaveguide &line, double z0)
+{
+    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis.
+    return std::sqrt(line.epsEff) / line.muRIns * (z0 * 0.5 / phys::eta0);
+}
+
 } // namespace physics

@@ -26,4 +26,12 @@ public:
     double wgA = 0, wgB = 0, muRIns = 0, zF = 0;
 };
 
+// Synthesis, exact: the side for the wanted impedance with the other side kept (the broad
+// side, or the narrow one when the kept side is broader), at the line's frequency and
+// filling. Not finite or not positive when no side gives it.
+double sideFor(const RectWaveguide &line, double otherSide, double wantedZ0);
+// The ratio b/a for the wanted impedance at the broad side of the last analysis (its
+// effective permittivity depends on a only); not finite or not positive when none exists.
+double narrowSideRatio(const RectWaveguide &line, double wantedZ0);
+
 } // namespace physics

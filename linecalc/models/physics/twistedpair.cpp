@@ -47,4 +47,50 @@ void TwistedPair::analyzeAsCrossSection(double fRef)
     twists = t;
 }
 
+bool synthesizeDiameter(TwistedPair &line, bool onInner, double Zw)
+{
+    // The diameter that stays must be usable, or no geometry can be found from it.
+    const double fixedDim = onInner ? line.dOut : line.dIn;
+    if (!(fixedDim > 0) || !std::isfinite(fixedDim))
+        return false;
+
+    // Start from the closed form at the last effective permittivity; the twist makes that depend
+    // on dOut, hence the iteration. An overflowing start is skipped.
+    const double r = std::cosh(std::sqrt(line.epsEff) * Zw / phys::eta0 * phys::pi);
+    double &x = onInner ? line.dIn : line.dOut;
+    // Keep the conductor inside its insulation, moving only the member being synthesized.
+    auto keepValid = [&] {
+        if (onInner && line.dIn > 0.9999 * line.dOut)
+            line.dIn = 0.9999 * line.dOut;
+        if (!onInner && line.dOut < 1.0001 * line.dIn)
+            line.dOut = 1.0001 * line.dIn;
+    };
+    if (std::isfinite(r)) {
+        if (onInner)
+            line.dIn = line.dOut / r;
+        else
+            line.dOut = r * line.dIn;
+    }
+    keepValid();
+
+    for (int i = 0; i < 101; ++i) {
+        line.analyze();
+        if (std::fabs(Zw - line.z0) < 1e-5)
+            break;
+        const double Z1 = line.z0;
+        const double delta = onInner ? -0.001 * x : 0.001 * x;
+        x += delta;
+        line.analyze();
+        const double step = (Zw - line.z0) / ((Z1 - line.z0) / delta);
+        if (step < -0.5 * x)
+            x = 1.5 * x;
+        else if (step > 0.5 * x)
+            x = 0.5 * x;
+        else if (std::isfinite(step))
+            x = x - step;
+        keepValid();
+    }
+    return true;
+}
+
 } // namespace physics

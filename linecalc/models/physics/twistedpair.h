@@ -23,4 +23,9 @@ public:
     double dIn = 0, dOut = 0, twists = 0, epsREnv = 0;
 };
 
+// Synthesis: the conductor (or the insulation) diameter for the wanted impedance, the other
+// one kept; a secant search, since the twist makes the permittivity depend on dOut. False,
+// with the diameters unchanged, when the diameter that stays is not usable.
+bool synthesizeDiameter(TwistedPair &line, bool onInner, double wantedZ0);
+
 } // namespace physics
