@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "crosssectiontext.h"
-
 using namespace quantities;
 
 CoaxialCable::CoaxialCable(RowView *v) : TransmissionLine(v) {}
@@ -62,4 +60,3 @@ void CoaxialCable::values(ValueList &out) const
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"muRIns", muRIns}});
 }
 
-namespace cs = crosssectiontext;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crosssectiontext.h"
-
 using namespace quantities;
 
 Coplanar::Coplanar(bool withBackside, RowView *v) : TransmissionLine(v), physics::Coplanar(withBackside) {}
@@ -73,4 +71,3 @@ void Coplanar::values(ValueList &out) const
                            {"gap", gap}});
 }
 
-namespace cs = crosssectiontext;

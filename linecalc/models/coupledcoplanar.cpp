@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crosssectiontext.h"
-#include "lineguards.h"
+#include "physics/lineguards.h"
 
 using namespace quantities;
 
@@ -40,7 +39,6 @@ void CoupledCoplanar::readParameters()
     spacing = readSI(rows::dimension3);
 }
 
-
 bool CoupledCoplanar::synthesize()
 {
     const double Zwe = zEven, Zwo = zOdd;
@@ -66,4 +64,3 @@ void CoupledCoplanar::values(ValueList &out) const
                            {"gap", gap}, {"spacing", spacing}});
 }
 
-namespace cs = crosssectiontext;

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "coupledsynthesis.h"
-#include "crosssectiontext.h"
+#include "physics/coupledsynthesis.h"
 #include "microstrip.h"
 
 using std::atan;
@@ -88,4 +87,3 @@ void CoupledMicrostrip::values(ValueList &out) const
                            {"thickness", thickness}});
 }
 
-namespace cs = crosssectiontext;

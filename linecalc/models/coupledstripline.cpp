@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "coupledsynthesis.h"
-#include "crosssectiontext.h"
+#include "physics/coupledsynthesis.h"
 #include "stripline.h"
 
 using std::exp;
@@ -82,4 +81,3 @@ void CoupledStripline::values(ValueList &out) const
                            {"topDistance", topDistance}, {"thickness", thickness}});
 }
 
-namespace cs = crosssectiontext;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 using namespace quantities;
 
 RectWaveguide::RectWaveguide(RowView *v) : TransmissionLine(v) {}

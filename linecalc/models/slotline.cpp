@@ -4,7 +4,6 @@
 #include <cmath>
 #include <initializer_list>
 
-
 using namespace quantities;
 
 Slotline::Slotline(RowView *v) : TransmissionLine(v) {}

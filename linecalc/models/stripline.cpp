@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crosssectiontext.h"
-
 using std::log;
 using std::pow;
 using std::sqrt;
@@ -64,4 +62,3 @@ void Stripline::values(ValueList &out) const
                            {"thickness", thickness}});
 }
 
-namespace cs = crosssectiontext;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "linemodel.h"
+#include "physics/linemodel.h"
 #include "rowview.h"
 
 // How the last synthesis pass ended, for the window (marks the RF field) and

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "crosssectiontext.h"
-#include "lineguards.h"
+#include "physics/lineguards.h"
 
 using namespace quantities;
 
@@ -57,4 +56,3 @@ void TwistedPair::values(ValueList &out) const
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"twists", twists}, {"epsREnv", epsREnv}});
 }
 
-namespace cs = crosssectiontext;

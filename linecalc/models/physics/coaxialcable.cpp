@@ -1,4 +1,4 @@
-#include "physics/coaxialcable.h"
+#include "coaxialcable.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "physics/coplanar.h"
+#include "coplanar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "physics/coupledcoplanar.h"
+#include "coupledcoplanar.h"
 
 #include <algorithm>
 #include <cmath>

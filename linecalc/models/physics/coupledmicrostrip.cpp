@@ -1,10 +1,10 @@
-#include "physics/coupledmicrostrip.h"
+#include "coupledmicrostrip.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "crosssectiontext.h"
-#include "physics/microstrip.h"
+#include "microstrip.h"
 
 namespace physics {
 

@@ -1,9 +1,9 @@
-#include "physics/coupledstripline.h"
+#include "coupledstripline.h"
 
 #include <cmath>
 
 #include "crosssectiontext.h"
-#include "physics/stripline.h"
+#include "stripline.h"
 
 namespace physics {
 

@@ -1,4 +1,4 @@
-#include "physics/microstrip.h"
+#include "microstrip.h"
 
 #include <algorithm>
 #include <cmath>

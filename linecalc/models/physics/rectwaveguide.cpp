@@ -1,4 +1,4 @@
-#include "physics/rectwaveguide.h"
+#include "rectwaveguide.h"
 
 #include <algorithm>
 #include <cmath>

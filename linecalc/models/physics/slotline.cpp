@@ -1,4 +1,4 @@
-#include "physics/slotline.h"
+#include "slotline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "physics/stripline.h"
+#include "stripline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "physics/twistedpair.h"
+#include "twistedpair.h"
 
 #include <cmath>
 
