@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "arbitraryline.h"
-#include "headlessrowview.h"
+#include "crosssectionline.h"
+#include "transmissionline.h"
 
 namespace fieldcheck {
 
@@ -44,9 +44,7 @@ Solution solve(const TransmissionLine &model, int threads)
         c.definition = definitionFor(model, widen, &c.error);
         if (c.definition.isEmpty())
             return c;
-        HeadlessRowView view;
-        ArbitraryLine line(&view);
-        line.setupGui();
+        CrossSectionLine line;
         const QString message = line.parseDefinition(c.definition, false);
         if (!message.isEmpty()) {
             c.error = message;

@@ -42,30 +42,9 @@ void ArbitraryLine::readParameters()
 {
     // The materials come from the definition. The shared rows hold the values of
     // the other line types and are neither used nor overwritten here.
-    muR = 1;
-    roughness = definitionRoughness;
-    if (hasGround)
-        rho = groundResistivity;
-    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
+    useDefinitionMaterials();
 }
 
-void ArbitraryLine::analyze()
-{
-    const double a = std::sqrt(frequency * phys::pi * muR * 1.2566370614e-6);
-    const double k = 360.0 * frequency / 299792458.0 * length;
-    if (isDifferential) {
-        angleEven = std::sqrt(epsEffEven) * k;
-        angleOdd = std::sqrt(epsEffOdd) * k;
-        alphaDEven = frequency * lossFactorDEven;
-        alphaDOdd = frequency * lossFactorD;
-        alphaCEven = lossFactorCEven * a / zEven;
-        alphaCOdd = lossFactorC * a / zOdd;
-    } else {
-        angle = std::sqrt(epsEff) * k;
-        alphaD = frequency * lossFactorD;
-        alphaC = lossFactorC * a / z0;
-    }
-}
 
 void ArbitraryLine::showExtraResults()
 {
@@ -100,22 +79,8 @@ void ArbitraryLine::values(ValueList &out) const
     }
 }
 
-void ArbitraryLine::buildMesh() { calculationError = solver.buildMesh(polygons, elementSize, meshMinCount); }
 
-bem::Setup ArbitraryLine::solverSetup() const { return {isDifferential, hasGround, unitFactor, rho}; }
 
-bem::Result ArbitraryLine::solveSystem(int threads)
-{
-    if (solver.unknownCount <= 0) {
-        bem::Result r;
-        r.differential = isDifferential;
-        // Keep the mesher's message when it refused the mesh.
-        r.error = calculationError.isEmpty() ? tr("The cross section has no dielectric block to mesh.")
-                                             : calculationError;
-        return r;
-    }
-    return solver.solve(polygons, solverSetup(), threads);
-}
 
 double ArbitraryLine::solve()
 {
@@ -127,18 +92,8 @@ double ArbitraryLine::solve()
     length = readSI(rows::length);
     frequency = readSI(rows::frequency);
     skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * 1.2566370614e-6));
-    capacitance = r.capacitance;
-    epsEff = r.epsEff;
-    z0 = r.z0;
-    lossFactorD = r.lossFactorD;
-    lossFactorC = r.lossFactorC;
+    applySolution(r);
     if (isDifferential) {
-        zOdd = r.zOdd;
-        epsEffOdd = r.epsEffOdd;
-        zEven = r.zEven;
-        epsEffEven = r.epsEffEven;
-        lossFactorDEven = r.lossFactorDEven;
-        lossFactorCEven = r.lossFactorCEven;
         analyze();
         view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
         view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));

@@ -18,7 +18,7 @@
 
 #include <locale.h>
 
-#include "arbitraryline.h"
+#include "crosssectionline.h"
 #include "edgepoint.h"
 #include "quantities.h"
 #include "unitparser.h"
@@ -214,7 +214,7 @@ bool isNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
 } // namespace
 
-QString ArbitraryLine::defaultDefinition()
+QString CrossSectionLine::defaultDefinition()
 {
     return QString::fromUtf8("\n\n"
                              "unit mm   % unit for all coordinates and dimensions\n"
@@ -230,17 +230,17 @@ QString ArbitraryLine::defaultDefinition()
                                "ground:\tgnd\t1e-8\torange\t-10/0 11/0\n");
 }
 
-double ArbitraryLine::evaluateExpression(const QString &text) const
+double CrossSectionLine::evaluateExpression(const QString &text) const
 {
     return crosssection::evaluateExpression(text, variableNames, variableValues);
 }
 
-double ArbitraryLine::polygonArea(const QPolygonF &points)
+double CrossSectionLine::polygonArea(const QPolygonF &points)
 {
     return crosssection::polygonArea(points);
 }
 
-QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
+QString CrossSectionLine::parseDefinition(const QString &document, bool drawOnly)
 {
     polygons.clear();
     meshMinCount = 10;
