@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arbitraryline.h"
+#include "crosssectionline.h"
 #include "bemsolver.h"
 #include "headlessrowview.h"
 
@@ -269,6 +270,38 @@ TEST_F(Solver, DefaultMeshHasTheDocumentedElements)
     EXPECT_EQ(air.edgeBlock[2], 344 + s2);
     EXPECT_EQ(sub.edgeBlock[2], a2);
     EXPECT_EQ(air.edgeBlock[3], air.edgeFirstNode[3]); // a border edge keeps its own
+}
+
+// The solver on its own: polygons and a setup in, a result out, the same bits as the line
+// that holds one, again on a second solve, and no system memory kept in between.
+TEST(BemSolver, PolygonsInResultOut)
+{
+    CrossSectionLine definition;
+    ASSERT_EQ(definition.parseDefinition(CrossSectionLine::defaultDefinition(), false), QString());
+    definition.rho = 1.72e-8;
+    QList<CrossSectionPolygon> polygons = definition.polygons;
+    bem::Solver solver;
+    ASSERT_EQ(solver.buildMesh(polygons, definition.elementSize, definition.meshMinCount), QString());
+    EXPECT_EQ(solver.unknownCount, 778);
+    const bem::Setup setup = definition.solverSetup();
+    const bem::Result first = solver.solve(polygons, setup, 2);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_FALSE(solver.systemBuffer);
+    const bem::Result again = solver.solve(polygons, setup, 2);
+    EXPECT_EQ(again.z0, first.z0);
+    EXPECT_EQ(again.epsEff, first.epsEff);
+    EXPECT_EQ(again.lossFactorC, first.lossFactorC);
+
+    definition.buildMesh();
+    const bem::Result held = definition.solveSystem(2);
+    EXPECT_EQ(held.z0, first.z0);
+    EXPECT_EQ(held.lossFactorD, first.lossFactorD);
+
+    // Without a mesh there is nothing to solve.
+    bem::Solver empty;
+    const bem::Result none = empty.solve(polygons, setup);
+    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.error.isEmpty());
 }
 
 TEST_F(Solver, ListOrderDoesNotChangeTheResult)
