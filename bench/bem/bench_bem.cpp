@@ -78,7 +78,7 @@ Solved timedSolve(const QString &text, int threads)
     line.parseDefinition(text, false);
     line.buildMesh();
     Solved s;
-    s.unknowns = line.unknownCount;
+    s.unknowns = line.solver.unknownCount;
     const auto t0 = Clock::now();
     if (threads > 0) {
         const bem::Result r = line.solveSystem(threads);
@@ -87,19 +87,19 @@ Solved timedSolve(const QString &text, int threads)
         s.epsEff = r.epsEff;
         return s;
     }
-    const int n = line.unknownCount;
+    const int n = line.solver.unknownCount;
     double d, p;
-    line.assembleSystem(1);
-    bem::factorLUPlain(line.matrixA(), n, 1);
-    bem::solveLU(line.matrixA(), line.rightHandSide(0), n);
-    const double s0 = line.energySums(line.rightHandSide(0), false, d, p);
-    bem::factorLUPlain(line.matrixB(), n, 1);
-    bem::solveLU(line.matrixB(), line.rightHandSide(1), n);
-    const double c1 = line.energySums(line.rightHandSide(1), false, d, p);
+    line.solver.assembleSystem(line.polygons, 1);
+    bem::factorLUPlain(line.solver.matrixA(), n, 1);
+    bem::solveLU(line.solver.matrixA(), line.solver.rightHandSide(0), n);
+    const double s0 = line.solver.energySums(line.polygons, line.solver.rightHandSide(0), false, line.rho, d, p);
+    bem::factorLUPlain(line.solver.matrixB(), n, 1);
+    bem::solveLU(line.solver.matrixB(), line.solver.rightHandSide(1), n);
+    const double c1 = line.solver.energySums(line.polygons, line.solver.rightHandSide(1), false, line.rho, d, p);
     s.secs = seconds(t0, Clock::now());
     s.epsEff = c1 / s0;
     s.z0 = 1.0 / (0.0026544187292520845 * std::sqrt(s0 * c1));
-    line.systemBuffer.reset();
+    line.solver.systemBuffer.reset();
     return s;
 }
 
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
             times.push_back(seconds(t0, Clock::now()));
         }
         std::sort(times.begin(), times.end());
-        std::printf("\ndefault definition: N = %d, Z0 = %.4g ohm, eps_eff = %.4g\n", line.unknownCount, line.z0,
+        std::printf("\ndefault definition: N = %d, Z0 = %.4g ohm, eps_eff = %.4g\n", line.solver.unknownCount, line.z0,
                     line.epsEff);
         std::printf("parse + mesh + solve: median %.1f ms, best %.1f ms (7 runs, default threads)\n",
                     times[3] * 1e3, times[0] * 1e3);

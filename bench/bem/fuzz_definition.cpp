@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!line.parseDefinition(text, false).isEmpty())
         return 0;
     line.buildMesh();
-    if (line.calculationError.isEmpty() && line.unknownCount <= 200)
+    if (line.calculationError.isEmpty() && line.solver.unknownCount <= 200)
         line.solve();
     return 0;
 }

@@ -357,7 +357,7 @@ QGroupBox *MainWindow::createResultsBox()
         grid->addWidget(results[r].name, r, 0);
         grid->addWidget(results[r].value, r, 1);
     }
-    results[0].name->setText(tr("Skin Depth: "));
+    results[rows::skinDepth].name->setText(tr("Skin Depth: "));
     return box;
 }
 
@@ -581,7 +581,11 @@ bool MainWindow::saveSettings(const QString &folder, Settings s)
 
 QString MainWindow::stateString() const
 {
-    QString s = QString::number(typeList->currentRow()) + '|';
+    // The type by its registry name, so that a type added to the list never changes
+    // what a saved state restores.
+    const int row = typeList->currentRow();
+    const auto &types = lineTypes();
+    QString s = (row >= 0 && row < int(types.size()) ? QString::fromLatin1(types[size_t(row)].name) : QString("0")) + '|';
     for (int r = rows::frequency; r <= rows::property3; ++r) {
         s += parameters[r].value->text() + '|';
         if (parameters[r].unit)
@@ -618,9 +622,16 @@ void MainWindow::applyState(const QString &state)
         return;
     }
     const QStringList fields = state.split('|');
+    // The type's name; states of older versions hold its list row.
     bool isNumber = false;
     int index = fields.value(0).toInt(&isNumber);
-    if (!isNumber || index < 0 || index >= typeList->count())
+    if (!isNumber) {
+        const auto &types = lineTypes();
+        const auto found = std::find_if(types.begin(), types.end(),
+                                        [&](const LineType &t) { return fields.value(0) == QLatin1String(t.name); });
+        index = found == types.end() ? 0 : int(found - types.begin());
+    }
+    if (index < 0 || index >= typeList->count())
         index = 0;
 
     // Added fields: the definition text (parsed before the type is selected, so
@@ -851,7 +862,7 @@ void MainWindow::calculateCurrent()
     clearRfMarks();
     // Text that is not a number is marked, and no result is computed from it.
     if (!checkInputFields()) {
-        view->setResultText(0, QString());
+        view->setResultText(rows::skinDepth, QString());
         showNotCalculated();
         return;
     }
@@ -875,8 +886,8 @@ void MainWindow::showSynthesisOutcome(int rfRow)
         return;
     const QString note = TransmissionLine::synthesisMessage(o);
     if (o.coupled) {
-        markField(rf[0].value, note);
-        markField(rf[1].value, note);
+        markField(rf[rows::zEven].value, note);
+        markField(rf[rows::zOdd].value, note);
     } else {
         markField(rf[rfRow].value, note);
     }
@@ -904,10 +915,10 @@ void MainWindow::synthesizeFrom(int rfRow)
     shrinkToChosenSize();
 }
 
-void MainWindow::slotSynthesize1() { synthesizeFrom(0); }
-void MainWindow::slotSynthesize2() { synthesizeFrom(1); }
-void MainWindow::slotSynthesize3() { synthesizeFrom(2); }
-void MainWindow::slotSynthesize4() { synthesizeFrom(3); }
+void MainWindow::slotSynthesize1() { synthesizeFrom(rows::z0); }
+void MainWindow::slotSynthesize2() { synthesizeFrom(rows::angle); }
+void MainWindow::slotSynthesize3() { synthesizeFrom(rows::angleEven); }
+void MainWindow::slotSynthesize4() { synthesizeFrom(rows::angleOdd); }
 
 void MainWindow::slotTypeChanged(int index)
 {
@@ -1130,7 +1141,7 @@ void MainWindow::slotApplyDefinition()
 
     line->buildMesh();
     ready = false;
-    if (line->isDifferential != view->isRfVisible(2))
+    if (line->isDifferential != view->isRfVisible(rows::angleEven))
         line->setupGui();
     clearRfMarks();
     const double v = line->solve();

@@ -214,11 +214,8 @@ struct Session {
                 }
             };
             for (int i = 0; i < unitCount(kind); ++i)
-                consider(unitText(kind, i), i);
-            if (kind == LengthUnit) {
-                consider("um", unitIndexOf(kind, "um"));
-                consider(QString::fromUtf8("\u03bcm"), unitIndexOf(kind, "um"));
-            }
+                for (const QString &spelling : unitSpellings(kind, i))
+                    consider(spelling, i);
             if (best >= 0) {
                 view.setParameterText(row, bestNumber);
                 view.setUnitIndex(row, best);
@@ -410,10 +407,10 @@ QStringList synthesizedRows(const LineType &t, int choice = -1)
     for (const auto &p : s.view.parameters)
         before << p.text;
     // A little more impedance (and, for a pair, the odd mode a little less coupled).
-    s.view.setRfText(0, QString::number(readNumber(s.view.rf[0].text) * 1.05, 'g', 6));
+    s.view.setRfText(rows::zEven, QString::number(readNumber(s.view.rf[rows::zEven].text) * 1.05, 'g', 6));
     if (s.model->isCoupled())
-        s.view.setRfText(1, QString::number(readNumber(s.view.rf[1].text) * 1.02, 'g', 6));
-    s.model->synthesizeFrom(0);
+        s.view.setRfText(rows::zOdd, QString::number(readNumber(s.view.rf[rows::zOdd].text) * 1.02, 'g', 6));
+    s.model->synthesizeFrom(rows::z0);
     QStringList names;
     for (int r = rows::property1; r <= rows::dimension3; ++r)
         if (rows::exists(r) && s.view.parameters[r].text != before[r])
@@ -429,7 +426,7 @@ QString synthesisText(const LineType &t, const Session &s)
         if (!s.view.rf[r].visible)
             continue;
         const QString name = withoutMarkup(s.view.rf[r].name).section(" = ", 0, 0);
-        (r == 0 || (r == 1 && s.model->isCoupled()) ? impedance : angle) << name;
+        (r == rows::z0 || (r == rows::zOdd && s.model->isCoupled()) ? impedance : angle) << name;
     }
     QStringList parts;
     if (s.model->canSynthesize()) {
@@ -882,7 +879,7 @@ int main(int argc, char **argv)
             return exitModelMessage;
         }
         arbitrary->buildMesh();
-        if (arbitrary->isDifferential != s.view.isRfVisible(2))
+        if (arbitrary->isDifferential != s.view.isRfVisible(rows::angleEven))
             arbitrary->setupGui();
         border = arbitrary->solve();
         if (!arbitrary->calculationError.isEmpty()) {
@@ -903,7 +900,7 @@ int main(int argc, char **argv)
         if (!parseNumber(value))
             fail(QString("value '%1' of %2 is not a number").arg(value, name));
         // Angle rows only set the length; impedance rows need a synthesis of the model.
-        const bool impedanceRow = row == 0 || (row == 1 && s.model->isCoupled());
+        const bool impedanceRow = row == rows::z0 || (row == rows::zOdd && s.model->isCoupled());
         if (impedanceRow && !s.model->canSynthesize())
             fail(QString("%1 has no synthesis: its impedance comes from the geometry").arg(o.type));
         if (!impedanceRow && !(value.toDouble() > 0)) {

@@ -42,43 +42,22 @@ void ArbitraryLine::readParameters()
 {
     // The materials come from the definition. The shared rows hold the values of
     // the other line types and are neither used nor overwritten here.
-    muR = 1;
-    roughness = definitionRoughness;
-    if (hasGround)
-        rho = groundResistivity;
-    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
+    useDefinitionMaterials();
 }
 
-void ArbitraryLine::analyze()
-{
-    const double a = std::sqrt(frequency * phys::pi * muR * 1.2566370614e-6);
-    const double k = 360.0 * frequency / 299792458.0 * length;
-    if (isDifferential) {
-        angleEven = std::sqrt(epsEffEven) * k;
-        angleOdd = std::sqrt(epsEffOdd) * k;
-        alphaDEven = frequency * lossFactorDEven;
-        alphaDOdd = frequency * lossFactorD;
-        alphaCEven = lossFactorCEven * a / zEven;
-        alphaCOdd = lossFactorC * a / zOdd;
-    } else {
-        angle = std::sqrt(epsEff) * k;
-        alphaD = frequency * lossFactorD;
-        alphaC = lossFactorC * a / z0;
-    }
-}
 
 void ArbitraryLine::showExtraResults()
 {
     if (isCoupled())
         return;
     const double ct = capacitance * 8.854187817e-12 * length;
-    view->setResultText(4, QString::number(ct * 1e12, 'g', 6) + " pF");
-    view->setResultText(5, QString::number(z0 * z0 * ct * 1e9, 'g', 6) + " nH");
+    view->setResultText(rows::extra1, QString::number(ct * 1e12, 'g', 6) + " pF");
+    view->setResultText(rows::extra2, QString::number(z0 * z0 * ct * 1e9, 'g', 6) + " nH");
 }
 
 QString ArbitraryLine::createSchematic(bool withCircuit)
 {
-    const double impedance = quantities::readNumber(view->rfText(0));
+    const double impedance = quantities::readNumber(view->rfText(rows::z0));
     const double metres = readSI(rows::length);
     const double dBPerMetre = (alphaC + alphaD) * 20.0 / std::log(10.0);
     const QString line = QString("TLIN TL1 1 180 100 -26 20 0 \"%1\"1\"%2\"1\"%3 dB\"1\n")
@@ -91,7 +70,7 @@ void ArbitraryLine::values(ValueList &out) const
 {
     TransmissionLine::values(out);
     out.insert(out.end(), {{"capacitance", capacitance * 8.854187817e-12},
-                           {"unknownCount", double(unknownCount)},
+                           {"unknownCount", double(solver.unknownCount)},
                            {"unitFactor", unitFactor},
                            {"elementSize", elementSize * unitFactor}});
     if (!isCoupled()) {
@@ -99,6 +78,9 @@ void ArbitraryLine::values(ValueList &out) const
         out.insert(out.end(), {{"inductance", inductance}});
     }
 }
+
+
+
 
 double ArbitraryLine::solve()
 {
@@ -110,27 +92,17 @@ double ArbitraryLine::solve()
     length = readSI(rows::length);
     frequency = readSI(rows::frequency);
     skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * 1.2566370614e-6));
-    capacitance = r.capacitance;
-    epsEff = r.epsEff;
-    z0 = r.z0;
-    lossFactorD = r.lossFactorD;
-    lossFactorC = r.lossFactorC;
+    applySolution(r);
     if (isDifferential) {
-        zOdd = r.zOdd;
-        epsEffOdd = r.epsEffOdd;
-        zEven = r.zEven;
-        epsEffEven = r.epsEffEven;
-        lossFactorDEven = r.lossFactorDEven;
-        lossFactorCEven = r.lossFactorCEven;
         analyze();
-        view->setRfText(0, QString::number(zEven, 'g', 6));
-        view->setRfText(1, QString::number(zOdd, 'g', 6));
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+        view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else {
         analyze();
-        view->setRfText(0, QString::number(z0, 'g', 6));
-        view->setRfText(1, QString::number(angle, 'g', 6));
+        view->setRfText(rows::z0, QString::number(z0, 'g', 6));
+        view->setRfText(rows::angle, QString::number(angle, 'g', 6));
     }
     showResults();
     return r.border;

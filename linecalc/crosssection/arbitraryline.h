@@ -1,19 +1,11 @@
-// The user-defined cross section: parsed from the definition text and solved
-// by the boundary element method; edits of frequency or length only rescale.
+// The arbitrary line's presenter over CrossSectionLine: its rows, results and schematic;
+// edits of frequency or length only rescale the last solution.
 #pragma once
 
-#include <QList>
-#include <QRectF>
-#include <QString>
-#include <QStringList>
-
-#include <memory>
-
-#include "bemsolver.h"
-#include "definition.h"
+#include "crosssectionline.h"
 #include "transmissionline.h"
 
-class ArbitraryLine : public TransmissionLine
+class ArbitraryLine : public TransmissionLine, public CrossSectionLine
 {
 public:
     explicit ArbitraryLine(RowView *view);
@@ -22,58 +14,16 @@ public:
     QString pictureResource() const override;
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
-    void analyze() override;
     bool canSynthesize() const override { return false; }
     void readParameters() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
 
-    // The initial text of the Definition editor (a microstrip line).
-    static QString defaultDefinition();
-
-    // Returns an empty string on success, otherwise the message for the user.
-    QString parseDefinition(const QString &text, bool drawOnly);
-    double evaluateExpression(const QString &text) const;
-    static double polygonArea(const QPolygonF &points);
-
-    void buildMesh();
-    // The numerics of a solve, on the current mesh: no rows are read or written.
-    // threads <= 0: the factorization's default.
-    bem::Result solveSystem(int threads = 0);
-    // Solves the meshed cross section; returns the border value that the window warns about.
-    // When the mesh or the solution fails, calculationError holds the message for the user,
-    // nothing is written and the previous results stay (the return value is then 0).
+    // Solves the meshed cross section and shows the results; returns the border value that
+    // the window warns about. When the mesh or the solution fails, calculationError holds the
+    // message for the user, nothing is written and the previous results stay (the return
+    // value is then 0).
     double solve();
 
-    // Set by buildMesh and solve: empty, or why the calculation was abandoned.
-    QString calculationError;
-
-    bool isDifferential = false;
-    // Materials of the definition: its "roughness" line and the ground's resistivity
-    // (without a ground, the resistivity row is read).
-    double definitionRoughness = 0, groundResistivity = 0;
-    bool hasGround = false;
-    QRectF boundingRect;
-    QList<CrossSectionPolygon> polygons;
-    QStringList variableNames, variableValues;
-    int meshMinCount = 10;
-    double elementSize = 0.005;
-    double unitFactor = 1.0;
-    double capacitance = 0, lossFactorD = 0, lossFactorC = 0, lossFactorDEven = 0, lossFactorCEven = 0;
-
-    // The solver's state: unknown count N, then A (N x N), B (N x N) and four right-hand sides.
-    int unknownCount = 0;
-    std::unique_ptr<double[]> systemBuffer;
-
-    // Pieces of solve, public so that they can be checked one by one.
-    // assembleSystem returns false when the memory cannot be obtained; threads <= 0: the default.
-    bool assembleSystem(int threads = 0);
-    double borderPotential(const double *solution) const;
-    double energySums(const double *solution, bool sameSign, double &dSum, double &pLoss) const;
-    double *matrixA() const { return systemBuffer.get(); }
-    double *matrixB() const { return systemBuffer.get() + size_t(unknownCount) * unknownCount; }
-    double *rightHandSide(int i) const { return matrixB() + size_t(unknownCount) * unknownCount + size_t(i) * unknownCount; }
-
-    // Meshes finer than this are refused (the dense system would need tens of gigabytes).
-    static constexpr int maxUnknowns = 40000;
+    using TransmissionLine::tr;
 };

@@ -6,9 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "arbitraryline.h"
-#include "bemintegrals.h"
-#include "bemlu.h"
+#include "bemsolver.h"
 
 namespace {
 
@@ -29,7 +27,9 @@ bool isConductorCode(int t) { return t <= -2 && t >= -4; }
 
 } // namespace
 
-bool ArbitraryLine::assembleSystem(int threads)
+namespace bem {
+
+bool Solver::assembleSystem(const QList<CrossSectionPolygon> &polygons, int threads)
 {
     const int n = unknownCount;
     systemBuffer.reset();
@@ -121,7 +121,7 @@ bool ArbitraryLine::assembleSystem(int threads)
     return true;
 }
 
-double ArbitraryLine::borderPotential(const double *x) const
+double Solver::borderPotential(const QList<CrossSectionPolygon> &polygons, const double *x) const
 {
     double largest = 0;
     for (const CrossSectionPolygon &block : polygons) {
@@ -135,7 +135,8 @@ double ArbitraryLine::borderPotential(const double *x) const
     return largest;
 }
 
-double ArbitraryLine::energySums(const double *x, bool sameSign, double &dSum, double &pLoss) const
+double Solver::energySums(const QList<CrossSectionPolygon> &polygons, const double *x, bool sameSign, double rho,
+                          double &dSum, double &pLoss) const
 {
     const QList<int> first = blockFirstUnknowns(polygons);
     const int n = unknownCount;
@@ -182,3 +183,5 @@ double ArbitraryLine::energySums(const double *x, bool sameSign, double &dSum, d
     pLoss = signalCharge > 0 ? w / (signalCharge * signalCharge) : 0;
     return total;
 }
+
+} // namespace bem

@@ -1,9 +1,9 @@
-// Mesher of the arbitrary line: shared vertices, edge classification and the
+// Mesher of the boundary element solver: shared vertices, edge classification and the
 // constant elements on the boundary of every dielectric block.
 #include <algorithm>
 #include <cmath>
 
-#include "arbitraryline.h"
+#include "bemsolver.h"
 #include "edgepoint.h"
 
 namespace {
@@ -103,9 +103,10 @@ void classifyEdges(QList<CrossSectionPolygon> &polygons)
 
 } // namespace
 
-void ArbitraryLine::buildMesh()
+namespace bem {
+
+QString Solver::buildMesh(QList<CrossSectionPolygon> &polygons, double elementSize, int meshMinCount)
 {
-    calculationError.clear();
     unknownCount = 0;
     for (CrossSectionPolygon &p : polygons)
         p.clearMesh();
@@ -184,10 +185,12 @@ void ArbitraryLine::buildMesh()
         for (CrossSectionPolygon &p : polygons)
             p.clearMesh();
         unknownCount = 0;
-        calculationError = tr("The mesh would need more than %1 elements; increase the element size "
-                              "in the mesh line.")
-                               .arg(maxUnknowns);
-        return;
+        return tr("The mesh would need more than %1 elements; increase the element size "
+                  "in the mesh line.")
+            .arg(maxUnknowns);
     }
     unknownCount = int(n);
+    return QString();
 }
+
+} // namespace bem

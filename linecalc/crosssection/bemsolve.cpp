@@ -1,23 +1,24 @@
-// The solve of the arbitrary line: both systems factored once, the excitations
-// solved, and the sums turned into line parameters. No rows are touched here.
+// The solve: both systems factored once, the excitations solved, and the sums
+// turned into line parameters.
 #include <algorithm>
 #include <cmath>
 
-#include "arbitraryline.h"
 #include "bemsolver.h"
+#include "transmissionline.h"
 
-bem::Result ArbitraryLine::solveSystem(int threads)
+namespace bem {
+
+Result Solver::solve(const QList<CrossSectionPolygon> &polygons, const Setup &setup, int threads)
 {
-    bem::Result r;
+    Result r;
+    const bool isDifferential = setup.differential;
     r.differential = isDifferential;
     const int n = unknownCount;
     if (n <= 0) {
-        // Keep the mesher's message when it refused the mesh.
-        r.error = calculationError.isEmpty() ? tr("The cross section has no dielectric block to mesh.")
-                                             : calculationError;
+        r.error = tr("The cross section has no dielectric block to mesh.");
         return r;
     }
-    if (!assembleSystem(threads)) {
+    if (!assembleSystem(polygons, threads)) {
         r.error = tr("Not enough memory for the %1 boundary elements (%2 MB needed).")
                       .arg(n)
                       .arg(16.0 * n * (n + 2.0) / 1048576.0, 0, 'f', 0);
@@ -42,27 +43,27 @@ bem::Result ArbitraryLine::solveSystem(int threads)
     if (bad >= 0)
         return singular(bad);
     bem::solveLU(A, rightHandSide(0), n);
-    double border = borderPotential(rightHandSide(0));
-    double s0 = energySums(rightHandSide(0), false, d0, p0);
+    double border = borderPotential(polygons, rightHandSide(0));
+    double s0 = energySums(polygons, rightHandSide(0), false, setup.rho, d0, p0);
 
     bad = bem::factorLU(B, n, threads);
     if (bad >= 0)
         return singular(bad);
     bem::solveLU(B, rightHandSide(1), n);
-    border = std::max(border, borderPotential(rightHandSide(1)));
-    double c1 = energySums(rightHandSide(1), false, d1, p1);
+    border = std::max(border, borderPotential(polygons, rightHandSide(1)));
+    double c1 = energySums(polygons, rightHandSide(1), false, setup.rho, d1, p1);
 
     double s2 = 0, c3 = 0, d3 = 0, p2 = 0;
     if (isDifferential) {
         double d2, p3;
         bem::solveLU(A, rightHandSide(2), n);
-        border = std::max(border, borderPotential(rightHandSide(2)));
-        s2 = energySums(rightHandSide(2), true, d2, p2);
+        border = std::max(border, borderPotential(polygons, rightHandSide(2)));
+        s2 = energySums(polygons, rightHandSide(2), true, setup.rho, d2, p2);
         bem::solveLU(B, rightHandSide(3), n);
-        border = std::max(border, borderPotential(rightHandSide(3)));
-        c3 = energySums(rightHandSide(3), true, d3, p3);
+        border = std::max(border, borderPotential(polygons, rightHandSide(3)));
+        c3 = energySums(polygons, rightHandSide(3), true, setup.rho, d3, p3);
     }
-    if (!hasGround) {
+    if (!setup.hasGround) {
         // Two wires at +1 V and -1 V: the sums count the charge of both, over 2 V.
         c1 *= 0.25;
         s0 *= 0.25;
@@ -85,19 +86,21 @@ bem::Result ArbitraryLine::solveSystem(int threads)
     // The conductor current of a quasi-TEM line follows the charge of the line without
     // dielectrics (the magnetic field does not see the permittivity): the loss sums come
     // from the vacuum solves, p0 and p2. R' = Rs * p0 per unit length, alpha_c = R' / (2 Z0).
-    r.lossFactorC = p0 * 0.5 / unitFactor;
+    r.lossFactorC = p0 * 0.5 / setup.unitFactor;
     if (isDifferential) {
         r.zOdd = 2 * r.z0;
         r.epsEffOdd = r.epsEff;
         // Odd and even modes: the power of both lines, alpha_c = R'_mode / (4 Z_mode), with
         // R'_mode the loss of every conductor per square of one line's current.
-        r.lossFactorC = p0 * 0.25 / unitFactor;
+        r.lossFactorC = p0 * 0.25 / setup.unitFactor;
         r.capacitance = c3;
         r.epsEffEven = c3 / s2;
         r.zEven = 2.0 / (c0eps0 * std::sqrt(c3 * s2));
         r.lossFactorDEven = r.zEven * d3 * phys::pi * eps0 * 0.5;
-        r.lossFactorCEven = p2 * 0.25 / unitFactor;
+        r.lossFactorCEven = p2 * 0.25 / setup.unitFactor;
     }
     r.ok = true;
     return r;
 }
+
+} // namespace bem

@@ -18,9 +18,10 @@
 
 #include <locale.h>
 
-#include "arbitraryline.h"
+#include "crosssectionline.h"
 #include "edgepoint.h"
 #include "quantities.h"
+#include "unitparser.h"
 
 namespace crosssection {
 
@@ -125,10 +126,12 @@ double unitWordFactor(const QString &word)
     static const struct {
         const char *word;
         double factor;
-    } units[] = {{"m", 1.0},        {"cm", 0.01},       {"mm", 0.001},  {"\u00b5m", 1e-6},
-                 {"um", 1e-6},      {"nm", 1e-9},       {"inch", 0.0254}, {"mil", 2.54e-5}};
+    } units[] = {{"m", 1.0},   {"cm", 0.01},  {"mm", 0.001},    {"\u00b5m", 1e-6},
+                 {"nm", 1e-9}, {"inch", 0.0254}, {"mil", 2.54e-5}};
+    // The micro prefix in every spelling of the suite ("um", "μm") reads as "µm".
+    const QString canonical = QString::fromStdString(suitecore::units::canonicalUnit(word.toStdString()));
     for (const auto &u : units)
-        if (word == QString::fromUtf8(u.word))
+        if (canonical == QString::fromUtf8(u.word))
             return u.factor;
     return 0;
 }
@@ -211,7 +214,7 @@ bool isNonNegative(double v) { return std::isfinite(v) && v >= 0; }
 
 } // namespace
 
-QString ArbitraryLine::defaultDefinition()
+QString CrossSectionLine::defaultDefinition()
 {
     return QString::fromUtf8("\n\n"
                              "unit mm   % unit for all coordinates and dimensions\n"
@@ -227,17 +230,17 @@ QString ArbitraryLine::defaultDefinition()
                                "ground:\tgnd\t1e-8\torange\t-10/0 11/0\n");
 }
 
-double ArbitraryLine::evaluateExpression(const QString &text) const
+double CrossSectionLine::evaluateExpression(const QString &text) const
 {
     return crosssection::evaluateExpression(text, variableNames, variableValues);
 }
 
-double ArbitraryLine::polygonArea(const QPolygonF &points)
+double CrossSectionLine::polygonArea(const QPolygonF &points)
 {
     return crosssection::polygonArea(points);
 }
 
-QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
+QString CrossSectionLine::parseDefinition(const QString &document, bool drawOnly)
 {
     polygons.clear();
     meshMinCount = 10;
@@ -250,7 +253,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     variableNames.clear();
     variableValues.clear();
     boundingRect = QRectF();
-    unknownCount = 0;
+    solver.unknownCount = 0;
 
     bool hasSignal = false, hasNegSignal = false;
     ElementBound bound;
@@ -259,7 +262,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
     const QString tooManyElements =
         tr("The definition would need more than %1 mesh elements (at least %2 per edge of a dielectric "
            "block); use fewer edges or a smaller minimum count in the mesh line.")
-            .arg(maxUnknowns);
+            .arg(bem::Solver::maxUnknowns);
 
     const QStringList lines = document.split('\n');
     for (const QString &rawLine : lines) {
@@ -371,7 +374,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
                     bound.addConductorVertices(poly.points);
                 }
                 // The smallest minimum count: a later mesh line can still lower it to 4.
-                if (bound.elements(4) > maxUnknowns)
+                if (bound.elements(4) > bem::Solver::maxUnknowns)
                     return tooManyElements.arg(4 + 2);
             }
         }
@@ -396,7 +399,7 @@ QString ArbitraryLine::parseDefinition(const QString &document, bool drawOnly)
         for (const CrossSectionPolygon &p : std::as_const(polygons))
             if (p.isConductor())
                 bound.addConductorVertices(p.points);
-    if (bound.elements(meshMinCount) > maxUnknowns)
+    if (bound.elements(meshMinCount) > bem::Solver::maxUnknowns)
         return tooManyElements.arg(meshMinCount + 2LL);
 
     for (const auto &[e, j] : overlapCandidates(polygons)) {

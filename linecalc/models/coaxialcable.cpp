@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "lineguards.h"
-
 using namespace quantities;
 
 CoaxialCable::CoaxialCable(RowView *v) : TransmissionLine(v) {}
@@ -30,50 +28,21 @@ void CoaxialCable::readParameters()
     dOut = readSI(rows::dimension2);
 }
 
-void CoaxialCable::analyze()
-{
-    epsEff = epsR;
-    const bool valid = dIn > 0 && epsR > 0 && dIn < dOut;
-    if (valid)
-        z0 = std::sqrt(muRIns / epsR) * std::log(dOut / dIn) * phys::eta0Over2Pi;
-    else
-        z0 = 0;
-    // rho / skinDepth is 0/0 for a perfect conductor; an invalid geometry has no loss to show either.
-    const double Rs = lineguards::surfaceResistance(rho, skinDepth);
-    alphaC = valid ? std::sqrt(epsR) * (1 / dIn + 1 / dOut) / std::log(dOut / dIn) * Rs / phys::eta0 : 0.0;
-    alphaC = lineguards::finiteOrZero(alphaC);
-    alphaD = std::sqrt(epsEff) * frequency * phys::piOverC0 * tanD;
-    angle = std::sqrt(muRIns * epsR) * length * 360 * frequency / phys::c0;
-    if (!std::isfinite(z0)) {
-        z0 = 0;
-        angle = 0;
-    }
-    alphaD = lineguards::finiteOrZero(alphaD);
-    angle = lineguards::finiteOrZero(angle);
-}
-
 bool CoaxialCable::synthesize()
 {
-    double r = 1;
-    if (muRIns >= 0.001)
-        r = std::exp(std::sqrt(epsR / muRIns) * (z0 / phys::eta0 * 6.283185307179586));
-    // A ratio that overflows or is undefined would leave a zero or infinite diameter.
-    if (!std::isfinite(r) || r <= 0)
+    const bool inner = view->isChoiceChecked(rows::dimension1);
+    if (!synthesizeDiameter(*this, inner, z0))
         return false;
-    if (view->isChoiceChecked(rows::dimension1)) {
-        dIn = dOut / r;
+    if (inner)
         writeSI(rows::dimension1, dIn);
-    } else {
-        dOut = r * dIn;
+    else
         writeSI(rows::dimension2, dOut);
-    }
     return true;
 }
 
 void CoaxialCable::showExtraResults()
 {
-    const double fmax = phys::c0 / std::sqrt(muRIns * epsR) / (dIn + dOut) / 1.5707963267948966;
-    view->setResultText(4, "0 Hz ... " + lineguards::frequencyText(fmax));
+    view->setResultText(rows::extra1, "0 Hz ... " + frequencyText(singleModeLimit()));
 }
 
 QString CoaxialCable::createSchematic(bool withCircuit)
@@ -90,3 +59,4 @@ void CoaxialCable::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"muRIns", muRIns}});
 }
+

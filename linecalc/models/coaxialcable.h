@@ -1,10 +1,10 @@
-// Round coaxial line: solid inner conductor, tubular outer conductor,
-// homogeneous insulator in between.
+// The presenter of physics::CoaxialCable: its rows, results and schematic.
 #pragma once
 
+#include "physics/coaxialcable.h"
 #include "transmissionline.h"
 
-class CoaxialCable : public TransmissionLine
+class CoaxialCable : public TransmissionLine, public physics::CoaxialCable
 {
 public:
     explicit CoaxialCable(RowView *view);
@@ -13,10 +13,7 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-
-    double dIn = 0, dOut = 0, muRIns = 0;
 };

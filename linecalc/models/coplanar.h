@@ -1,16 +1,10 @@
-// Coplanar waveguide: centre strip between two ground planes on a substrate,
-// with or without a ground metal under the substrate.
-// Quasi-static: conformal mapping, C. P. Wen, IEEE Trans. MTT-17 (1969) 1087-1090, for a
-// finite substrate and the backside metal G. Ghione, C. Naldi, Electron. Lett. 20 (1984)
-// 179-181 (K/K' in Hilberg's approximation); dispersion: M. Y. Frankel, S. Gupta,
-// J. A. Valdmanis, G. A. Mourou, IEEE Trans. MTT-39 (1991) 910-916; conductor loss by
-// Wheeler's incremental-inductance rule (Proc. IRE 30 (1942) 412-424); the thickness
-// corrections are empirical.
+// The presenter of physics::Coplanar: its rows, results and schematic.
 #pragma once
 
+#include "physics/coplanar.h"
 #include "transmissionline.h"
 
-class Coplanar : public TransmissionLine
+class Coplanar : public TransmissionLine, public physics::Coplanar
 {
 public:
     Coplanar(bool withBackside, RowView *view);
@@ -19,14 +13,7 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-
-    // Impedance, sqrt of the effective permittivity (in epsEff) and dielectric loss of the current geometry.
-    void computeLine();
-
-    double thickness = 0, substrateHeight = 0, width = 0, gap = 0;
-    const bool hasBackside;
 };

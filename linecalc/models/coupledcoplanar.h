@@ -1,14 +1,10 @@
-// Two coupled strips between two ground planes on a substrate, with or
-// without a ground metal under the substrate; even and odd mode.
-// Conformal mapping of each mode's half structure (the method of Wen and of Ghione and
-// Naldi, see Coplanar; K/K' in Hilberg's approximation) with empirical thickness
-// corrections; conductor loss by Wheeler's incremental-inductance rule, dielectric loss
-// from a 1 % perturbation of er. No dispersion.
+// The presenter of physics::CoupledCoplanar: its rows, results and schematic.
 #pragma once
 
+#include "physics/coupledcoplanar.h"
 #include "transmissionline.h"
 
-class CoupledCoplanar : public TransmissionLine
+class CoupledCoplanar : public TransmissionLine, public physics::CoupledCoplanar
 {
 public:
     CoupledCoplanar(bool withBackside, RowView *view);
@@ -16,13 +12,6 @@ public:
     QString pictureResource() const override;
     void setupGui() override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
-
-    // Even and odd impedances and permittivities of the current geometry.
-    void computeCoupled();
-
-    double thickness = 0, substrateHeight = 0, width = 0, gap = 0, spacing = 0;
-    const bool hasBackside;
 };

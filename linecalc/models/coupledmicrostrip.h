@@ -1,14 +1,10 @@
-// Two equal parallel strips on a substrate over a ground plane: even and odd modes.
-// Static values and dispersion: M. Kirschning, R. H. Jansen, "Accurate wide-range design
-// equations for the frequency-dependent characteristic of parallel coupled microstrip
-// lines", IEEE Trans. MTT-32 (1984) 83-90, stated for 0.1 <= W/H <= 10, 0.1 <= S/H <= 10,
-// 1 <= er <= 18; single-line terms of Hammerstad and Jensen (Microstrip); the strip
-// thickness correction is this program's own.
+// The presenter of physics::CoupledMicrostrip: its rows, results and schematic.
 #pragma once
 
+#include "physics/coupledmicrostrip.h"
 #include "transmissionline.h"
 
-class CoupledMicrostrip : public TransmissionLine
+class CoupledMicrostrip : public TransmissionLine, public physics::CoupledMicrostrip
 {
 public:
     explicit CoupledMicrostrip(RowView *view);
@@ -17,9 +13,6 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
-
-    double width = 0, spacing = 0, substrateHeight = 0, thickness = 0;
 };

@@ -29,7 +29,7 @@ HeadlessRowView::HeadlessRowView()
     parameters[rows::length].name = "L";
     parameters[rows::length].text = "100";
     parameters[9].nameVisible = parameters[9].fieldVisible = parameters[9].unitVisible = false;
-    results[0].name = "Skin Depth: ";
+    results[rows::skinDepth].name = "Skin Depth: ";
 }
 
 void HeadlessRowView::setParameterName(int row, const QString &name, const QString &toolTip)

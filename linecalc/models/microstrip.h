@@ -1,9 +1,10 @@
-// Single strip on a substrate over a ground plane, air above.
+// The microstrip's presenter: its rows, results and schematic over physics::Microstrip.
 #pragma once
 
+#include "physics/microstrip.h"
 #include "transmissionline.h"
 
-class Microstrip : public TransmissionLine
+class Microstrip : public TransmissionLine, public physics::Microstrip
 {
 public:
     explicit Microstrip(RowView *view);
@@ -12,20 +13,7 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-
-    // Frequency dispersion of Kirschning and Jansen; also used by the coupled microstrip.
-    // Returns the dispersed permittivity, scales z by the dispersed impedance ratio and
-    // gives the impedance exponent R17 when asked.
-    static double dispersion(double er, double u, double fn, double epsStatic, double &z, double *r17 = nullptr);
-    // Hammerstad's air impedance of a strip of normalised width x.
-    static double airImpedance(double x);
-    // Effective permittivity of an infinitely thin strip of normalised width u.
-    static double thinStripPermittivity(double u, double er);
-
-    double width = 0, substrateHeight = 0, thickness = 0;
-    double epsEffStatic = 0; // after the thickness correction, before roughness and dispersion
 };

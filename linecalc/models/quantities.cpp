@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "unitparser.h"
+
 namespace quantities {
 
 namespace {
@@ -45,13 +47,19 @@ int defaultUnitIndex(UnitKind kind) { return kind == FrequencyUnit ? 3 : 1; }
 
 int unitIndexOf(UnitKind kind, const QString &text)
 {
-    QString t = text;
-    if (kind == LengthUnit && (t == "um" || t == QString::fromUtf8("\u03bcm")))
-        t = QString::fromUtf8("\u00b5m");
+    const QString t = QString::fromStdString(suitecore::units::canonicalUnit(text.toStdString()));
     for (int i = 0; i < unitCount(kind); ++i)
         if (t == unitText(kind, i))
             return i;
     return -1;
+}
+
+QStringList unitSpellings(UnitKind kind, int index)
+{
+    QStringList spellings;
+    for (const std::string &s : suitecore::units::unitSpellings(unitText(kind, index).toStdString()))
+        spellings << QString::fromStdString(s);
+    return spellings;
 }
 
 double parseNumber(const QString &text, bool *ok)

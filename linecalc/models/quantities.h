@@ -13,7 +13,10 @@ int unitCount(UnitKind kind);
 QString unitText(UnitKind kind, int index);
 double unitFactor(UnitKind kind, int index);   // SI units per unit
 int defaultUnitIndex(UnitKind kind);            // "mm" or "GHz"
-int unitIndexOf(UnitKind kind, const QString &text); // -1 if unknown; "um" is accepted for "µm"
+// -1 if unknown; the micro prefix in the suite's spellings ("um", "μm") is accepted for "µm".
+int unitIndexOf(UnitKind kind, const QString &text);
+// The unit's text and the other spellings unitIndexOf accepts for it.
+QStringList unitSpellings(UnitKind kind, int index);
 
 // Metric length units ("µm" … "km") have indices below this one.
 constexpr int firstNonMetricLength = 5;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lineguards.h"
-
 using namespace quantities;
 
 RectWaveguide::RectWaveguide(RowView *v) : TransmissionLine(v) {}
@@ -33,52 +31,13 @@ void RectWaveguide::readParameters()
         std::swap(wgA, wgB);
 }
 
-void RectWaveguide::analyze()
-{
-    const double k = std::sqrt(epsR * muRIns) * (frequency * 6.283185307179586) / phys::c0;
-    const double gamma2 = k * k - 9.869604401089358 / (wgA * wgA);
-    // At or below the H10 cut-off, and for any input that makes gamma2 undefined, nothing propagates.
-    if (!(gamma2 > 0) || !std::isfinite(gamma2)) {
-        zF = alphaC = alphaD = epsEff = angle = z0 = 0;
-        return;
-    }
-    const double beta = std::sqrt(gamma2);
-    const double q = (phys::pi / wgA) / k;
-    // Wave impedance of the filling; for air it is eta0.
-    const double eta = phys::eta0 * std::sqrt(muRIns / epsR);
-    const double cutoffFactor = 1 - q * q; // 1 - (fc/f)^2
-    // Shown as (beta/k0)^2, so that the guide wavelength is lambda0/sqrt(epsEff) as for
-    // every other line; 1 - (fc/f)^2 alone ignored the filling.
-    epsEff = epsR * muRIns * cutoffFactor;
-    z0 = std::sqrt((muRIns / epsR) / cutoffFactor) * 753.4606269391701 * wgB / wgA;
-    // omega*mu/beta, written with the wave number of the filling.
-    zF = k * eta / beta;
-    angle = length * 57.29577951308232 * beta;
-    alphaC = lineguards::surfaceResistance(rho, skinDepth) / (wgB * eta) * (1 + 2 * (wgB / wgA) * q * q)
-             / std::sqrt(cutoffFactor);
-    alphaD = k * 0.5 * k * tanD / beta;
-    if (!std::isfinite(z0) || !std::isfinite(zF)) {
-        zF = epsEff = angle = z0 = 0;
-    }
-    alphaC = lineguards::finiteOrZero(alphaC);
-    alphaD = lineguards::finiteOrZero(alphaD);
-    angle = lineguards::finiteOrZero(angle);
-}
-
 bool RectWaveguide::synthesize()
 {
     const double target = z0;
     if (view->isChoiceChecked(rows::dimension1)) {
-        // Z0 = C·b / sqrt(a² − (π/k)²) with C = 2η0·sqrt(μr/εr): the cut-off moves with a,
-        // so the εeff of the last analysis cannot be used; this is the exact solution.
-        const double k = std::sqrt(epsR * muRIns) * (frequency * 6.283185307179586) / phys::c0;
-        const double C = 753.4606269391701 * std::sqrt(muRIns / epsR);
+        // The first dimension row for the second one as typed.
         const double other = readSI(rows::dimension2);
-        const double cutoff = phys::pi / k; // the broad side at cut-off
-        double a = std::hypot(cutoff, C * other / target);
-        // Row 10 holding the narrow side: Z0 = C·a / sqrt(b² − (π/k)²) with b in row 11.
-        if (a < other)
-            a = target * std::sqrt((other - cutoff) * (other + cutoff)) / C;
+        const double a = sideFor(*this, other, target);
         if (!std::isfinite(a) || a <= 0)
             return false;
         writeSI(rows::dimension1, a);
@@ -87,8 +46,7 @@ bool RectWaveguide::synthesize()
         wgB = std::min(a, other);
         return true;
     }
-    // epsEff = epsR muR (1 - (fc/f)^2) of the last analysis; it depends on a only.
-    const double r = std::sqrt(epsEff) / muRIns * (z0 * 0.5 / phys::eta0);
+    const double r = narrowSideRatio(*this, z0);
     // Below cut-off (epsEff = 0) or for a zero impedance no ratio b/a exists; keep the guide as it is.
     if (!std::isfinite(r) || r <= 0)
         return false;
@@ -97,35 +55,22 @@ bool RectWaveguide::synthesize()
     return true;
 }
 
-double RectWaveguide::cutoffFrequency() const
-{
-    return 149896229.0 / std::sqrt(muRIns * epsR) / wgA;
-}
-
-bool RectWaveguide::belowCutoff() const
-{
-    const double fc = cutoffFrequency();
-    return z0 == 0 && wgB > 0 && std::isfinite(fc) && frequency <= fc;
-}
-
 QString RectWaveguide::resultMessage() const
 {
     if (!belowCutoff())
         return QString();
-    return tr("below cut-off (f_c = %1)").arg(lineguards::frequencyText(cutoffFrequency()));
+    return tr("below cut-off (f_c = %1)").arg(frequencyText(cutoffFrequency()));
 }
 
 void RectWaveguide::showExtraResults()
 {
-    view->setResultText(4, QString::number(zF, 'g', 6) + " " + QString::fromUtf8("\u03a9"));
+    view->setResultText(rows::extra1, QString::number(zF, 'g', 6) + " " + QString::fromUtf8("\u03a9"));
     // Nothing propagates: no permittivity, loss or wave impedance to show.
     if (const QString message = resultMessage(); !message.isEmpty())
-        for (int r = 1; r <= 4; ++r)
+        for (int r = rows::epsEff; r <= rows::extra1; ++r)
             view->setResultText(r, message);
-    const double v = 149896229.0 / std::sqrt(muRIns * epsR);
-    const double f10 = v / wgA;
-    const double upper = (1 / wgB > 2 / wgA) ? 2 * v / wgA : v / wgB;
-    view->setResultText(5, lineguards::frequencyText(f10) + " ... " + lineguards::frequencyText(upper));
+    view->setResultText(rows::extra2,
+                        frequencyText(singleModeLow()) + " ... " + frequencyText(singleModeHigh()));
 }
 
 void RectWaveguide::values(ValueList &out) const

@@ -1,9 +1,10 @@
-// Hollow rectangular metal waveguide with a homogeneous filling, TE10 mode.
+// The presenter of physics::RectWaveguide: its rows, results and schematic.
 #pragma once
 
+#include "physics/rectwaveguide.h"
 #include "transmissionline.h"
 
-class RectWaveguide : public TransmissionLine
+class RectWaveguide : public TransmissionLine, public physics::RectWaveguide
 {
 public:
     explicit RectWaveguide(RowView *view);
@@ -11,15 +12,8 @@ public:
     QString pictureResource() const override { return QStringLiteral(":/pictures/waveguide.png"); }
     void setupGui() override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
     QString resultMessage() const override;
-
-    // H10 cut-off of the filled guide, and whether the last analysis lies below it.
-    double cutoffFrequency() const;
-    bool belowCutoff() const;
-
-    double wgA = 0, wgB = 0, muRIns = 0, zF = 0;
 };

@@ -35,6 +35,35 @@ enum Parameter : int {
     length = 13,
 };
 
+// RF rows: impedance and electrical length of a single line, or both of the two modes of a
+// pair. The impedance rows start a synthesis, the angle rows set the length.
+enum Rf : int {
+    z0 = 0,
+    angle = 1,
+    zEven = 0,
+    zOdd = 1,
+    angleEven = 2,
+    angleOdd = 3,
+};
+
+// Result rows: skin depth, the standard results of a single line or a pair, and the
+// rows of a single line that each model fills with its own extra results.
+enum Result : int {
+    skinDepth = 0,
+    epsEff = 1,
+    conductorLoss = 2,
+    dielectricLoss = 3,
+    extra1 = 4,
+    extra2 = 5,
+    extra3 = 6,
+    epsEffEven = 1,
+    epsEffOdd = 2,
+    conductorLossEven = 3,
+    conductorLossOdd = 4,
+    dielectricLossEven = 5,
+    dielectricLossOdd = 6,
+};
+
 // Which rows carry a unit selector, of which kind, and which a choice button.
 inline bool exists(int row) { return row >= 0 && row < parameterCount && row != 9; }
 inline bool hasUnit(int row)

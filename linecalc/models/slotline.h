@@ -1,14 +1,10 @@
-// Slot in a metal layer on a substrate; quasi-TE closed-form curve fits:
-// R. Janaswamy, D. H. Schaubert, "Characteristic impedance of a wide slotline on
-// low-permittivity substrates", IEEE Trans. MTT-34 (1986) 900-902 (er 2.22 to 9.8), and
-// R. Garg, K. C. Gupta, "Expressions for wavelength and impedance of a slotline",
-// IEEE Trans. MTT-24 (1976) 532 (above er 9.8). Conductor loss by Wheeler's
-// incremental-inductance rule, dielectric loss from a 1 % perturbation of er.
+// The presenter of physics::Slotline: its rows, results and schematic.
 #pragma once
 
+#include "physics/slotline.h"
 #include "transmissionline.h"
 
-class Slotline : public TransmissionLine
+class Slotline : public TransmissionLine, public physics::Slotline
 {
 public:
     explicit Slotline(RowView *view);
@@ -16,13 +12,7 @@ public:
     QString pictureResource() const override { return QStringLiteral(":/pictures/slotline.png"); }
     void setupGui() override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-
-    // Impedance and effective permittivity of the current geometry.
-    void computeSlotline();
-
-    double thickness = 0, substrateHeight = 0, slotWidth = 0;
 };

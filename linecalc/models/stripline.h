@@ -1,9 +1,10 @@
-// Strip in a homogeneous dielectric between two ground planes, not necessarily centred.
+// The presenter of physics::Stripline: its rows, results and schematic.
 #pragma once
 
+#include "physics/stripline.h"
 #include "transmissionline.h"
 
-class Stripline : public TransmissionLine
+class Stripline : public TransmissionLine, public physics::Stripline
 {
 public:
     explicit Stripline(RowView *view);
@@ -12,18 +13,7 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void showExtraResults() override;
     void values(ValueList &out) const override;
-
-    // Impedance of a strip of width w and thickness t centred between planes b apart,
-    // in a medium of relative permittivity er (Cohn/Wheeler closed forms).
-    static double centredImpedance(double w, double t, double b, double er);
-
-    double thickness = 0, substrateHeight = 0, topDistance = 0, width = 0;
-
-private:
-    // Symmetric stripline of plane spacing b: impedance and conductor loss.
-    void symmetric(double b, double &z, double &alpha) const;
 };

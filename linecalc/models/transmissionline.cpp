@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "schematic.h"
+
 using namespace quantities;
 
 TransmissionLine::TransmissionLine(RowView *v) : view(v) {}
@@ -68,19 +70,19 @@ void TransmissionLine::setRfRow(int row, const QString &name, const QString &too
 
 void TransmissionLine::setSingleLineRfRows()
 {
-    setRfRow(0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
-    setRfRow(1, tr("Angle"), tr("Electrical Length"), tr("degree"));
-    setRfRow(2, QString(), QString(), QString());
-    setRfRow(3, QString(), QString(), QString());
+    setRfRow(rows::z0, tr("Z0"), tr("Characteristic Impedance"), QString::fromUtf8("\u03a9"));
+    setRfRow(rows::angle, tr("Angle"), tr("Electrical Length"), tr("degree"));
+    setRfRow(rows::angleEven, QString(), QString(), QString());
+    setRfRow(rows::angleOdd, QString(), QString(), QString());
 }
 
 void TransmissionLine::setCoupledLineRfRows()
 {
     const QString ohm = QString::fromUtf8("\u03a9");
-    setRfRow(0, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
-    setRfRow(1, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
-    setRfRow(2, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
-    setRfRow(3, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
+    setRfRow(rows::zEven, tr("Z_even = 2*Z_common"), tr("Characteristic Impedance of Even Mode"), ohm);
+    setRfRow(rows::zOdd, tr("Z_odd = Z_diff / 2"), tr("Characteristic Impedance of Odd Mode"), ohm);
+    setRfRow(rows::angleEven, tr("Angle even"), tr("Electrical Length of Even Mode"), tr("degree"));
+    setRfRow(rows::angleOdd, tr("Angle odd"), tr("Electrical Length of Odd Mode"), tr("degree"));
 }
 
 void TransmissionLine::setCoupledLineResultNames()
@@ -121,39 +123,25 @@ QString TransmissionLine::schematicText(int row) const
 
 QString TransmissionLine::schematicDocument(const QString &bench, const QString &components, const QString &wires)
 {
-    return "<Brevanta Schematic 6.0>\n<Components>\n" + bench + components + "</Components>\n<Wires>\n" + wires +
-           "</Wires>\n";
+    return schematic::document(bench, components, wires);
 }
 
 QString TransmissionLine::twoPortDocument(bool withCircuit, int spX, int spY, const QString &components,
                                           const QString &extraBench) const
 {
-    if (!withCircuit)
-        return schematicDocument(QString(), components, QString());
-    const QString bench = simulationLine(spX, spY) +
-                          "Pac P1 1 90 150 -74 -26 0 \"1\"1\"50\"1\n"
-                          "Pac P2 1 270 150 18 -26 0 \"2\"1\"50\"1\n"
-                          "GND * 1 90 180 0 0 0\n"
-                          "GND * 1 270 180 0 0 0\n" +
-                          extraBench;
-    return schematicDocument(bench, components, "90 100 150 100\n90 100 90 120\n210 100 270 100\n270 100 270 120\n");
+    return schematic::twoPort(withCircuit, withCircuit ? simulationLine(spX, spY) : QString(), components, extraBench);
 }
 
 QString TransmissionLine::simulationLine(int x, int y) const
 {
-    const double f = readNumber(view->parameterText(rows::frequency));
-    const QString unit = unitText(FrequencyUnit, view->unitIndex(rows::frequency));
-    return QString(".SP SP1 1 %1 %2 0 9 0 \"log\"1\"%3 %4\"1\"%5 %6\"1\"201\"1\"no\"0\"1\"0\"2\"0\n")
-        .arg(QString::number(x), QString::number(y), QString::number(f * 0.1, 'g', 6), unit,
-             QString::number(f * 10, 'g', 6), unit);
+    return schematic::simulationLine(x, y, readNumber(view->parameterText(rows::frequency)),
+                                     unitText(FrequencyUnit, view->unitIndex(rows::frequency)));
 }
 
 QString TransmissionLine::substrateLine(int x, int y) const
 {
-    return QString("SUBST Subst1 1 %1 %2 -30 24 0 \"%3\"1\"%4\"1\"%5\"1\"%6\"1\"%7\"1\"%8\"1\n")
-        .arg(QString::number(x), QString::number(y), QString::number(epsR, 'g', 6), schematicText(rows::property2),
-             schematicText(rows::property1), QString::number(tanD, 'g', 6), QString::number(rho, 'g', 6),
-             schematicText(rows::roughness));
+    return schematic::substrate(x, y, epsR, schematicText(rows::property2), schematicText(rows::property1), tanD, rho,
+                                schematicText(rows::roughness));
 }
 
 void TransmissionLine::calculate()
@@ -166,24 +154,24 @@ void TransmissionLine::calculate()
     rho = readNumber(view->parameterText(rows::resistivity));
     muR = readNumber(view->parameterText(rows::permeability));
     roughness = readSI(rows::roughness);
-    skinDepth = std::sqrt(rho / (frequency * phys::pi * muR * phys::mu0));
+    updateSkinDepth();
 
     readParameters();
     analyze();
     showResults();
 
     if (isCoupled()) {
-        view->setRfText(0, QString::number(zEven, 'g', 6));
-        view->setRfText(1, QString::number(zOdd, 'g', 6));
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+        view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else if (!resultMessage().isEmpty()) {
         // No impedance exists: an empty row, not a "0" that reads like one.
-        view->setRfText(0, QString());
-        view->setRfText(1, QString());
+        view->setRfText(rows::z0, QString());
+        view->setRfText(rows::angle, QString());
     } else {
-        view->setRfText(0, QString::number(z0, 'g', 6));
-        view->setRfText(1, QString::number(angle, 'g', 6));
+        view->setRfText(rows::z0, QString::number(z0, 'g', 6));
+        view->setRfText(rows::angle, QString::number(angle, 'g', 6));
     }
 }
 
@@ -298,25 +286,25 @@ QString TransmissionLine::synthesisMessage(const SynthesisOutcome &o)
 void TransmissionLine::synthesizeFrom(int n)
 {
     if (!isCoupled()) {
-        if (n == 0) {
-            const double wanted[2] = {readNumber(view->rfText(0)), 0};
+        if (n == rows::z0) {
+            const double wanted[2] = {readNumber(view->rfText(rows::z0)), 0};
             const double computed = z0;
             z0 = wanted[0];
             if (runSynthesis(wanted)) {
-                view->setRfText(1, QString::number(angle, 'g', 6));
+                view->setRfText(rows::angle, QString::number(angle, 'g', 6));
                 length = lengthForAngle(angle, epsEff);
             } else if (outcome.status == SynthesisOutcome::Unsupported) {
                 z0 = computed;
-                view->setRfText(0, QString::number(z0, 'g', 6));
+                view->setRfText(rows::z0, QString::number(z0, 'g', 6));
             }
         } else {
             outcome = SynthesisOutcome();
-            angle = readNumber(view->rfText(1));
+            angle = readNumber(view->rfText(rows::angle));
             length = lengthForAngle(angle, epsEff);
             analyze();
         }
-    } else if (n == 0 || n == 1) {
-        const double wanted[2] = {readNumber(view->rfText(0)), readNumber(view->rfText(1))};
+    } else if (n == rows::zEven || n == rows::zOdd) {
+        const double wanted[2] = {readNumber(view->rfText(rows::zEven)), readNumber(view->rfText(rows::zOdd))};
         const double computed[2] = {zEven, zOdd};
         zEven = wanted[0];
         zOdd = wanted[1];
@@ -324,23 +312,23 @@ void TransmissionLine::synthesizeFrom(int n)
         if (outcome.status == SynthesisOutcome::Unsupported) {
             zEven = computed[0];
             zOdd = computed[1];
-            view->setRfText(0, QString::number(zEven, 'g', 6));
-            view->setRfText(1, QString::number(zOdd, 'g', 6));
+            view->setRfText(rows::zEven, QString::number(zEven, 'g', 6));
+            view->setRfText(rows::zOdd, QString::number(zOdd, 'g', 6));
         }
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
-    } else if (n == 2) {
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
+    } else if (n == rows::angleEven) {
         outcome = SynthesisOutcome();
-        angleEven = readNumber(view->rfText(2));
+        angleEven = readNumber(view->rfText(rows::angleEven));
         length = lengthForAngle(angleEven, epsEffEven);
         analyze();
-        view->setRfText(3, QString::number(angleOdd, 'g', 6));
+        view->setRfText(rows::angleOdd, QString::number(angleOdd, 'g', 6));
     } else {
         outcome = SynthesisOutcome();
-        angleOdd = readNumber(view->rfText(3));
+        angleOdd = readNumber(view->rfText(rows::angleOdd));
         length = lengthForAngle(angleOdd, epsEffOdd);
         analyze();
-        view->setRfText(2, QString::number(angleEven, 'g', 6));
+        view->setRfText(rows::angleEven, QString::number(angleEven, 'g', 6));
     }
     showResults();
     writeSI(rows::length, length);
@@ -358,51 +346,37 @@ void TransmissionLine::showResults()
     } else {
         sdText = QString::number(sd / 2.54e-5, 'g', 6) + " mil";
     }
-    view->setResultText(0, sdText);
+    view->setResultText(rows::skinDepth, sdText);
 
     const double k = 20.0 / std::log(10.0) * length;
     const double K = roughnessFactor();
     if (isCoupled()) {
-        view->setResultText(1, QString::number(epsEffEven, 'g', 6));
-        view->setResultText(2, QString::number(epsEffOdd, 'g', 6));
-        view->setResultText(3, lossText(alphaCEven * K * k));
-        view->setResultText(4, lossText(alphaCOdd * K * k));
-        view->setResultText(5, lossText(alphaDEven * k));
-        view->setResultText(6, lossText(alphaDOdd * k));
+        view->setResultText(rows::epsEffEven, QString::number(epsEffEven, 'g', 6));
+        view->setResultText(rows::epsEffOdd, QString::number(epsEffOdd, 'g', 6));
+        view->setResultText(rows::conductorLossEven, lossText(alphaCEven * K * k));
+        view->setResultText(rows::conductorLossOdd, lossText(alphaCOdd * K * k));
+        view->setResultText(rows::dielectricLossEven, lossText(alphaDEven * k));
+        view->setResultText(rows::dielectricLossOdd, lossText(alphaDOdd * k));
     } else {
-        view->setResultText(1, QString::number(epsEff, 'g', 6));
-        view->setResultText(2, lossText(alphaC * K * k));
-        view->setResultText(3, lossText(alphaD * k));
+        view->setResultText(rows::epsEff, QString::number(epsEff, 'g', 6));
+        view->setResultText(rows::conductorLoss, lossText(alphaC * K * k));
+        view->setResultText(rows::dielectricLoss, lossText(alphaD * k));
     }
     showExtraResults();
 }
 
 bool TransmissionLine::synthesizeWidth(double &W, int row)
 {
-    const double Zw = z0;
-    if (W < 1e-12)
-        W = 1e-6;
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        if (std::fabs(Zw - z0) < 1e-5)
-            break;
-        const double Z1 = z0;
-        const double dW = 0.001 * W;
-        W += dW;
-        analyze();
-        const double Z2 = z0;
-        const double step = (Zw - Z2) / ((Z1 - Z2) / dW);
-        if (step < -0.5 * W)
-            W = 1.5 * W;
-        else if (step > 0.5 * W)
-            W = 0.5 * W;
-        else
-            W = W - step;
-        if (!std::isfinite(W) || W <= 0) // a NaN slope must not leave an unusable width
-            W = 1e-6;
-    }
+    synthesis::width(*this, W, z0);
     writeSI(row, W);
     return true;
+}
+
+QString TransmissionLine::frequencyText(double f)
+{
+    if (!std::isfinite(f))
+        return QString::number(f, 'g', 3) + " Hz";
+    return formatWithPrefix(f) + "Hz";
 }
 
 QString TransmissionLine::formatWithPrefix(double x)
@@ -431,36 +405,8 @@ QString TransmissionLine::formatWithPrefix(double x)
     return QString::number(x, 'g', 3) + " ";
 }
 
-double TransmissionLine::roughnessFactor() const
-{
-    // A perfect conductor (zero skin depth) has no loss for roughness to scale: keep 0, not 0 * inf.
-    return skinDepth > 0 ? 1.0 + std::log(1.0 + 0.4 * roughness / skinDepth) : 1.0;
-}
-
 QString TransmissionLine::lossText(double dB)
 {
     // Significant digits: a loss of 2e-7 dB is not "0.000000 dB".
     return QString::number(dB, 'g', 6) + " dB";
-}
-
-double TransmissionLine::ellipticKRatio(double k)
-{
-    if (k <= 0.7071067811865476) {
-        const double k4 = std::pow(1.0 - k * k, 0.25);
-        return phys::pi / std::log(2.0 * (1.0 + k4) / (1.0 - k4));
-    }
-    const double s = std::sqrt(k);
-    return std::log(2.0 * (1.0 + s) / (1.0 - s)) / phys::pi;
-}
-
-double TransmissionLine::conductorSurfaceResistance(double t) const
-{
-    if (rho < 1e-30)
-        return 0.0;
-    t = std::max(t, 1e-10);
-    const double Rs = std::sqrt(frequency * phys::pi * muR * phys::mu0 * rho);
-    const double x = Rs / rho * t;
-    if (x < 1e-12)
-        return rho / t;
-    return Rs / (1.0 - std::exp(-x));
 }

@@ -1,5 +1,6 @@
-// Base of every line model: the quantities all lines share, the calculation
-// and synthesis passes over the shared rows, and helpers several models use.
+// Base of the presenters: the calculation and synthesis passes over the shared rows,
+// in which every line type labels, reads and writes the rows for its physics class
+// (LineModel, physics/), and the texts the rows show.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,16 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "physics/linemodel.h"
 #include "rowview.h"
-
-namespace phys {
-constexpr double c0 = 299792458.0;
-constexpr double mu0 = 1.2566370614e-6;
-constexpr double pi = 3.141592653589793;
-constexpr double eta0 = 376.73031346958504;
-constexpr double eta0Over2Pi = 59.9584916012437;
-constexpr double piOverC0 = 1.0479225109758408e-8;
-} // namespace phys
 
 // How the last synthesis pass ended, for the window (marks the RF field) and
 // the CLI (exit status). wanted/reached hold z0, or zEven and zOdd; reached is what the
@@ -39,7 +32,7 @@ struct SynthesisOutcome {
     bool failed() const { return status == NotReached || status == Refused || status == Unsupported; }
 };
 
-class TransmissionLine
+class TransmissionLine : public virtual LineModel
 {
 public:
     // Member name and SI value, as listed by values().
@@ -56,7 +49,6 @@ public:
     virtual void setupGui() {}
     virtual QString createSchematic(bool withCircuit);
     virtual void readParameters() {}
-    virtual void analyze() {}
     virtual bool synthesize() { return false; }
     // False for a type whose impedance comes from elsewhere (a field solution):
     // its impedance rows are results only.
@@ -81,13 +73,11 @@ public:
     static QString synthesisMessage(const SynthesisOutcome &o);
 
     // A model is coupled when its setupGui gave RF row 2 a name.
-    bool isCoupled() const { return view->isRfVisible(2); }
+    bool isCoupled() const { return view->isRfVisible(rows::angleEven); }
 
     static QString formatWithPrefix(double x);
-    static double ellipticKRatio(double k);
-    double conductorSurfaceResistance(double thickness) const;
-    // Factor of the conductor loss for the surface roughness, 1 + ln(1 + 0.4 roughness / skin depth).
-    double roughnessFactor() const;
+    // Frequency text with SI prefix; an infinite or undefined bound is shown as the plain number.
+    static QString frequencyText(double f);
     // A loss in dB as the result rows show it.
     static QString lossText(double dB);
 
@@ -95,11 +85,6 @@ public:
     static QString tr(const char *text) { return QCoreApplication::translate("QObject", text); }
 
     RowView *rowView() const { return view; }
-
-    double frequency = 0, epsR = 0, tanD = 0, rho = 0, muR = 0, roughness = 0, skinDepth = 0, length = 0;
-    double z0 = 0, epsEff = 0, alphaD = 0, alphaC = 0, angle = 0;
-    double zEven = 0, zOdd = 0, epsEffEven = 0, epsEffOdd = 0, alphaDEven = 0, alphaDOdd = 0,
-           alphaCEven = 0, alphaCOdd = 0, angleEven = 0, angleOdd = 0;
 
 protected:
     void setParameterRow(int row, const QString &name, const QString &toolTip, const QString &text,
@@ -129,8 +114,8 @@ protected:
     // Substrate line with εr, H (row 7), T (row 6), tanδ, ρ and the roughness row.
     QString substrateLine(int x, int y) const;
 
-    // Secant iteration on a width member until analyze() gives the wanted z0;
-    // the result is written into the row. Always returns true.
+    // synthesis::width on a width member for the wanted z0, written into the row.
+    // Always returns true.
     bool synthesizeWidth(double &width, int row);
 
     // L(θ, ε): the length of a line with electrical length θ (degrees).

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lineguards.h"
+#include "physics/lineguards.h"
 
 using namespace quantities;
 
@@ -32,75 +32,12 @@ void TwistedPair::readParameters()
     dOut = readSI(rows::dimension2);
 }
 
-void TwistedPair::analyze()
-{
-    const double theta = std::atan(twists * phys::pi * dOut);
-    epsEff = epsREnv + (0.25 + 0.0007 * theta * theta) * (epsR - epsREnv);
-    if (dIn < dOut) {
-        const double r = dOut / dIn;
-        z0 = 119.9169832024874 / std::sqrt(epsEff) * std::log(r + std::sqrt(r * r - 1));
-    } else {
-        z0 = 0;
-    }
-    if (!std::isfinite(z0)) // e.g. a zero conductor diameter or a negative permittivity
-        z0 = 0;
-
-    // Only a skin of the conductor carries current once it is thicker than two skin depths
-    // (A is that ring's area over pi).
-    const double A = dIn / 2 > skinDepth ? skinDepth * (dIn - skinDepth) : dIn * dIn / 4;
-    // Both wires carry the current: loop resistance 2 rho / (pi A), attenuation R / (2 z0).
-    // A perfect conductor or a line without impedance has no conductor loss to show.
-    alphaC = (rho < 1e-30 || z0 == 0) ? 0.0 : lineguards::finiteOrZero(rho / phys::pi / z0 / A);
-    alphaD = lineguards::finiteOrZero(std::sqrt(epsEff) * frequency * phys::piOverC0 * tanD);
-    angle = lineguards::finiteOrZero(frequency * std::sqrt(epsEff) * length * 360 / phys::c0);
-}
-
 bool TwistedPair::synthesize()
 {
-    const double Zw = z0;
     const bool onInner = view->isChoiceChecked(rows::dimension1);
-    // The diameter that stays must be usable, or no geometry can be found from it.
-    const double fixedDim = onInner ? dOut : dIn;
-    if (!(fixedDim > 0) || !std::isfinite(fixedDim))
+    if (!synthesizeDiameter(*this, onInner, z0))
         return false;
-
-    // Start from the closed form at the last effective permittivity; the twist makes that depend
-    // on dOut, hence the iteration. An overflowing start is skipped.
-    const double r = std::cosh(std::sqrt(epsEff) * z0 / phys::eta0 * phys::pi);
-    double &x = onInner ? dIn : dOut;
-    // Keep the conductor inside its insulation, moving only the member being synthesized.
-    auto keepValid = [&] {
-        if (onInner && dIn > 0.9999 * dOut)
-            dIn = 0.9999 * dOut;
-        if (!onInner && dOut < 1.0001 * dIn)
-            dOut = 1.0001 * dIn;
-    };
-    if (std::isfinite(r)) {
-        if (onInner)
-            dIn = dOut / r;
-        else
-            dOut = r * dIn;
-    }
-    keepValid();
-
-    for (int i = 0; i < 101; ++i) {
-        analyze();
-        if (std::fabs(Zw - z0) < 1e-5)
-            break;
-        const double Z1 = z0;
-        const double delta = onInner ? -0.001 * x : 0.001 * x;
-        x += delta;
-        analyze();
-        const double step = (Zw - z0) / ((Z1 - z0) / delta);
-        if (step < -0.5 * x)
-            x = 1.5 * x;
-        else if (step > 0.5 * x)
-            x = 0.5 * x;
-        else if (std::isfinite(step))
-            x = x - step;
-        keepValid();
-    }
-    writeSI(onInner ? 10 : 11, x);
+    writeSI(onInner ? rows::dimension1 : rows::dimension2, onInner ? dIn : dOut);
     return true;
 }
 
@@ -118,3 +55,4 @@ void TwistedPair::values(ValueList &out) const
     TransmissionLine::values(out);
     out.insert(out.end(), {{"dIn", dIn}, {"dOut", dOut}, {"twists", twists}, {"epsREnv", epsREnv}});
 }
+

@@ -1,9 +1,10 @@
-// Twisted pair cable: two insulated round conductors twisted around each other.
+// The presenter of physics::TwistedPair: its rows, results and schematic.
 #pragma once
 
+#include "physics/twistedpair.h"
 #include "transmissionline.h"
 
-class TwistedPair : public TransmissionLine
+class TwistedPair : public TransmissionLine, public physics::TwistedPair
 {
 public:
     explicit TwistedPair(RowView *view);
@@ -12,9 +13,6 @@ public:
     void setupGui() override;
     QString createSchematic(bool withCircuit) override;
     void readParameters() override;
-    void analyze() override;
     bool synthesize() override;
     void values(ValueList &out) const override;
-
-    double dIn = 0, dOut = 0, twists = 0, epsREnv = 0;
 };

@@ -188,7 +188,7 @@ TEST_F(Arbitrary, FailedCalculationsKeepThePreviousResults)
         EXPECT_EQ(line.epsEff, eps);
         EXPECT_EQ(view.rf[0].text, rf0);
         EXPECT_EQ(view.results[1].text, res1);
-        EXPECT_FALSE(line.systemBuffer);
+        EXPECT_FALSE(line.solver.systemBuffer);
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(Arbitrary, SystemMemoryThatCannotBeObtainedIsReported)
     calculateDefinition(ArbitraryLine::defaultDefinition());
     const double z0 = line.z0;
     const QString rf0 = view.rf[0].text;
-    line.unknownCount = 100000000; // 16 * N * (N + 2) bytes: far beyond any memory
+    line.solver.unknownCount = 100000000; // 16 * N * (N + 2) bytes: far beyond any memory
     EXPECT_EQ(line.solve(), 0);
     EXPECT_TRUE(line.calculationError.contains("100000000")) << line.calculationError.toStdString();
     EXPECT_EQ(line.z0, z0);

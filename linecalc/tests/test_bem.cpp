@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arbitraryline.h"
+#include "crosssectionline.h"
 #include "bemsolver.h"
 #include "headlessrowview.h"
 
@@ -239,7 +240,7 @@ TEST_F(Solver, DefaultMeshHasTheDocumentedElements)
     ASSERT_EQ(line.parseDefinition(ArbitraryLine::defaultDefinition(), false), QString());
     line.buildMesh();
     EXPECT_EQ(line.calculationError, QString());
-    EXPECT_EQ(line.unknownCount, 778);
+    EXPECT_EQ(line.solver.unknownCount, 778);
     const CrossSectionPolygon &air = line.polygons[0], &strip = line.polygons[1], &sub = line.polygons[2];
     EXPECT_EQ(air.nodeX.size() - 1, 344);
     EXPECT_EQ(sub.nodeX.size() - 1, 434);
@@ -271,6 +272,38 @@ TEST_F(Solver, DefaultMeshHasTheDocumentedElements)
     EXPECT_EQ(air.edgeBlock[3], air.edgeFirstNode[3]); // a border edge keeps its own
 }
 
+// The solver on its own: polygons and a setup in, a result out, the same bits as the line
+// that holds one, again on a second solve, and no system memory kept in between.
+TEST(BemSolver, PolygonsInResultOut)
+{
+    CrossSectionLine definition;
+    ASSERT_EQ(definition.parseDefinition(CrossSectionLine::defaultDefinition(), false), QString());
+    definition.rho = 1.72e-8;
+    QList<CrossSectionPolygon> polygons = definition.polygons;
+    bem::Solver solver;
+    ASSERT_EQ(solver.buildMesh(polygons, definition.elementSize, definition.meshMinCount), QString());
+    EXPECT_EQ(solver.unknownCount, 778);
+    const bem::Setup setup = definition.solverSetup();
+    const bem::Result first = solver.solve(polygons, setup, 2);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_FALSE(solver.systemBuffer);
+    const bem::Result again = solver.solve(polygons, setup, 2);
+    EXPECT_EQ(again.z0, first.z0);
+    EXPECT_EQ(again.epsEff, first.epsEff);
+    EXPECT_EQ(again.lossFactorC, first.lossFactorC);
+
+    definition.buildMesh();
+    const bem::Result held = definition.solveSystem(2);
+    EXPECT_EQ(held.z0, first.z0);
+    EXPECT_EQ(held.lossFactorD, first.lossFactorD);
+
+    // Without a mesh there is nothing to solve.
+    bem::Solver empty;
+    const bem::Result none = empty.solve(polygons, setup);
+    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.error.isEmpty());
+}
+
 TEST_F(Solver, ListOrderDoesNotChangeTheResult)
 {
     const QString air = "air: 1 0 azure -10/1 11/1 11/11 -10/11\n", strip = "strip: signal 1e-8 red 0/1 1/1\n",
@@ -280,7 +313,7 @@ TEST_F(Solver, ListOrderDoesNotChangeTheResult)
     for (const QString &order : {gnd + strip + sub + air, sub + air + gnd + strip, strip + air + gnd + sub}) {
         SCOPED_TRACE(order.toStdString());
         run("unit mm\n" + order);
-        EXPECT_EQ(line.unknownCount, 778);
+        EXPECT_EQ(line.solver.unknownCount, 778);
         EXPECT_NEAR(line.z0, z0, 1e-9 * z0);
         EXPECT_NEAR(line.epsEff, eps, 1e-9 * eps);
         EXPECT_NEAR(line.lossFactorD, ad, 1e-9 * ad);
@@ -316,7 +349,7 @@ TEST_F(Solver, MeshTooFineIsRefused)
     ASSERT_EQ(line.parseDefinition("mesh 10 1e-7\n" + ArbitraryLine::defaultDefinition(), false), QString());
     line.buildMesh();
     EXPECT_TRUE(line.calculationError.contains("40000")) << line.calculationError.toStdString();
-    EXPECT_EQ(line.unknownCount, 0);
+    EXPECT_EQ(line.solver.unknownCount, 0);
 }
 
 TEST_F(Solver, ZeroElementSizeGivesEveryEdgeTheMinimumCount)
@@ -326,7 +359,7 @@ TEST_F(Solver, ZeroElementSizeGivesEveryEdgeTheMinimumCount)
         ASSERT_EQ(line.parseDefinition(mesh + ArbitraryLine::defaultDefinition(), false), QString());
         line.buildMesh();
         EXPECT_EQ(line.calculationError, QString());
-        EXPECT_EQ(line.unknownCount, 2 * 6 * (7 + 2)); // six edges per block, plus the corner elements
+        EXPECT_EQ(line.solver.unknownCount, 2 * 6 * (7 + 2)); // six edges per block, plus the corner elements
     }
 }
 
@@ -410,7 +443,7 @@ TEST_F(Solver, DefaultMicrostrip)
     // The ground's resistivity is used, but the shared row is not overwritten.
     EXPECT_EQ(line.rho, 1e-8);
     EXPECT_EQ(view.parameters[rows::resistivity].text, "1.72e-8");
-    EXPECT_FALSE(line.systemBuffer); // the system memory is released
+    EXPECT_FALSE(line.solver.systemBuffer); // the system memory is released
 }
 
 // An edge-coupled pair, or its left half with an electric (ground) or magnetic
@@ -738,21 +771,21 @@ TEST(SolverExamples, ShippedExamplesAgreeWithPlainElimination)
         const bem::Result r = line.solveSystem(4);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
 
-        const int n = line.unknownCount;
+        const int n = line.solver.unknownCount;
         double d, p;
-        ASSERT_TRUE(line.assembleSystem(1));
-        ASSERT_EQ(bem::factorLUPlain(line.matrixA(), n, 1), -1);
-        bem::solveLU(line.matrixA(), line.rightHandSide(0), n);
-        double s0 = line.energySums(line.rightHandSide(0), false, d, p);
-        ASSERT_EQ(bem::factorLUPlain(line.matrixB(), n, 1), -1);
-        bem::solveLU(line.matrixB(), line.rightHandSide(1), n);
-        double c1 = line.energySums(line.rightHandSide(1), false, d, p);
+        ASSERT_TRUE(line.solver.assembleSystem(line.polygons, 1));
+        ASSERT_EQ(bem::factorLUPlain(line.solver.matrixA(), n, 1), -1);
+        bem::solveLU(line.solver.matrixA(), line.solver.rightHandSide(0), n);
+        double s0 = line.solver.energySums(line.polygons, line.solver.rightHandSide(0), false, line.rho, d, p);
+        ASSERT_EQ(bem::factorLUPlain(line.solver.matrixB(), n, 1), -1);
+        bem::solveLU(line.solver.matrixB(), line.solver.rightHandSide(1), n);
+        double c1 = line.solver.energySums(line.polygons, line.solver.rightHandSide(1), false, line.rho, d, p);
         if (!line.hasGround) {
             s0 *= 0.25;
             c1 *= 0.25;
         }
         EXPECT_LT(std::fabs(r.epsEff / (c1 / s0) - 1), 1e-10);
         EXPECT_LT(std::fabs(r.z0 * std::sqrt(s0 * c1) * 0.0026544187292520845 - 1), 1e-10);
-        line.systemBuffer.reset();
+        line.solver.systemBuffer.reset();
     }
 }

@@ -112,7 +112,9 @@ TEST_F(Definition, UnitWords)
         double factor;
     } cases[] = {{"", 1.0},          {"unit m\n", 1.0},      {"unit cm\n", 0.01},   {"unit mm\n", 0.001},
                  {"unit \u00b5m\n", 1e-6}, {"unit um\n", 1e-6}, {"unit nm\n", 1e-9}, {"unit inch\n", 0.0254},
-                 {"unit mil\n", 2.54e-5}, {"  unit   cm   % comment\n", 0.01}};
+                 {"unit mil\n", 2.54e-5}, {"  unit   cm   % comment\n", 0.01},
+                 // The Greek mu reads as micro, as everywhere in the suite.
+                 {"unit \u03bcm\n", 1e-6}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         ASSERT_EQ(parse(QString::fromUtf8(c.line) + body), QString());

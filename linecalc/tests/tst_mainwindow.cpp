@@ -379,7 +379,7 @@ private slots:
         // The 27 fields that every version reads come first; added ones follow.
         QCOMPARE(state.count('|'), 27 + 7);
         QVERIFY(state.endsWith('|'));
-        QVERIFY(state.startsWith(QString::number(coax >= 0 ? coax : 0) + "|2.5|2|9.8|2e-4|1.72e-8|0.999994|0.1|0|"));
+        QVERIFY(state.startsWith(QString(coax >= 0 ? "coax" : "microstrip") + "|2.5|2|9.8|2e-4|1.72e-8|0.999994|0.1|0|"));
         MainWindow restored;
         restored.applyState(state);
         QVERIFY(restored.isReady());
@@ -403,6 +403,25 @@ private slots:
         QCOMPARE(child<QListWidget>(beyond, "typeList")->currentRow(), 0);
         QCOMPARE(field(beyond, 0)->text(), QString("3"));
         QCOMPARE(field(beyond, 10)->text(), QString("2"));
+
+        // The type by name, and by the list row that older versions saved; an unknown name is the microstrip.
+        const QString rest = "|3|3|9.8|2e-4|1.72e-8|0.999994|0.1|0|20|0|1|1||1|2|1|0|1|0|0|1|1|0|100|1|0|";
+        const struct {
+            QString first;
+            int row;
+        } byName[] = {{"coax", typeIndex("coax")},
+                      {QString::number(typeIndex("coax")), typeIndex("coax")},
+                      {"coupled-stripline", typeIndex("coupled-stripline")},
+                      {"no-such-line", 0},
+                      {"", 0}};
+        for (const auto &c : byName) {
+            MainWindow named;
+            named.applyState(c.first + rest);
+            QCOMPARE(child<QListWidget>(named, "typeList")->currentRow(), c.row);
+            QCOMPARE(field(named, 0)->text(), QString("3"));
+            if (c.row > 0)
+                QVERIFY(named.stateString().startsWith(c.first.toInt() > 0 ? "coax|" : c.first + "|"));
+        }
 
         // Missing fields: empty texts, and the row's initial unit.
         MainWindow missing;
@@ -492,7 +511,7 @@ private slots:
         QVERIFY2(text.contains("plainfile") && text.contains("previous settings file is unchanged"), qPrintable(text));
         // A folder that can be made is made, silently.
         QVERIFY(w.saveSettings(dir.filePath("fresh/.zarn"), Settings()));
-        QVERIFY(readSettings(dir.filePath("fresh/.zarn")).state.startsWith("0|1|3|"));
+        QVERIFY(readSettings(dir.filePath("fresh/.zarn")).state.startsWith("microstrip|1|3|"));
     }
 
     // A full disk: the write fails, says so, and the previous file stays whole.

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "transmissionline.h"
+#include "linemodel.h"
 
 namespace coupledsynthesis {
 
 // Changes W and S until analyze() gives the wanted even and odd impedances
 // (at most 101 passes). Steps are limited to half or one and a half times the
 // value; a step that is not a number (flat slopes) leaves the value as it is.
-inline void solve(TransmissionLine &line, double &W, double &S, double ZEw, double ZOw)
+inline void solve(LineModel &line, double &W, double &S, double ZEw, double ZOw)
 {
     auto limited = [](double value, double step) {
         if (std::isnan(step))

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "coaxialcable.h"
 #include "quantities.h"
-#include "twistedpair.h"
 
 namespace fieldsolved {
 
@@ -42,8 +40,8 @@ bool Mode::supports(const TransmissionLine &model) { return fieldcheck::supports
 QString cacheKey(const TransmissionLine &m, QString *error)
 {
     QString key = fieldcheck::definitionFor(m, 1, error);
-    if (const auto *coax = dynamic_cast<const CoaxialCable *>(&m); coax && !key.isEmpty())
-        key += QString("%% insulation mu_r %1\n").arg(coax->muRIns, 0, 'g', 17);
+    if (const double factor = m.solvedImpedanceFactor(); factor != 1 && !key.isEmpty())
+        key += QString("%% impedance factor %1\n").arg(factor, 0, 'g', 17);
     return key;
 }
 
@@ -74,17 +72,9 @@ QString Mode::update(TransmissionLine &m)
     const double f = m.frequency;
     m.analyze();
     const ClosedForm atF = read(m);
-    auto *pair = dynamic_cast<TwistedPair *>(&m);
-    const double twists = pair ? pair->twists : 0;
-    if (pair)
-        pair->twists = 0;
     const double fRef = std::min(f, referenceFrequency);
-    m.frequency = fRef;
-    m.analyze();
+    m.analyzeAsCrossSection(fRef);
     const ClosedForm ref = read(m);
-    m.frequency = f;
-    if (pair)
-        pair->twists = twists;
     m.analyze();
 
     const double Rs = fieldcheck::surfaceResistance(m);
@@ -148,7 +138,7 @@ QString Mode::apply(TransmissionLine &m)
 const SynthesisOutcome &Mode::synthesizeFrom(TransmissionLine &m, int rfRow)
 {
     const bool coupled = m.isCoupled();
-    const bool impedance = rfRow == 0 || (coupled && rfRow == 1);
+    const bool impedance = rfRow == rows::z0 || (coupled && rfRow == rows::zOdd);
     RowView *v = m.rowView();
     if (!impedance) {
         // The base pass takes the length from the previous pass's eps_eff, the field-solved one.
@@ -157,13 +147,14 @@ const SynthesisOutcome &Mode::synthesizeFrom(TransmissionLine &m, int rfRow)
         if (update(m).isEmpty()) {
             m.showResults();
             if (coupled)
-                v->setRfText(rfRow == 2 ? 3 : 2, QString::number(rfRow == 2 ? m.angleOdd : m.angleEven, 'g', 6));
+                v->setRfText(rfRow == rows::angleEven ? rows::angleOdd : rows::angleEven,
+                             QString::number(rfRow == rows::angleEven ? m.angleOdd : m.angleEven, 'g', 6));
         }
         return outcome;
     }
 
     const int modes = coupled ? 2 : 1;
-    const QString typed[2] = {v->rfText(0), v->rfText(1)};
+    const QString typed[2] = {v->rfText(rows::zEven), v->rfText(rows::zOdd)};
     double wanted[2] = {quantities::readNumber(typed[0]), coupled ? quantities::readNumber(typed[1]) : 0};
     double target[2] = {wanted[0], wanted[1]};
     double reached[2] = {0, 0};
