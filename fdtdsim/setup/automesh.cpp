@@ -229,7 +229,7 @@ struct Mesher {
 
     // The cell lambda/N at x in the densest dielectric there (a point on a
     // boundary belongs to both sides).
-    double cellAt(const Axis& ax, double x) const
+    double wavelengthCell(const Axis& ax, double x) const
     {
         double density = 1;
         for (const Interval& d : ax.dielectrics)
@@ -237,12 +237,26 @@ struct Mesher {
                 density = std::max(density, d.density);
         return kC0 / (fStop * std::sqrt(density) * cells);
     }
+    // Cells across a dielectric layer: the field under a strip or patch
+    // varies across the substrate on the scale of its thickness, not of
+    // the wavelength; growing with N keeps a refinement refining there.
+    double layerCells() const { return std::ceil(cells / kAutoMeshCellsPerLayerDivisor - 1e-9); }
+    // The largest cell at x: lambda/N, and a layer thickness over
+    // layerCells() in every dielectric there.
+    double cellAt(const Axis& ax, double x) const
+    {
+        double cell = wavelengthCell(ax, x);
+        for (const Interval& d : ax.dielectrics)
+            if (d.lo <= x && x <= d.hi)
+                cell = std::min(cell, (d.hi - d.lo) / layerCells());
+        return cell;
+    }
     // The same inside the open gap (a, b), which no boundary crosses.
     double cellIn(const Axis& ax, double a, double b) const { return cellAt(ax, (a + b) / 2); }
 
     double mergeDistance(const Axis& ax, double a, double b) const
     {
-        return kAutoMeshMergeFraction * std::min(cellAt(ax, a), cellAt(ax, b));
+        return kAutoMeshMergeFraction * std::min(wavelengthCell(ax, a), wavelengthCell(ax, b));
     }
 };
 
