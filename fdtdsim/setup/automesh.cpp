@@ -570,6 +570,8 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         return "the band of the Freq line gives no wavelength";
 
     Collector c;
+    // Per axis: where an Electric line crosses it, and the line's length.
+    std::array<std::vector<std::pair<double, double>>, 3> portCells;
     for (const ModelItem& item : model.items) {
         if (const auto* material = std::get_if<MaterialSection>(&item)) {
             const bool metal = std::holds_alternative<MetalValues>(material->values);
@@ -579,6 +581,14 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         } else if (const auto* e = std::get_if<ElectricLine>(&item)) {
             c.bounds.add(e->first);
             c.bounds.add(e->second);
+            int along = -1, differing = 0;
+            for (unsigned k = 0; k < 3; ++k)
+                if (e->first[k] != e->second[k])
+                    ++differing, along = (int)k;
+            if (differing == 1)
+                for (unsigned k = 0; k < 3; ++k)
+                    if ((int)k != along)
+                        portCells[k].push_back({e->first[k], std::fabs(e->second[along] - e->first[along])});
             for (unsigned k = 0; k < 3; ++k) {
                 c.hard(k, e->first[k], kPort);
                 c.hard(k, e->second[k], kPort);
@@ -647,6 +657,13 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (std::size_t i = 0; i < ax.hard.size(); ++i)
                 if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
                     planeCells[i] = std::min(planeCells[i], sheetCell[sheet]);
+        // A port or lumped element is one edge wide: the cells beside it set
+        // its feed, so they are those of a layer it spans (the line's length
+        // over the layer count), not lambda/N.
+        for (const auto& [at, length] : portCells[k])
+            for (std::size_t i = 0; i < ax.hard.size(); ++i)
+                if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
+                    planeCells[i] = std::min(planeCells[i], length / m.layerCells());
         fillers.emplace_back(m, ax, fixedLines(ax, planeCells));
         fillers[k].field();
         counts[k] = fillers[k].counts();

@@ -140,6 +140,26 @@ TEST(AutoMeshLines, ASheetEdgeOnAPortLineStaysThere)
     EXPECT_NEAR(placeInCell(x, 10e-3), 1.0 / 3, 1e-9); // the free end, metal below it
 }
 
+TEST(AutoMeshLines, CellsBesideAPortAreThoseOfTheLayerItSpans)
+{
+    // A port across a 0.8 mm substrate, away from every other feature: the
+    // cells beside it across the port (x and y) start from 0.8 mm / ceil(N/5)
+    // and grow by at most R; without the port they would be lambda/N.
+    for (const double cells : {20.0, 40.0}) {
+        Model m = baseModel({2, 2, 2, 2, 0, 2});
+        m.items.push_back(dielectric(4.4, {0, -20e-3, 0}, {40e-3, 20e-3, 0.8e-3}));
+        m.items.push_back(port({20e-3, 0, 0}, {20e-3, 0, 0.8e-3}));
+        ASSERT_EQ(autoMesh(m, boxed({0, -20e-3, 0}, {40e-3, 20e-3, 5e-3}, cells)), "");
+        const double layerCell = 0.8e-3 / std::ceil(cells / 5);
+        for (const auto& [axis, at] : {std::pair{0, 20e-3}, {1, 0.0}}) {
+            const std::vector<double>& l = m.mesh.nodes[axis];
+            const auto it = std::find(l.begin(), l.end(), at);
+            ASSERT_NE(it, l.end()) << "axis " << axis;
+            EXPECT_LE(std::max(it[1] - it[0], it[0] - it[-1]), 1.3 * layerCell) << "axis " << axis << " N " << cells;
+        }
+    }
+}
+
 struct BoundCase {
     const char* name;
     double cells, ratio, epsR;
