@@ -13,8 +13,10 @@ Hammerstad-Jensen), patch (patch_antenna:
 resonance, S11 dip, directivity), patch-fine (the hand mesh of the patch
 with every cell halved), convergence (the patch twin with N = 10,
 15, 20, 30, 40 and a plot of its resonance), stub (an open-stub filter whose
-stub is 1.537 mm wide and 7.81 mm long: meshed, every edge checked). No PART
-runs them all. Every run states its node count, its time step and its wall
+stub is 1.537 mm wide and 7.81 mm long: meshed, every edge checked), refs (the
+hand meshes refined 2x, and 4x for the lines with --quarter, a Richardson
+reference from the two finest, and the hand mesh and the twins for N = 20, 30,
+40 against it). No PART runs them all. Every run states its node count, its time step and its wall
 time. The runs and the plot stay in --out (default: a new temporary folder).
 """
 import argparse
@@ -187,8 +189,9 @@ def eeff_part(fdtd, folder, threads):
         hand = f.read()
     with open(os.path.join(ROOT, "examples", "microstrip_thru_auto.fdtd")) as f:
         twin = f.read()
-    variants = [("hand", hand, lambda t: longer_hand(t, 20))]
-    for cells in (20, 40):
+    variants = [("hand", hand, lambda t: longer_hand(t, 20)),
+                ("hand_x2", halved(hand), lambda t: halved(longer_hand(hand, 20)))]
+    for cells in (20, 30, 40):
         variants.append(("auto_n%d" % cells, with_cells(twin, cells),
                          lambda t: "\n".join(longer_geometry(l, 20) for l in t.split("\n"))))
     for name, text, longer in variants:
@@ -244,18 +247,23 @@ def patch_part(fdtd, folder, threads):
     return hand
 
 
-def halved(text):
-    """The input with a line added in the middle of every cell."""
+def refined(text, times):
+    """The input with every cell cut into `times` equal cells."""
     out = []
     for line in text.split("\n"):
         if len(line) > 5 and line[1:6] == "Mesh ":
             v = [float(x) for x in line[6:].split(",")]
             fine = [v[0]]
             for a, b in zip(v, v[1:]):
-                fine += [(a + b) / 2, b]
+                fine += [a + (b - a) * i / times for i in range(1, times)] + [b]
             line = line[:6] + ",".join(repr(x) for x in fine)
         out.append(line)
     return "\n".join(out)
+
+
+def halved(text):
+    """The input with a line added in the middle of every cell."""
+    return refined(text, 2)
 
 
 def patch_fine_part(fdtd, folder, threads):
@@ -305,6 +313,62 @@ def convergence_part(fdtd, folder, threads, hand=None, halved_hand=None):
         print("  plot: " + png)
     except ImportError:
         print("  (no matplotlib: no plot)")
+
+
+def figures(example, r):
+    """What is compared: |S21| in dB and its unwrapped phase in degrees over the
+    band for the lines, resonance (Hz), dip (dB), directivity (dB) for the patch."""
+    if example == "patch_antenna":
+        return np.array(patch_figures(r))
+    s21 = r["data"].s[:, 1, 0]
+    return np.concatenate([20 * np.log10(np.abs(s21)), np.degrees(np.unwrap(np.angle(s21)))])
+
+
+def errors(example, value, ref):
+    if example == "patch_antenna":
+        return "resonance %+.3f %%, dip %+.2f dB, directivity %+.3f dB" % (
+            100 * (value[0] - ref[0]) / ref[0], value[1] - ref[1], value[2] - ref[2])
+    n = len(value) // 2
+    return "|S21| at most %.3f dB, phase at most %.2f deg off" % (
+        np.max(np.abs(value[:n] - ref[:n])), np.max(np.abs(value[n:] - ref[n:])))
+
+
+def refs_part(fdtd, folder, threads, quarter):
+    """Converged references from the hand meshes refined by 2 (and 4): with three
+    levels the order is the one observed, with two it is taken as 1 (the edges on
+    lines make the error first order in the cell)."""
+    print("== refs: the hand meshes refined, a Richardson reference, hand and AutoMesh against it")
+    for example in ("microstrip_thru", "thru_2port", "patch_antenna"):
+        lines = example != "patch_antenna"
+        with open(os.path.join(ROOT, "examples", example + ".fdtd")) as f:
+            text = f.read()
+        with open(os.path.join(ROOT, "examples", example + "_auto.fdtd")) as f:
+            twin = f.read()
+        levels = (1, 2, 4) if lines and quarter else (1, 2)
+        hand = [run(fdtd, folder, "%s_hand_x%d" % (example, t), refined(text, t) if t > 1 else text, threads, lines)
+                for t in levels]
+        for r in hand:
+            print("  " + describe(r))
+        v = [figures(example, r) for r in hand]
+        order = 1.0
+        if len(v) == 3:
+            coarse, fine = np.linalg.norm(v[0] - v[1]), np.linalg.norm(v[1] - v[2])
+            order = math.log2(coarse / fine) if fine > 0 else float("inf")
+            print("  %s: change hand -> x2 %.4g, x2 -> x4 %.4g: observed order %.2f" % (example, coarse, fine, order))
+        if order > 0.3:
+            ref = v[-1] + (v[-1] - v[-2]) / (2 ** order - 1)
+        else:
+            # The one-edge ports do not converge under uniform refinement (their
+            # feed gets thinner); no extrapolation, the finest mesh is the reference.
+            print("  %s: the refinement does not converge; the finest hand mesh is the reference" % example)
+            ref = v[-1]
+        for r, value in zip(hand, v):
+            print("  %s against the reference: %s" % (r["name"], errors(example, value, ref)))
+        for cells in (20, 30, 40):
+            auto = run(fdtd, folder, "%s_auto_n%d" % (example, cells), with_cells(twin, cells), threads, lines)
+            print("  " + describe(auto))
+            print("  %s against the reference: %s" % (auto["name"], errors(example, figures(example, auto), ref)))
+        sys.stdout.flush()
 
 
 STUB = """# Open-stub filter: a 50 ohm line on 0.8 mm FR-4 with a 1.537 mm wide,
@@ -370,6 +434,7 @@ def main():
     p.add_argument("--out")
     p.add_argument("--run-stub", action="store_true", help="also run the stub filter")
     p.add_argument("--periods", type=int, help="step limit of every run in pulse lengths (0: none)")
+    p.add_argument("--quarter", action="store_true", help="refs: also the hand meshes of the lines refined 4x")
     p.add_argument("parts", nargs="*")
     a = p.parse_args()
     global PERIODS
@@ -395,6 +460,8 @@ def main():
             hand = patch_part(fdtd, folder, a.threads)
         elif part == "convergence":
             convergence_part(fdtd, folder, a.threads, hand, halved_hand)
+        elif part == "refs":
+            refs_part(fdtd, folder, a.threads, a.quarter)
         elif part == "stub":
             stub_part(fdtd, folder, a.threads, a.run_stub)
         else:

@@ -229,7 +229,7 @@ struct Mesher {
 
     // The cell lambda/N at x in the densest dielectric there (a point on a
     // boundary belongs to both sides).
-    double cellAt(const Axis& ax, double x) const
+    double wavelengthCell(const Axis& ax, double x) const
     {
         double density = 1;
         for (const Interval& d : ax.dielectrics)
@@ -237,12 +237,26 @@ struct Mesher {
                 density = std::max(density, d.density);
         return kC0 / (fStop * std::sqrt(density) * cells);
     }
+    // Cells across a dielectric layer: the field under a strip or patch
+    // varies across the substrate on the scale of its thickness, not of
+    // the wavelength; growing with N keeps a refinement refining there.
+    double layerCells() const { return std::ceil(cells / kAutoMeshCellsPerLayerDivisor - 1e-9); }
+    // The largest cell at x: lambda/N, and a layer thickness over
+    // layerCells() in every dielectric there.
+    double cellAt(const Axis& ax, double x) const
+    {
+        double cell = wavelengthCell(ax, x);
+        for (const Interval& d : ax.dielectrics)
+            if (d.lo <= x && x <= d.hi)
+                cell = std::min(cell, (d.hi - d.lo) / layerCells());
+        return cell;
+    }
     // The same inside the open gap (a, b), which no boundary crosses.
     double cellIn(const Axis& ax, double a, double b) const { return cellAt(ax, (a + b) / 2); }
 
     double mergeDistance(const Axis& ax, double a, double b) const
     {
-        return kAutoMeshMergeFraction * std::min(cellAt(ax, a), cellAt(ax, b));
+        return kAutoMeshMergeFraction * std::min(wavelengthCell(ax, a), wavelengthCell(ax, b));
     }
 };
 
@@ -556,6 +570,8 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         return "the band of the Freq line gives no wavelength";
 
     Collector c;
+    // Per axis: where an Electric line crosses it, and the line's length.
+    std::array<std::vector<std::pair<double, double>>, 3> portCells;
     for (const ModelItem& item : model.items) {
         if (const auto* material = std::get_if<MaterialSection>(&item)) {
             const bool metal = std::holds_alternative<MetalValues>(material->values);
@@ -565,6 +581,14 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         } else if (const auto* e = std::get_if<ElectricLine>(&item)) {
             c.bounds.add(e->first);
             c.bounds.add(e->second);
+            int along = -1, differing = 0;
+            for (unsigned k = 0; k < 3; ++k)
+                if (e->first[k] != e->second[k])
+                    ++differing, along = (int)k;
+            if (differing == 1)
+                for (unsigned k = 0; k < 3; ++k)
+                    if ((int)k != along)
+                        portCells[k].push_back({e->first[k], std::fabs(e->second[along] - e->first[along])});
             for (unsigned k = 0; k < 3; ++k) {
                 c.hard(k, e->first[k], kPort);
                 c.hard(k, e->second[k], kPort);
@@ -633,6 +657,13 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (std::size_t i = 0; i < ax.hard.size(); ++i)
                 if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
                     planeCells[i] = std::min(planeCells[i], sheetCell[sheet]);
+        // A port or lumped element is one edge wide: the cells beside it set
+        // its feed, so they are those of a layer it spans (the line's length
+        // over the layer count), not lambda/N.
+        for (const auto& [at, length] : portCells[k])
+            for (std::size_t i = 0; i < ax.hard.size(); ++i)
+                if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
+                    planeCells[i] = std::min(planeCells[i], length / m.layerCells());
         fillers.emplace_back(m, ax, fixedLines(ax, planeCells));
         fillers[k].field();
         counts[k] = fillers[k].counts();

@@ -19,6 +19,9 @@ struct AutoMeshSettings {
 
 // Two lines closer than this fraction of the local cell become one.
 constexpr double kAutoMeshMergeFraction = 0.1;
+// Every dielectric layer holds at least N / this many cells (rounded up)
+// across it.
+constexpr double kAutoMeshCellsPerLayerDivisor = 5;
 // Bytes a node of the grid needs at the peak of the set-up (the circuit
 // value block and the fields).
 constexpr uint64_t kAutoMeshBytesPerNode = 72;

@@ -140,6 +140,26 @@ TEST(AutoMeshLines, ASheetEdgeOnAPortLineStaysThere)
     EXPECT_NEAR(placeInCell(x, 10e-3), 1.0 / 3, 1e-9); // the free end, metal below it
 }
 
+TEST(AutoMeshLines, CellsBesideAPortAreThoseOfTheLayerItSpans)
+{
+    // A port across a 0.8 mm substrate, away from every other feature: the
+    // cells beside it across the port (x and y) start from 0.8 mm / ceil(N/5)
+    // and grow by at most R; without the port they would be lambda/N.
+    for (const double cells : {20.0, 40.0}) {
+        Model m = baseModel({2, 2, 2, 2, 0, 2});
+        m.items.push_back(dielectric(4.4, {0, -20e-3, 0}, {40e-3, 20e-3, 0.8e-3}));
+        m.items.push_back(port({20e-3, 0, 0}, {20e-3, 0, 0.8e-3}));
+        ASSERT_EQ(autoMesh(m, boxed({0, -20e-3, 0}, {40e-3, 20e-3, 5e-3}, cells)), "");
+        const double layerCell = 0.8e-3 / std::ceil(cells / 5);
+        for (const auto& [axis, at] : {std::pair{0, 20e-3}, {1, 0.0}}) {
+            const std::vector<double>& l = m.mesh.nodes[axis];
+            const auto it = std::find(l.begin(), l.end(), at);
+            ASSERT_NE(it, l.end()) << "axis " << axis;
+            EXPECT_LE(std::max(it[1] - it[0], it[0] - it[-1]), 1.3 * layerCell) << "axis " << axis << " N " << cells;
+        }
+    }
+}
+
 struct BoundCase {
     const char* name;
     double cells, ratio, epsR;
@@ -153,7 +173,8 @@ void PrintTo(const BoundCase& c, std::ostream* os)
 class AutoMeshBounds : public ::testing::TestWithParam<BoundCase> {};
 
 // Every neighbour pair within R, every cell within lambda/N of the
-// densest dielectric that reaches into it along the axis.
+// densest dielectric that reaches into it along the axis and within the
+// dielectric's extent over ceil(N / 5) (the layer rule).
 TEST_P(AutoMeshBounds, RatioAndCellPerWavelengthHoldEverywhere)
 {
     const BoundCase& c = GetParam();
@@ -165,13 +186,15 @@ TEST_P(AutoMeshBounds, RatioAndCellPerWavelengthHoldEverywhere)
     ASSERT_EQ(autoMesh(m, boxed({0, -30e-3, 0}, {80e-3, 30e-3, 40e-3}, c.cells, c.ratio)), "");
     const double air = kC0 / 3e9 / (c.cells == 0 ? 20 : c.cells);
     const double ratio = c.ratio == 0 ? 1.3 : c.ratio;
+    const double layerCells = std::ceil((c.cells == 0 ? 20 : c.cells) / 5);
     for (unsigned k = 0; k < 3; ++k) {
         const std::vector<double>& l = m.mesh.nodes[k];
         ASSERT_GE(l.size(), 3u);
         for (std::size_t i = 1; i < l.size(); ++i) {
             const double cell = l[i] - l[i - 1];
             const bool inDielectric = l[i - 1] < hi[k] && l[i] > lo[k];
-            const double limit = inDielectric ? air / std::sqrt(c.epsR) : air;
+            const double limit =
+                inDielectric ? std::min(air / std::sqrt(c.epsR), (hi[k] - lo[k]) / layerCells) : air;
             EXPECT_LE(cell, limit * (1 + 1e-9)) << "axis " << k << " cell " << i;
             if (i + 1 < l.size()) {
                 const double next = l[i + 1] - l[i];
@@ -186,6 +209,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoMeshBounds,
                          ::testing::Values(BoundCase{"defaults", 0, 0, 4.4}, BoundCase{"coarse", 10, 1.5, 2.2},
                                            BoundCase{"fine", 40, 1.1, 9.8}, BoundCase{"steep", 15, 2, 4.4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AutoMeshLines, AThinLayerHoldsCellsGrowingWithN)
+{
+    // A substrate far thinner than lambda/N: ceil(N / 5) equal cells
+    // across it, so every finer N refines it.
+    for (const auto& [cells, across] : {std::pair{10.0, 2}, {15.0, 3}, {20.0, 4}, {30.0, 6}, {40.0, 8}}) {
+        Model m = baseModel({2, 2, 2, 2, 0, 2});
+        m.items.push_back(dielectric(4.4, {0, 0, 0}, {20e-3, 20e-3, 0.8e-3}));
+        ASSERT_EQ(autoMesh(m, boxed({0, 0, 0}, {20e-3, 20e-3, 10e-3}, cells)), "");
+        const std::vector<double>& z = m.mesh.nodes[2];
+        const auto top = std::find(z.begin(), z.end(), 0.8e-3);
+        ASSERT_NE(top, z.end());
+        EXPECT_EQ(top - z.begin(), across) << "N " << cells;
+        for (auto it = z.begin() + 1; it <= top; ++it)
+            EXPECT_NEAR(*it - it[-1], 0.8e-3 / across, 1e-12) << "N " << cells;
+    }
+}
 
 TEST(AutoMeshLines, NearLinesMergeAndTheMoveIsReported)
 {
