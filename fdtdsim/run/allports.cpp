@@ -27,6 +27,13 @@ const ElectricElement* portElement(const Geometry& geometry, int number)
 int Simulation::prepareEveryPort()
 {
     const std::size_t P = results.ports.size();
+    // Their S needs the incident waves of every excitation, which the
+    // every-port columns do not keep yet.
+    if (!results.linePorts.empty()) {
+        std::fprintf(stderr, "ERROR: Line ports (LinePort lines) cannot be run with -a yet; run without it for the "
+                             "first column of S.\n");
+        return kBadLinePortPlace;
+    }
     portCurrents.assign(P, nullptr);
     portCurrents[0] = results.excitedCurrent;
     for (std::size_t k = 1; k < P; ++k) {

@@ -12,7 +12,9 @@ const char kLinePortForm[] = "\"LinePort N KIND LINE VOLTAGE R X1,Y1,Z1 X2,Y2,Z2
 
 namespace {
 
-const char* const kKinds[] = {"microstrip", "stripline", "cpwg"};
+// Lines fed from one reference conductor below the strip; a stripline
+// would need a feed to both grounds, and a CPW one to the side grounds.
+const char* const kKinds[] = {"microstrip"};
 
 int fail(int& status, std::size_t line, const std::string& what, const std::string& expected)
 {
@@ -76,7 +78,7 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
     for (const char* k : kKinds)
         known = known || (std::strlen(k) == kindLength && std::strncmp(p, k, kindLength) == 0);
     if (!known || p[kindLength] != ' ')
-        return fail(status, line, "the line kind is " + token(p), "microstrip, stripline or cpwg"), nullptr;
+        return fail(status, line, "the line kind is " + token(p), "microstrip"), nullptr;
     out.kind.assign(p, kindLength);
     p += kindLength + 1;
     const char* at = p;

@@ -15,7 +15,7 @@
 
 struct LinePortLine {
     int32_t port = 0;
-    std::string kind = "microstrip"; // microstrip, stripline or cpwg
+    std::string kind = "microstrip"; // the only kind so far
     int lineAxis = 0, lineSign = 1;
     int voltageAxis = 2, voltageSign = 1;
     std::optional<double> reference; // ohms; none: the measured Z0

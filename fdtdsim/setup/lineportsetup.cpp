@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "exitcodes.h"
 #include "lineport.h"
+#include "lineprobes.h"
 #include "lineports.h"
 #include "probes.h"
 #include "resultwriter.h"
@@ -111,7 +112,7 @@ ElectricElement* placeLinePort(const LinePortLine& l, FdtdEngine* engine, Result
         a[w] = b[w] = (wLo + wHi) / 2;
         a[va] = vLo;
         b[va] = vHi;
-        auto owned = std::make_unique<VoltageProbe>(engine, results->frequencies);
+        auto owned = std::make_unique<LineVoltageProbe>(engine, results->frequencies);
         owned->number = l.port;
         owned->setPosition(a, b);
         probes.v[p] = owned.get();
@@ -124,7 +125,7 @@ ElectricElement* placeLinePort(const LinePortLine& l, FdtdEngine* engine, Result
         a[w] = wLo;
         b[w] = wHi;
         a[va] = b[va] = strip;
-        auto owned = std::make_unique<CurrentProbe>(engine, results->frequencies);
+        auto owned = std::make_unique<LineCurrentProbe>(engine, results->frequencies);
         owned->number = l.port;
         owned->axis = (int32_t)u;
         CurrentProbe* current = owned.get();
