@@ -49,7 +49,9 @@ ElectricElement* placeLinePort(const LinePortLine& l, FdtdEngine* engine, Result
             return nullptr;
         }
     }
-    if (c - k < 0 || c + k >= (int)nodes.size()) {
+    // Not into the absorbing layers added outside the given mesh.
+    const int first = (int)engine->addedCells(2 * u), last = (int)nodes.size() - 1 - (int)engine->addedCells(2 * u + 1);
+    if (c - k < first || c + k > last) {
         refusePlace(status, at, "probe planes leave the mesh");
         return nullptr;
     }
