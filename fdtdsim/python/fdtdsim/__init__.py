@@ -672,7 +672,8 @@ class Result:
     """Results of a run or of a result file (dataset or HDF5).
 
     frequencies (F,), s (F, P, P) complex with s[k, row, col] (a column whose port was not
-    excited is NaN), port_impedance (P,) or None, excited_ports, far_field (FarField or
+    excited is NaN), port_impedance (P,) or None, excited_ports, line_ports (port number ->
+    (Z0 (F,) complex ohms, gamma (F,) complex 1/m) of each LinePort), far_field (FarField or
     None), and the run's facts: converged, steps, energy_db, threads, ranks, version,
     input_text (None for a dataset file, which does not hold them); status is the command
     line's exit status of the run (None for a file).
@@ -698,6 +699,8 @@ class Result:
         self.s = s
         self.excited_ports = columns
         self.port_impedance = content.impedance
+        self.line_ports = {n: (v["Z0_%d" % n], v["gamma_%d" % n]) for n in range(1, P + 1)
+                           if "Z0_%d" % n in v and "gamma_%d" % n in v}
         self.far_field = FarField(v, content.radiation_frequencies) if "radiation" in v else None
         facts = content.facts
         self.facts = facts
