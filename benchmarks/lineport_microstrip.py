@@ -6,8 +6,8 @@
 For FR-4 and alumina: a line between two LinePorts whose probes stand far
 from the feeds; prints the measured Z0 and eps_eff = (beta/k0)^2 beside
 linecalc's (closed form with dispersion), |S11| and the phase of S21
-against -beta L between the reference planes, and the de-embedding check:
-the extra length of a line twice as long, S21(2L) / S21(L), against
+against -beta L between the reference planes (every port driven, -a), and
+the de-embedding check: the extra 12 mm of a longer line, S21(L') / S21(L), against
 exp(-gamma L) with the measured gamma. A benchmark, not a test: it prints.
 """
 import json
@@ -63,7 +63,7 @@ def run(fdtdsim, scratch, name, text):
     path = os.path.join(scratch, name + ".fdtd")
     with open(path, "w") as f:
         f.write(text)
-    r = subprocess.run([fdtdsim, name + ".fdtd", "-t4"], cwd=scratch, capture_output=True, text=True)
+    r = subprocess.run([fdtdsim, name + ".fdtd", "-t4", "-a"], cwd=scratch, capture_output=True, text=True)
     if r.returncode:
         sys.exit("fdtdsim failed (%d): %s" % (r.returncode, r.stderr))
     for line in r.stdout.splitlines() + r.stderr.splitlines():

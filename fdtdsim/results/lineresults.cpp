@@ -30,11 +30,12 @@ ResultWriter::lineResults(const std::vector<double>& z,
             std::fputs(report.info.c_str(), stdout);
         std::fputs(report.warning.c_str(), stderr);
     }
+    // With every port excited the waves sent back are part of the solution.
     const double returned = largestReturnedWave(view, F);
-    if (returned > kLineResidualLimit)
+    if (returned > kLineResidualLimit && firstColumn.size() != z.size() * F)
         std::fprintf(stderr,
                      "WARNING: A passive line port sends back %.1f %% of the incident wave (its feed does not match "
-                     "the line); S leaves that wave out.\n",
+                     "the line); S leaves that wave out (-a takes it into account).\n",
                      100.0 * returned);
     return lineScattering(z, spectra, excitedCurrent->spectrum, view, F);
 }

@@ -125,6 +125,8 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
     std::vector<LinePortResult> lines;
     if (!linePorts.empty())
         s = lineResults(z, spectra, lines);
+    if (!linePorts.empty() && firstColumn.size() == P * F)
+        s = firstColumn;
     nonFinite = 0;
     for (const auto& v : s)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))

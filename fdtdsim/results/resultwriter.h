@@ -59,6 +59,9 @@ public:
     // taken from the waves at their reference planes, and each gets the
     // entries "Z0_n" and "gamma_n" after "frequency".
     std::vector<LinePortProbes> linePorts;
+    // With line ports and every port excited: S_i1 from the waves of all
+    // excitations (P * F values), in place of port 1's excitation alone.
+    std::vector<std::complex<double>> firstColumn;
     // The last result: the variables of the dataset, the port resistances
     // and the far-field frequencies; its facts are the caller's to fill
     // before writeResults (an HDF5 file stores them).

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "lineextraction.h"
+#include "lineports.h"
 
 namespace {
 
@@ -171,6 +172,39 @@ TEST(LineExtraction, DegenerateProbesGiveNotANumber)
     EXPECT_NEAR(c.z0Spread, 0.0, 1e-12);
     const LineWaves bad = renormaliseWaves({1.0, 0.02}, 0.0);
     EXPECT_TRUE(std::isnan(bad.forward.real()));
+}
+
+TEST(LineExtraction, EveryExcitationGivesTheWholeMatrix)
+{
+    // A non-reciprocal 3-port; each run drives one port, and the others
+    // send a little back (their feeds do not match).
+    const std::size_t P = 3, F = 2;
+    const Complex S[2][3][3] = {{{{0.1, 0.05}, {0.7, -0.2}, {0.05, 0.0}},
+                                 {{0.6, 0.3}, {-0.2, 0.1}, {0.1, 0.1}},
+                                 {{0.0, 0.1}, {0.2, -0.4}, {0.3, 0.0}}},
+                                {{{0.2, 0.0}, {0.0, 0.5}, {0.1, -0.1}},
+                                 {{0.4, 0.4}, {0.1, 0.0}, {0.0, 0.2}},
+                                 {{-0.3, 0.1}, {0.1, 0.1}, {0.05, 0.05}}}};
+    std::vector<PortWaves> runs(P);
+    for (std::size_t k = 0; k < P; ++k) {
+        runs[k].a.assign(P * F, 0.0);
+        runs[k].b.assign(P * F, 0.0);
+        for (std::size_t f = 0; f < F; ++f) {
+            for (std::size_t j = 0; j < P; ++j)
+                runs[k].a[j * F + f] = j == k ? Complex(1.0, 0.5) : Complex(0.03 * (j + 1), -0.02 * k);
+            for (std::size_t j = 0; j < P; ++j)
+                for (std::size_t i = 0; i < P; ++i)
+                    runs[k].b[j * F + f] += S[f][j][i] * runs[k].a[i * F + f];
+        }
+    }
+    const auto s = scatteringFromWaves(runs, P, F);
+    for (std::size_t f = 0; f < F; ++f)
+        for (std::size_t k = 0; k < P; ++k)
+            for (std::size_t j = 0; j < P; ++j)
+                EXPECT_LT(std::abs(s[(k * P + j) * F + f] - S[f][j][k]), 1e-12) << "S" << j + 1 << k + 1 << " f" << f;
+    // Two runs that drive the same way leave the matrix undetermined.
+    runs[1] = runs[0];
+    EXPECT_TRUE(std::isnan(scatteringFromWaves(runs, P, F)[0].real()));
 }
 
 }  // namespace

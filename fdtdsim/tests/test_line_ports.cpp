@@ -210,10 +210,33 @@ TEST_F(LinePortRun, LinePortDrivesALumpedPort)
         EXPECT_GT(std::abs(d.values.at("S21")[k]), 0.9) << k;
         EXPECT_LT(std::abs(d.values.at("S11")[k]), 0.3) << k;
     }
-    std::ofstream("all.fdtd") << uniformLine(kPort1, kPort2);
-    const MainRun all = runMain({"all.fdtd", "-t2", "-a"});
-    EXPECT_EQ(all.status, kBadLinePortPlace);
-    EXPECT_NE(all.err.find("cannot be run with -a"), std::string::npos) << all.err;
+}
+
+TEST_F(LinePortRun, EveryPortExcitedTakesTheFeedMismatchIntoAccount)
+{
+    // 50 ohm feeds on a 61 ohm line, S normalised to the measured Z0: with
+    // port 1 driven alone the far feed's reflection shows in S11; with -a
+    // the waves of both excitations remove it.
+    std::ofstream("line.fdtd") << uniformLine(kPort1, kPort2);
+    const MainRun one = runMain({"line.fdtd", "-t2"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("WARNING: A passive line port sends back"), std::string::npos) << one.err;
+    const Entries single = readDataset("line.dat");
+    const MainRun all = runMain({"line.fdtd", "-t2", "-a"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err.find("WARNING: A passive line port"), std::string::npos) << all.err;
+    const Entries d = readDataset("line.dat");
+    EXPECT_EQ(d.names, (std::vector<std::string>{"S11", "S21", "S12", "S22", "port_impedance", "frequency", "Z0_1",
+                                                 "gamma_1", "Z0_2", "gamma_2"}));
+    for (std::size_t k = 0; k < d.values.at("S11").size(); ++k) {
+        EXPECT_GT(std::abs(single.values.at("S11")[k]), 0.05) << k;
+        EXPECT_LT(std::abs(d.values.at("S11")[k]), 0.01) << k;
+        EXPECT_LT(std::abs(d.values.at("S22")[k]), 0.01) << k;
+        EXPECT_LT(std::abs(d.values.at("S21")[k] - d.values.at("S12")[k]), 1e-3) << k;
+        EXPECT_LT(std::abs(d.values.at("S21")[k] - single.values.at("S21")[k]), 0.01) << k;
+        // Z0 and gamma are those of port 1's excitation.
+        EXPECT_EQ(d.values.at("Z0_1")[k], single.values.at("Z0_1")[k]) << k;
+    }
 }
 
 } // namespace
