@@ -54,3 +54,11 @@ def test_result_holds_the_measured_line(scratch):
     phase = np.angle(res.s[:, 1, 0] * np.exp(1j * res.line_ports[1][1].imag * 4e-3), deg=True)
     assert np.all(np.abs(phase) < 1.5)
     assert np.all(np.abs(np.abs(res.s[:, 1, 0]) - 1) < 0.02)
+    # Both kinds of result file keep them.
+    for name in ("again.dat", "again.h5"):
+        res.save(name)
+        back = fdtdsim.read_result(name)
+        assert sorted(back.line_ports) == [1, 2]
+        for n in (1, 2):
+            assert np.array_equal(back.line_ports[n][0], res.line_ports[n][0])
+            assert np.array_equal(back.line_ports[n][1], res.line_ports[n][1])
