@@ -137,6 +137,25 @@ std::string encode(const ResultContent& c, hid_t file)
             return "cannot write the far field";
     }
 
+    // Line ports: what each measured of its line.
+    bool anyLine = false;
+    for (std::size_t n = 1; n <= P; ++n)
+        anyLine = anyLine || d.find("Z0_" + std::to_string(n));
+    Handle lines(anyLine ? H5Gcreate2(file, "line_ports", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT) : -1, H5Gclose);
+    if (anyLine && lines < 0)
+        return "cannot write the line ports";
+    for (std::size_t n = 1; n <= P; ++n) {
+        const DatasetVariable* z0 = d.find("Z0_" + std::to_string(n));
+        const DatasetVariable* gamma = d.find("gamma_" + std::to_string(n));
+        if (!z0 || !gamma)
+            continue;
+        if (z0->values.size() != F || gamma->values.size() != F)
+            return "the line of port " + std::to_string(n) + " does not match the frequency list";
+        if (!writeArray(lines, z0->name.c_str(), {F}, z0->values.data(), true, "ohm") ||
+            !writeArray(lines, gamma->name.c_str(), {F}, gamma->values.data(), true, "1/m"))
+            return "cannot write the line ports";
+    }
+
     bool ok = putStringAttribute(file, "format", "fdtdsim results") &&
               setAttribute<uint32_t>(file, "excited_ports", H5T_STD_U32LE, uint32_t(full ? P : 1));
     if (c.facts.known)
@@ -280,6 +299,21 @@ std::string decode(hid_t file, ResultContent& c)
         }
     }
     add(d, "frequency", true).values = frequency;
+    if (H5Lexists(file, "line_ports", H5P_DEFAULT) > 0) {
+        Handle lines(H5Gopen2(file, "line_ports", H5P_DEFAULT), H5Gclose);
+        for (std::size_t n = 1; lines >= 0 && n <= P; ++n) {
+            const std::string z0 = "Z0_" + std::to_string(n), gamma = "gamma_" + std::to_string(n);
+            std::vector<std::complex<double>> zv, gv;
+            std::vector<hsize_t> zd, gd;
+            if (H5Lexists(lines, z0.c_str(), H5P_DEFAULT) <= 0)
+                continue;
+            if (!readArray(lines, z0.c_str(), true, zv, zd) || !readArray(lines, gamma.c_str(), true, gv, gd) ||
+                zv.size() != fd[0] || gv.size() != fd[0])
+                return "line port " + std::to_string(n) + " does not match the frequency list";
+            add(d, z0, false, "frequency").values = zv;
+            add(d, gamma, false, "frequency").values = gv;
+        }
+    }
 
     if (hasAttribute(file, "steps")) {
         ResultFacts& facts = c.facts;

@@ -221,6 +221,27 @@ ModelItem toItem(const py::dict& d)
         dump.path = d["path"].cast<std::string>();
         return dump;
     }
+    if (type == "line_port") {
+        LinePortLine l;
+        l.port = d["port"].cast<int32_t>();
+        l.kind = d["kind"].cast<std::string>();
+        const auto direction = [&](const char* key, int& axis, int& sign) {
+            const std::string t = d[key].cast<std::string>();
+            if (t.size() != 2 || (t[0] != '+' && t[0] != '-') || t[1] < 'x' || t[1] > 'z')
+                throw py::value_error(std::string(key) + " must be one of +x, -x, +y, -y, +z, -z");
+            sign = t[0] == '+' ? 1 : -1;
+            axis = t[1] - 'x';
+        };
+        direction("line", l.lineAxis, l.lineSign);
+        direction("voltage", l.voltageAxis, l.voltageSign);
+        l.reference = toOptional(d["reference"]);
+        l.first = toPoint(d["first"]);
+        l.second = toPoint(d["second"]);
+        l.probe = d["probe"].cast<double>();
+        l.spacing = toOptional(d["spacing"]);
+        l.shift = d["shift"].cast<double>();
+        return l;
+    }
     if (type == "signals") {
         SignalsLine s;
         s.path = d["path"].cast<std::string>();
@@ -264,6 +285,18 @@ py::dict fromItem(const ModelItem& item)
         d["first"] = fromPoint(dump->first);
         d["second"] = fromPoint(dump->second);
         d["path"] = dump->path;
+    } else if (const auto* l = std::get_if<LinePortLine>(&item)) {
+        d["type"] = "line_port";
+        d["port"] = l->port;
+        d["kind"] = l->kind;
+        d["line"] = std::string(l->lineSign > 0 ? "+" : "-") + char('x' + l->lineAxis);
+        d["voltage"] = std::string(l->voltageSign > 0 ? "+" : "-") + char('x' + l->voltageAxis);
+        d["reference"] = fromOptional(l->reference);
+        d["first"] = fromPoint(l->first);
+        d["second"] = fromPoint(l->second);
+        d["probe"] = l->probe;
+        d["spacing"] = fromOptional(l->spacing);
+        d["shift"] = l->shift;
     } else {
         d["type"] = "signals";
         d["path"] = std::get<SignalsLine>(item).path;

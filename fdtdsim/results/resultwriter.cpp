@@ -122,6 +122,11 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
         for (std::size_t p = 1; p < P; ++p)
             s[p * F + k] = datasetDivide((*spectra[p])[k], a) * w[p];
     }
+    std::vector<LinePortResult> lines;
+    if (!linePorts.empty())
+        s = lineResults(z, spectra, lines);
+    if (!linePorts.empty() && firstColumn.size() == P * F)
+        s = firstColumn;
     nonFinite = 0;
     for (const auto& v : s)
         if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
@@ -161,6 +166,7 @@ bool ResultWriter::writeResults(RadiationSetup* radiation)
             content.radiationFrequencies.push_back(double(r->frequency));
     }
     add(d, "frequency", true).values.assign(frequencies.begin(), frequencies.end());
+    addLineEntries(d, lines);
 
     if (toFile) {
         std::vector<unsigned char> bytes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "h5results.h"
+#include "lineports.h"
 
 class AtomicFile;
 class CurrentProbe;
@@ -54,6 +55,13 @@ public:
     // entries S12 ... SP2, ..., S1P ... SPP and "port_impedance" after the
     // port-1 column.
     std::vector<std::vector<std::complex<double>>> otherColumns;
+    // The ports that measure their line (LinePort lines). With any, S is
+    // taken from the waves at their reference planes, and each gets the
+    // entries "Z0_n" and "gamma_n" after "frequency".
+    std::vector<LinePortProbes> linePorts;
+    // With line ports and every port excited: S_i1 from the waves of all
+    // excitations (P * F values), in place of port 1's excitation alone.
+    std::vector<std::complex<double>> firstColumn;
     // The last result: the variables of the dataset, the port resistances
     // and the far-field frequencies; its facts are the caller's to fill
     // before writeResults (an HDF5 file stores them).
@@ -64,6 +72,12 @@ public:
     std::size_t nonFinite = 0;
 
 private:
+    // S_i1 of a run with line ports, and what each line port measured
+    // (printed with its checks).
+    std::vector<std::complex<double>> lineResults(const std::vector<double>& z,
+                                                  const std::vector<const std::vector<std::complex<double>>*>& spectra,
+                                                  std::vector<LinePortResult>& lines);
+    void addLineEntries(Dataset& d, const std::vector<LinePortResult>& lines);
     // The file's bytes through the temporary and the rename; false after
     // the "ERROR:" line.
     bool writeBytes(AtomicFile& output, const std::vector<unsigned char>& bytes);

@@ -8,6 +8,7 @@
 #include "electric.h"
 #include "exitcodes.h"
 #include "extensions.h"
+#include "lineports.h"
 #include "probes.h"
 #include "simulation.h"
 #include "smatrix.h"
@@ -74,6 +75,11 @@ bool Simulation::runEveryPort()
 
     std::vector<Spectrum> firstVoltages;
     Spectrum firstCurrent;
+    // With line ports S comes from the incident and outgoing waves of every
+    // excitation, since a line port's feed need not match its line.
+    const bool lines = !results.linePorts.empty();
+    std::vector<PortWaves> runs;
+    std::vector<Spectrum> firstLineSpectra;
     std::vector<std::complex<double>> matrix; // columns one after another
     for (std::size_t k = 0; k < P; ++k) {
         if (k > 0) {
@@ -98,6 +104,22 @@ bool Simulation::runEveryPort()
         stepUntilDecayed();
         const std::vector<std::complex<double>> column = scatteringColumn(k, z, spectra, portCurrents[k]->spectrum, F);
         matrix.insert(matrix.end(), column.begin(), column.end());
+        if (lines) {
+            std::vector<LinePortResult> measured;
+            for (const LinePortProbes& p : results.linePorts)
+                measured.push_back(measureLinePort(p, F));
+            std::vector<const LinePortResult*> view;
+            for (const LinePortResult& m : measured)
+                view.push_back(&m);
+            runs.push_back(portWaves(k, z, spectra, portCurrents[k]->spectrum, view, F));
+        }
+        if (k == 0 && lines)
+            for (const LinePortProbes& p : results.linePorts) {
+                for (const VoltageProbe* v : p.v)
+                    firstLineSpectra.push_back(v->spectrum);
+                for (const CurrentProbe* i : p.i)
+                    firstLineSpectra.push_back(i->spectrum);
+            }
         if (k == 0) {
             finishRadiation();
             for (const Spectrum* s : spectra)
@@ -135,6 +157,23 @@ bool Simulation::runEveryPort()
     for (std::size_t j = 0; j < P; ++j)
         voltage[j]->spectrum = firstVoltages[j];
     results.excitedCurrent->spectrum = firstCurrent;
+    if (lines) {
+        // Z0 and gamma as port 1's excitation measured them.
+        std::size_t n = 0;
+        for (LinePortProbes& p : results.linePorts) {
+            for (VoltageProbe* v : p.v)
+                v->spectrum = firstLineSpectra[n++];
+            for (CurrentProbe* i : p.i)
+                i->spectrum = firstLineSpectra[n++];
+        }
+        if (!stopStatus && runs.size() == P) {
+            matrix = scatteringFromWaves(runs, P, F);
+            results.firstColumn.assign(matrix.begin(), matrix.begin() + P * F);
+            results.otherColumns.clear();
+            for (std::size_t k = 1; k < P; ++k)
+                results.otherColumns.emplace_back(matrix.begin() + k * P * F, matrix.begin() + (k + 1) * P * F);
+        }
+    }
 
     const bool written = writeOutputs();
     // Rank 0 alone holds the spectra. The option is new, so no front end

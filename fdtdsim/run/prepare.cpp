@@ -20,6 +20,7 @@
 #include "exitcodes.h"
 #include "farfield.h"
 #include "geometry.h"
+#include "lineport.h"
 #include "materials.h"
 #include "parser.h"
 #include "ranks.h"
@@ -289,6 +290,13 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
             }
             sim.geometry.elements.push_back(element);
             items.elements.push_back(line->line.number);
+        } else if (const auto* port = std::get_if<LinePortLine>(&item)) {
+            int status = 0;
+            ElectricElement* feed = placeLinePort(*port, sim.engine.get(), &sim.results, sim.excitation.get(), status);
+            if (!feed)
+                return status;
+            sim.geometry.elements.push_back(feed);
+            items.elements.push_back(port->line.number);
         } else if (const auto* dump = std::get_if<DumpLine>(&item)) {
             sim.dumpRequests.push_back(dumpRequest(*dump));
         } else {

@@ -62,6 +62,9 @@ enum RefusalCode {
     // PML and the run with every port excited.
     kBadPmlLine = -60,          // a PML line that cannot be read or asks for an unusable layer
     kPortNotExcitable = -61,    // with -a: a port without an edge or whose current loop leaves the grid
+    // Line ports (LinePort lines); -71 is the ranks' own (see above).
+    kBadLinePort = -73,         // a LinePort line that cannot be read
+    kBadLinePortPlace = -74,    // LinePort probes that do not fit the grid
 };
 
 // The one message of a refused allocation, wherever it happens; gives the

@@ -165,7 +165,9 @@ struct SignalsLine {
     bool operator==(const SignalsLine&) const = default;
 };
 
-using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine>;
+#include "lineportmodel.h"
+
+using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, LinePortLine>;
 
 struct Model {
     RunLine run;

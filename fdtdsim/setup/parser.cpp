@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "automesh.h"
 #include "exitcodes.h"
 #include "gridlines.h"
+#include "lineport.h"
 #include "outputlines.h"
 #include "pml_profile.h"
 #include "verbose.h"
@@ -326,7 +328,7 @@ const char kObjectKeywords[] = "Dielectric, Metal, Electric, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
-    for (const char* k : {"Dielectric", "Metal", "Electric", "Dump", "Signals"})
+    for (const char* k : {"Dielectric", "Metal", "Electric", "Dump", "Signals", "LinePort"})
         if (std::strcmp(word, k) == 0)
             return true;
     return false;
@@ -853,6 +855,12 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
                 return code;
             haveSignals = true;
             m.items.push_back(std::move(signals));
+        } else if (std::strcmp(p, "LinePort") == 0) {
+            LinePortLine port;
+            int code = 0;
+            if (!(p = readLinePort(rest, port, line, code)))
+                return code;
+            m.items.push_back(std::move(port));
         } else {
             return refuse(-102, line, (*p ? "unknown keyword " + quoted(p) : std::string("a blank begins the line")),
                           expected + misplacedHint(p));
@@ -864,21 +872,27 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
 // The result tables are indexed by port number, so the numbers must be a
 // permutation of 1 to P. Otherwise the first Electric line whose number is
 // out of range or taken already, and P in `count`.
-const ElectricLine* misnumberedPort(const Model& m, std::size_t& count)
+struct NumberedPort {
+    int32_t port;
+    std::size_t line;
+};
+std::optional<NumberedPort> misnumberedPort(const Model& m, std::size_t& count)
 {
-    std::vector<const ElectricLine*> ports;
+    std::vector<NumberedPort> ports;
     for (const ModelItem& item : m.items)
         if (const auto* e = std::get_if<ElectricLine>(&item); e && e->port >= 1)
-            ports.push_back(e);
+            ports.push_back({e->port, e->line.number});
+        else if (const auto* l = std::get_if<LinePortLine>(&item))
+            ports.push_back({l->port, l->line.number});
     count = ports.size();
     std::vector<bool> seen(count + 1, false);
-    for (const ElectricLine* e : ports) {
-        const long number = e->port;
+    for (const NumberedPort& e : ports) {
+        const long number = e.port;
         if (number < 1 || (std::size_t)number > count || seen[number])
             return e;
         seen[number] = true;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 const char kAutoMeshForm[] = "\"AutoMesh CELLSPERWAVELENGTH MAXRATIO\" or \"AutoMesh CELLSPERWAVELENGTH MAXRATIO "
@@ -1229,10 +1243,10 @@ int parseText(Model& m, char* p, const LineIndex& lines)
     if (objects < 0)
         return objects;
     std::size_t ports = 0;
-    if (const ElectricLine* e = misnumberedPort(m, ports)) {
+    if (const auto e = misnumberedPort(m, ports)) {
         std::fprintf(stderr, "ERROR: Line %zu: port number %d %s; port numbers must run from 1 to %d, each used "
                              "once.\n",
-                     e->line.number, (int)e->port,
+                     e->line, (int)e->port,
                      (std::size_t)e->port > ports ? "is beyond the number of ports" : "is used a second time",
                      (int)ports);
         return kBadPortNumbers;

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <string>
 
+#include "lineport.h"
 #include "model.h"
 
 namespace {
@@ -77,6 +78,8 @@ std::string item(const ModelItem& it)
         text += d->every ? "every " + std::to_string(d->every) : "at " + list(d->frequencies);
         return text + " " + point(d->first) + " " + point(d->second) + " " + d->path + "\n";
     }
+    if (const auto* l = std::get_if<LinePortLine>(&it))
+        return writeLinePort(*l);
     return "Signals " + std::get<SignalsLine>(it).path + "\n";
 }
 

@@ -130,6 +130,16 @@ std::string extractSParameters(const Dataset& d, SParameters& out)
 
     const std::size_t P = sp.s.size();
     const std::size_t F = sp.frequency.size();
+    for (std::size_t port = 1; port <= P; ++port) {
+        const DatasetVariable* z0 = d.find("Z0_" + std::to_string(port));
+        const DatasetVariable* gamma = d.find("gamma_" + std::to_string(port));
+        if (!z0 && !gamma)
+            continue;
+        if (!z0 || !gamma || z0->real || gamma->real || z0->values.size() != F || gamma->values.size() != F)
+            return "variables Z0_" + std::to_string(port) + " and gamma_" + std::to_string(port) +
+                   " do not match the frequency list";
+        sp.lines.push_back({port, z0->values, gamma->values});
+    }
     if (const DatasetVariable* z = d.find("port_impedance")) {
         if (!z->real || z->values.size() != P)
             return "variable port_impedance does not match the port count";
@@ -305,6 +315,10 @@ void writeCsv(std::ostream& os, const SParameters& sp)
     os << "frequency_Hz";
     for (const std::string& n : c.names)
         os << ',' << n << "_re," << n << "_im," << n << "_dB," << n << "_deg";
+    for (const auto& l : sp.lines) {
+        const std::string n = std::to_string(l.port);
+        os << ",Z0_" << n << "_re,Z0_" << n << "_im,alpha_" << n << "_Np_per_m,beta_" << n << "_rad_per_m";
+    }
     os << '\n';
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
         os << number(sp.frequency[k]);
@@ -314,6 +328,9 @@ void writeCsv(std::ostream& os, const SParameters& sp)
                << number(20.0 * std::log10(std::abs(v))) << ','
                << number(std::arg(v) * 57.29577951308232);
         }
+        for (const auto& l : sp.lines)
+            os << ',' << number(l.z0[k].real()) << ',' << number(l.z0[k].imag()) << ',' << number(l.gamma[k].real())
+               << ',' << number(l.gamma[k].imag());
         os << '\n';
     }
 }

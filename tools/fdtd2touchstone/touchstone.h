@@ -20,6 +20,12 @@ struct SParameters {
     std::vector<SMatrix> matrix;
     std::vector<double> impedance;                      // ohms per port; empty if not stored
     std::string missing;                                // first missing column entry, if any
+    // What each line port (LinePort) measured: "Z0_n" and "gamma_n".
+    struct Line {
+        std::size_t port;
+        std::vector<std::complex<double>> z0, gamma; // ohms, 1/m (alpha + j beta)
+    };
+    std::vector<Line> lines;
 };
 
 // Empty text on success, else why the dataset holds no S-parameters.
@@ -52,4 +58,5 @@ void writeTouchstone(std::ostream& os, const SParameters& sp);
 // reference, nothing renormalised. Writes nothing and returns why for a
 // dataset of port 1 alone with several ports.
 std::string writeTouchstoneVersion2(std::ostream& os, const SParameters& sp);
+// With line ports, their Z0 (re, im), alpha and beta follow the S columns.
 void writeCsv(std::ostream& os, const SParameters& sp);

@@ -263,7 +263,26 @@ class Signals(_Item):
         return str(value)
 
 
-_HANDLES = {"dielectric": Dielectric, "metal": Metal, "electric": Electric, "dump": Dump, "signals": Signals}
+class LinePort(_Item):
+    """A port that measures its line: Z0, gamma and the waves at a shifted reference plane."""
+
+    _fields = {"number": "port", "kind": "kind", "line": "line", "voltage": "voltage", "reference": "reference",
+               "start": "first", "stop": "second", "probe": "probe", "spacing": "spacing", "shift": "shift"}
+
+    def _convert(self, name, value):
+        if name in ("start", "stop"):
+            return _point(value)
+        if name == "number":
+            return int(value)
+        if name in ("kind", "line", "voltage"):
+            return str(value)
+        if name in ("reference", "spacing"):
+            return None if value is None else float(value)
+        return float(value)
+
+
+_HANDLES = {"dielectric": Dielectric, "metal": Metal, "electric": Electric, "dump": Dump, "signals": Signals,
+            "line_port": LinePort}
 
 
 class Simulation:
@@ -401,7 +420,7 @@ class Simulation:
 
     def _check_item(self, data):
         data = _copy.deepcopy(data)
-        if data["type"] == "electric" and data["port"] >= 1:
+        if data["type"] in ("electric", "line_port") and data["port"] >= 1:
             data["port"] = 1  # numbering is the whole input's matter
         if data["type"] == "dump":
             # Its region is judged against this simulation's mesh once there is one.
@@ -471,6 +490,22 @@ class Simulation:
         return self._add({"type": "dump", "quantity": str(quantity), "every": 0 if every is None else int(every),
                           "frequencies": [] if at is None else [float(f) for f in at],
                           "first": _point(first), "second": _point(second), "path": str(path)})
+
+    def line_port(self, number, start, stop, line, voltage="+z", kind="microstrip", reference=50.0, probe=None,
+                  spacing=None, shift=0.0):
+        """Port `number` that measures its line. start-stop is the feed box, from the reference
+        conductor to the strip and across the strip's width; line ("+x" ... "-z") points from the
+        feed into the structure, voltage from the reference conductor to the strip. The probes'
+        centre plane lies `probe` metres from the feed, the voltage planes `spacing` apart (None:
+        one cell), the reference plane `shift` metres from the feed. S is normalised to
+        `reference` ohms, or to the measured Z0 when reference is None (the feed then ends in
+        50 ohm)."""
+        if probe is None:
+            raise ValueError("give probe=, the distance of the probes' centre plane from the feed (m)")
+        return self._add({"type": "line_port", "port": int(number), "kind": str(kind), "line": str(line),
+                          "voltage": str(voltage), "reference": None if reference is None else float(reference),
+                          "first": _point(start), "second": _point(stop), "probe": float(probe),
+                          "spacing": None if spacing is None else float(spacing), "shift": float(shift)})
 
     def signals(self, path):
         """The port voltages and the current of port 1 over time into a CSV file."""
@@ -637,7 +672,8 @@ class Result:
     """Results of a run or of a result file (dataset or HDF5).
 
     frequencies (F,), s (F, P, P) complex with s[k, row, col] (a column whose port was not
-    excited is NaN), port_impedance (P,) or None, excited_ports, far_field (FarField or
+    excited is NaN), port_impedance (P,) or None, excited_ports, line_ports (port number ->
+    (Z0 (F,) complex ohms, gamma (F,) complex 1/m) of each LinePort), far_field (FarField or
     None), and the run's facts: converged, steps, energy_db, threads, ranks, version,
     input_text (None for a dataset file, which does not hold them); status is the command
     line's exit status of the run (None for a file).
@@ -663,6 +699,8 @@ class Result:
         self.s = s
         self.excited_ports = columns
         self.port_impedance = content.impedance
+        self.line_ports = {n: (v["Z0_%d" % n], v["gamma_%d" % n]) for n in range(1, P + 1)
+                           if "Z0_%d" % n in v and "gamma_%d" % n in v}
         self.far_field = FarField(v, content.radiation_frequencies) if "radiation" in v else None
         facts = content.facts
         self.facts = facts

@@ -132,6 +132,29 @@ TEST(Dataset, TwoPortsGiveOneColumnPerPort)
     EXPECT_NE(csv.str().find("\n3000000000,0.1,0,-20,0,0,-0.9,"), std::string::npos) << csv.str();
 }
 
+TEST(Dataset, LinePortEntriesBecomeCsvColumns)
+{
+    // S11, frequency, then what line port 1 measured.
+    Dataset d;
+    auto add = [&d](const char* name, bool real, std::vector<std::complex<double>> values) {
+        d.variables.push_back({name, real ? "" : "frequency", real, std::move(values)});
+    };
+    add("S11", false, {{0.1, 0.0}});
+    add("frequency", true, {3e9});
+    add("Z0_1", false, {{49.5, -0.25}});
+    add("gamma_1", false, {{0.5, 120.0}});
+    SParameters sp;
+    ASSERT_EQ(extractSParameters(d, sp), "");
+    ASSERT_EQ(sp.lines.size(), 1u);
+    std::ostringstream csv;
+    writeCsv(csv, sp);
+    EXPECT_EQ(csv.str(), "frequency_Hz,S11_re,S11_im,S11_dB,S11_deg,Z0_1_re,Z0_1_im,alpha_1_Np_per_m,"
+                         "beta_1_rad_per_m\n3000000000,0.1,0,-20,0,49.5,-0.25,0.5,120\n");
+    // Half of the pair is a damaged file.
+    d.variables.pop_back();
+    EXPECT_NE(extractSParameters(d, sp), "");
+}
+
 TEST(Dataset, RefusesFilesThatAreNotDatasets)
 {
     struct Case {
