@@ -62,6 +62,13 @@ enum RefusalCode {
     // PML and the run with every port excited.
     kBadPmlLine = -60,          // a PML line that cannot be read or asks for an unusable layer
     kPortNotExcitable = -61,    // with -a: a port without an edge or whose current loop leaves the grid
+    // Lumped circuits and SPICE subcircuits.
+    kBadLumpedLine = -79,       // a Lumped line that cannot be read or gives no element
+    kBadSubcircuitLine = -80,   // a Subcircuit line that cannot be read
+    kNetlistUnreadable = -81,   // the netlist file of a Subcircuit line cannot be opened
+    kNetlistRefused = -82,      // a netlist line the reader does not take, or a bad value in it
+    kSubcircuitNotFound = -83,  // the subcircuit (or one it calls) is not in the netlist, or calls itself
+    kLumpedNotPlaced = -84,     // a lumped circuit without a usable edge, or whose equations are singular
 };
 
 // The one message of a refused allocation, wherever it happens; gives the

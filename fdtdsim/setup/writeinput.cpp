@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model.h"
+#include "lumped.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ std::string item(const ModelItem& it)
         text += d->every ? "every " + std::to_string(d->every) : "at " + list(d->frequencies);
         return text + " " + point(d->first) + " " + point(d->second) + " " + d->path + "\n";
     }
+    if (const auto* l = std::get_if<LumpedLine>(&it))
+        return lumpedText(*l);
+    if (const auto* c = std::get_if<SubcircuitLine>(&it))
+        return subcircuitText(*c);
     return "Signals " + std::get<SignalsLine>(it).path + "\n";
 }
 
