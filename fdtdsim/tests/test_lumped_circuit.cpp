@@ -1,0 +1,169 @@
+// Lumped circuits on the grid: the SPICE netlist reader, the trapezoidal
+// stepping of a circuit against its analytic response, and an LC tank on
+// a grid edge ringing at its resonance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "circuitstep.h"
+#include "exitcodes.h"
+#include "netlist.h"
+#include "setup_support.h"
+
+namespace {
+
+struct NetlistCase {
+    const char* text;
+    int status;          // 0: accepted
+    unsigned elements;   // when accepted
+    const char* message; // part of the error when refused
+};
+
+TEST(Netlist, ReadsValidLinesAndRefusesOthersWithTheirLine)
+{
+    const NetlistCase cases[] = {
+        {"* c\n.SUBCKT top p1 p2\nR1 p1 n1 10k\nL1 n1 p2 1.5nH\nC1 p1 p2 2.2pF\n.ENDS top\n", 0, 3, ""},
+        {".subckt TOP a b\nr1 a b 1meg\n+\n.ends\n.end\nV1 a b 1\n", 0, 1, ""},
+        {".SUBCKT top p1 p2\nR1 p1 p2\n+ 50\n.ENDS\n", 0, 1, ""},
+        {".SUBCKT inner x y\nL1 x m 1n\nL2 m y 2n\nK1 L1 L2 0.5\n.ENDS\n.SUBCKT top p1 p2\nX1 p1 q inner\nX2 q p2 inner\n.ENDS\n",
+         0, 4, ""},
+        {".SUBCKT top p1 p2\nV1 p1 p2 1\n.ENDS\n", kNetlistRefused, 0, "line 2: the element V1 is not taken"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 abc\n.ENDS\n", kNetlistRefused, 0, "line 2: the value abc"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", kNetlistRefused, 0, "not positive"},
+        {".SUBCKT top p1 p2\nR1 p1 0 5\n.ENDS\n", kNetlistRefused, 0, "ground node"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 5 tc=1\n.ENDS\n", kNetlistRefused, 0, "5 fields"},
+        {".SUBCKT top p1 p2\n.model d D\n.ENDS\n", kNetlistRefused, 0, "line 2: the control line .model"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 5\n", kNetlistRefused, 0, "line 1: .SUBCKT without its .ENDS"},
+        {".SUBCKT top p1 p2\nL1 p1 p2 1n\nK1 L1 L9 0.5\n.ENDS\n", kNetlistRefused, 0, "names an inductor"},
+        {".SUBCKT top p1 p2\nL1 p1 a 1n\nL2 a p2 1n\nK1 L1 L2 1.5\n.ENDS\n", kNetlistRefused, 0, "coupling factor"},
+        {".SUBCKT top p1 p2\nX1 p1 p2 none\n.ENDS\n", kSubcircuitNotFound, 0, "line 2: the subcircuit none"},
+        {".SUBCKT top p1 p2\nX1 p1 p2 top\n.ENDS\n", kSubcircuitNotFound, 0, "inside itself"},
+        {".SUBCKT top p1 p2 p3\nR1 p1 p2 1\n.ENDS\n", kNetlistRefused, 0, "3 ports"},
+        {".SUBCKT other p1 p2\nR1 p1 p2 1\n.ENDS\n", kSubcircuitNotFound, 0, "holds no subcircuit top"},
+        {"R1 a b 1\n", kNetlistRefused, 0, "outside a .SUBCKT"},
+    };
+    for (const NetlistCase& c : cases) {
+        FlatCircuit out;
+        std::string error;
+        const int status = flattenSubcircuit(c.text, "t.cir", "top", out, error);
+        EXPECT_EQ(status, c.status) << c.text << error;
+        if (status == 0)
+            EXPECT_EQ(out.elements.size(), c.elements) << c.text;
+        else
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(Netlist, SpiceNumbersTakeTheirSuffixes)
+{
+    const std::pair<const char*, double> cases[] = {{"100n", 100e-9}, {"2.2MEG", 2.2e6}, {"10pF", 10e-12},
+                                                    {"3m", 3e-3},     {"1e-9", 1e-9},    {"4.7kOhm", 4.7e3},
+                                                    {"1mil", 25.4e-6}, {"5u", 5e-6},      {"2f", 2e-15}};
+    for (const auto& [text, value] : cases) {
+        double v = 0;
+        ASSERT_TRUE(spiceNumber(text, v)) << text;
+        EXPECT_NEAR(v, value, value * 1e-12) << text;
+    }
+    double v = 0;
+    EXPECT_FALSE(spiceNumber("n5", v));
+    EXPECT_FALSE(spiceNumber("5n5", v));
+}
+
+// A series R-L-C branch switched onto a voltage V0 (Z = 0: the terminal
+// voltage is what the grid gives): i = V0 / (wd L) exp(-a t) sin(wd t).
+TEST(CircuitStepper, SeriesRlcFollowsItsAnalyticStepResponse)
+{
+    const double R = 5, L = 10e-9, C = 1e-12, V0 = 1, dt = 1e-12;
+    FlatCircuit c;
+    c.nodes = 4;
+    c.elements = {{'R', 1, 2, R}, {'L', 2, 3, L}, {'C', 3, 0, C}};
+    CircuitStepper s;
+    std::string reason;
+    ASSERT_TRUE(s.build(c, dt, 0.0, reason)) << reason;
+    const double a = R / (2 * L), w0 = 1 / std::sqrt(L * C), wd = std::sqrt(w0 * w0 - a * a);
+    double worst = 0, previous = 0;
+    for (int n = 1; n <= 3000; ++n) {
+        const double mean = s.step(V0);
+        // The mean over the step is the current at its middle to second order.
+        const double current = 2 * mean - previous;
+        previous = current;
+        // The step reaches the grid's voltage half-way through the first step.
+        const double t = (n - 0.5) * dt;
+        const double exact = V0 / (wd * L) * std::exp(-a * t) * std::sin(wd * t);
+        worst = std::fmax(worst, std::fabs(current - exact));
+    }
+    const double peak = V0 / (wd * L);
+    EXPECT_LT(worst, 2e-3 * peak);
+    s.reset();
+    EXPECT_NEAR(s.step(0.0), 0.0, 1e-30);
+}
+
+// Two inductors coupled with k in series aiding: L1 + L2 + 2 k sqrt(L1 L2)
+// against a current ramp from a voltage step, v = L di/dt.
+TEST(CircuitStepper, CoupledInductorsAddTheirMutualInductance)
+{
+    const double L1 = 2e-9, L2 = 8e-9, k = 0.5, dt = 1e-12;
+    FlatCircuit c;
+    c.nodes = 3;
+    c.elements = {{'L', 1, 2, L1}, {'L', 2, 0, L2}};
+    c.couplings = {{0, 1, k}};
+    CircuitStepper s;
+    std::string reason;
+    ASSERT_TRUE(s.build(c, dt, 0.0, reason));
+    double last = 0;
+    for (int n = 0; n < 100; ++n)
+        last = s.step(1.0);
+    const double total = L1 + L2 + 2 * k * std::sqrt(L1 * L2);
+    // The voltage arrives half-way through the first step; the mean of the
+    // 100th step is the current at 99 steps.
+    EXPECT_NEAR(last, 99 * dt / total, 1e-9 * last);
+}
+
+TEST(CircuitStepper, AFloatingIslandIsSingular)
+{
+    FlatCircuit c;
+    c.nodes = 4;
+    c.elements = {{'R', 1, 0, 50}, {'C', 2, 3, 1e-12}};
+    CircuitStepper s;
+    std::string reason;
+    EXPECT_FALSE(s.build(c, 1e-12, 10, reason));
+}
+
+// An LC tank on one z edge inside a closed box, charged and let go: it
+// rings at 1 / (2 pi sqrt(L C)) (C large against the cell's own).
+TEST(LumpedOnGrid, AnLcTankRingsAtItsResonance)
+{
+    const double L = 10e-9, C = 10e-12;
+    const std::string mesh = uniformMesh(8, 1e-3);
+    const std::string text = fileHead(mesh, mesh, mesh) +
+                             "Lumped parallel x 1e-08 1e-11 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2\n";
+    Parsed p = parseText(text);
+    ASSERT_EQ(p.code, 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = p.sim->setup();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0);
+    FdtdEngine& e = p.engine();
+    const std::size_t at = e.index(3, 3, 3, 2);
+    e.E()[at] = 1.0f;
+    std::vector<double> crossings;
+    float before = 1.0f;
+    for (int n = 1; n < 20000 && crossings.size() < 9; ++n) {
+        e.runSteps(1);
+        const float now = e.E()[at];
+        if ((before > 0) != (now > 0))
+            crossings.push_back(n - 1 + before / (before - now));
+        before = now;
+    }
+    ASSERT_EQ(crossings.size(), 9u);
+    const double period = (crossings[8] - crossings[0]) / 4 * e.dt();
+    const double expected = 2 * M_PI * std::sqrt(L * C);
+    std::printf("LC tank: period %.6g s, 2 pi sqrt(LC) %.6g s\n", period, expected);
+    EXPECT_NEAR(period / expected, 1.0, 0.01);
+}
+
+} // namespace
