@@ -323,7 +323,7 @@ bool finite(const Shape& shape)
 }
 
 // The object keywords, for the messages.
-const char kObjectKeywords[] = "Dielectric, Metal, Electric, Lumped, Subcircuit, Dump or Signals";
+const char kObjectKeywords[] = "Dielectric, Metal, Electric, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
