@@ -312,7 +312,7 @@ private:
         std::ifstream in;
         if (std::filesystem::is_regular_file(path, ec))
             in.open(path, std::ios::binary);
-        if (!in)
+        if (!in.is_open() || !in)
             return refuse(kNetlistUnreadable, s.line.number, "cannot read the netlist file " + path.string());
         std::ostringstream text;
         text << in.rdbuf();

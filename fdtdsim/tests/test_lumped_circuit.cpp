@@ -3,16 +3,23 @@
 // a grid edge ringing at its resonance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "circuitstep.h"
 #include "exitcodes.h"
+#include "lumped.h"
 #include "netlist.h"
+#include "parser.h"
 #include "setup_support.h"
 
 namespace {
+
+std::string lastError;
 
 struct NetlistCase {
     const char* text;
@@ -164,6 +171,130 @@ TEST(LumpedOnGrid, AnLcTankRingsAtItsResonance)
     const double expected = 2 * M_PI * std::sqrt(L * C);
     std::printf("LC tank: period %.6g s, 2 pi sqrt(LC) %.6g s\n", period, expected);
     EXPECT_NEAR(period / expected, 1.0, 0.01);
+}
+
+} // namespace
+
+namespace {
+
+std::string head()
+{
+    const std::string mesh = uniformMesh(8, 1e-3);
+    return fileHead(mesh, mesh, mesh);
+}
+
+int parseModelText(const std::string& text, Model& model)
+{
+    VerboseLevel quiet(-1);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    testing::internal::CaptureStderr();
+    const int status = parse(model, buffer.data());
+    lastError = testing::internal::GetCapturedStderr();
+    return status;
+}
+
+struct LineCase {
+    const char* line;
+    int status;
+    const char* message;
+};
+
+TEST(LumpedLines, ParseWriteBackOrAreRefusedWithTheirLine)
+{
+    const LineCase cases[] = {
+        {"Lumped series 5 1e-08 1e-12 1e-3,2e-3,3e-3 2e-3,2e-3,3e-3 0\n", 0, ""},
+        {"Lumped parallel x 1e-08 x 1e-3,2e-3,3e-3 1e-3,2e-3,4e-3 2\n", 0, ""},
+        {"Subcircuit part 1e-3,2e-3,3e-3 2e-3,2e-3,3e-3 0 parts/my part.cir\n", 0, ""},
+        {"Lumped serial 5 x x 0,0,0 1e-3,0,0 0\n", kBadLumpedLine, "Line 7: the Lumped kind \"serial\""},
+        {"Lumped series x x x 0,0,0 1e-3,0,0 0\n", kBadLumpedLine, "gives no R, L or C"},
+        {"Lumped series -5 x x 0,0,0 1e-3,0,0 0\n", kBadLumpedLine, "resistance \"-5\""},
+        {"Lumped series 5 nan x 0,0,0 1e-3,0,0 0\n", kBadLumpedLine, "inductance \"nan\""},
+        {"Lumped series 5 x x 0,0 1e-3,0,0 0\n", kBadLumpedLine, "corner"},
+        {"Lumped series 5 x x 0,0,0 1e-3,0,0 3\n", kBadLumpedLine, "axis \"3\""},
+        {"Lumped series 5 x x 0,0,0 1e-3,0,0\n", kBadLumpedLine, "6 fields"},
+        {"Subcircuit part 0,0,0 1e-3,0,0 0\n", kBadSubcircuitLine, "4 fields"},
+        {"Subcircuit part 0,0,0 1e-3,0,0 7 a.cir\n", kBadSubcircuitLine, "axis \"7\""},
+    };
+    for (const LineCase& c : cases) {
+        Model first;
+        const int status = parseModelText(head() + c.line, first);
+        EXPECT_EQ(status, c.status) << c.line << lastError;
+        if (status != 0) {
+            EXPECT_NE(lastError.find(c.message), std::string::npos) << lastError;
+            continue;
+        }
+        const std::string written = writeInput(first);
+        Model second;
+        ASSERT_EQ(parseModelText(written, second), 0) << written;
+        EXPECT_TRUE(first == second) << c.line;
+        EXPECT_EQ(writeInput(second), written);
+    }
+}
+
+// A closed box with the element on a z edge, charged, stepped `steps`
+// times; the edge's voltage at every step. status: of the set-up.
+std::vector<float> ringDown(const std::string& element, int steps, int& status, std::string& err, unsigned threads = 1)
+{
+    Parsed p = parseText(head() + element, threads);
+    status = p.code;
+    if (status)
+        return {};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    status = p.sim->setup();
+    testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    if (status)
+        return {};
+    FdtdEngine& e = p.engine();
+    const std::size_t at = e.index(3, 3, 3, 2);
+    e.E()[at] = 1.0f;
+    std::vector<float> v;
+    for (int n = 0; n < steps; ++n) {
+        e.runSteps(1);
+        v.push_back(e.E()[at]);
+    }
+    return v;
+}
+
+TEST(LumpedOnGrid, ANetlistOfTheSameBranchStepsAsTheLumpedLine)
+{
+    const std::string folder = testing::TempDir() + "lumped_netlist";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder + "/rlc.cir");
+        out << "* a branch\n.SUBCKT inner a b\nL1 a b 10nH\n.ENDS\n"
+               ".SUBCKT rlc p1 p2\nR1 p1 x 5\nX1 x y inner\nC1 y p2 1p\n.ENDS rlc\n";
+    }
+    setNetlistFolder(folder);
+    int status = 0;
+    std::string err;
+    const std::vector<float> lumped =
+        ringDown("Lumped series 5 1e-8 1e-12 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2\n", 400, status, err);
+    ASSERT_EQ(status, 0) << err;
+    const std::vector<float> netlist =
+        ringDown("Subcircuit RLC 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2 rlc.cir\n", 400, status, err, 3);
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_EQ(lumped, netlist);
+    // The branch takes charge off the edge: the voltage leaves 1.
+    EXPECT_LT(*std::min_element(lumped.begin(), lumped.end()), 0.5f);
+
+    const struct {
+        const char* line;
+        int status;
+        const char* message;
+    } refusals[] = {
+        {"Subcircuit rlc 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2 none.cir\n", kNetlistUnreadable, "Line 7: cannot read"},
+        {"Subcircuit other 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2 rlc.cir\n", kSubcircuitNotFound, "no subcircuit other"},
+        {"Lumped series 5 x x 3e-3,3e-3,3e-3 3e-3,3e-3,3e-3 2\n", kLumpedNotPlaced, "no length"},
+    };
+    for (const auto& r : refusals) {
+        ringDown(r.line, 1, status, err);
+        EXPECT_EQ(status, r.status) << r.line << err;
+        EXPECT_NE(err.find(r.message), std::string::npos) << err;
+    }
+    setNetlistFolder("");
 }
 
 } // namespace
