@@ -2,7 +2,9 @@
 """Physics checks of the Lumped and Subcircuit lines (not a timed test).
 
 1. A series R-L-C on one edge between the tops of two 50-ohm lumped ports
-   0.1 mm apart over a ground plane: the transmission peak against
+   0.1 mm apart over a ground plane (the run stops after 4 pulse lengths:
+   the open port tops keep a static charge, so the energy never decays
+   fully): the transmission peak against
    1/(2 pi sqrt(LC)) and |S21| against 2 Z0 / (2 Z0 + Z) over a decade.
 2. The same with the R-L-C written as a SPICE netlist (Subcircuit line).
 
@@ -28,7 +30,7 @@ def mesh(n, h):
 def model(element_line):
     h = 1e-4
     m = mesh(31, h)
-    return ("Sim 0 1e-5 4 out.dat\nFreq 2 1e8 1e9 181\nBoundary 2 2 2 2 0 2\n"
+    return ("Sim 4 1e-5 4 out.dat\nFreq 2 1e8 1e9 181\nBoundary 2 2 2 2 0 2\n"
             "xMesh %s\nyMesh %s\nzMesh %s\n" % (m, m, m) +
             "Electric 1 6 50 x 1.4e-3,1.5e-3,0 1.4e-3,1.5e-3,1e-4\n"
             "Electric 2 6 50 x 1.5e-3,1.5e-3,0 1.5e-3,1.5e-3,1e-4\n" + element_line)
@@ -73,7 +75,7 @@ def main():
     edge = "1.4e-3,1.5e-3,1e-4 1.5e-3,1.5e-3,1e-4 0"
     report("Lumped series", run(binary, folder, model("Lumped series %g %g %g %s\n" % (R, L, C, edge))))
     with open(os.path.join(folder, "rlc.cir"), "w") as f:
-        f.write("* series R-L-C\n.SUBCKT rlc p1 p2\nR1 p1 a %g\nL1 a b %gH\nC1 b p2 %gF\n.ENDS rlc\n" % (R, L, C))
+        f.write("* series R-L-C\n.SUBCKT rlc p1 p2\nR1 p1 a %g\nL1 a b %g\nC1 b p2 %g\n.ENDS rlc\n" % (R, L, C))
     report("Subcircuit", run(binary, folder, model("Subcircuit rlc %s rlc.cir\n" % edge)))
 
 
