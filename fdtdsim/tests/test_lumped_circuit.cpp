@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -138,39 +139,53 @@ TEST(CircuitStepper, AFloatingIslandIsSingular)
     EXPECT_FALSE(s.build(c, 1e-12, 10, reason));
 }
 
-// An LC tank on one z edge inside a closed box, charged and let go: it
-// rings at 1 / (2 pi sqrt(L C)) (C large against the cell's own).
+// An LC tank inside a closed box, on one z edge, spread over three
+// parallel edges and over two edges in series, charged and let go: it rings
+// at 1 / (2 pi sqrt(L C)) (C large against the cells' own).
 TEST(LumpedOnGrid, AnLcTankRingsAtItsResonance)
 {
     const double L = 10e-9, C = 10e-12;
     const std::string mesh = uniformMesh(8, 1e-3);
-    const std::string text = fileHead(mesh, mesh, mesh) +
-                             "Lumped parallel x 1e-08 1e-11 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2\n";
-    Parsed p = parseText(text);
-    ASSERT_EQ(p.code, 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = p.sim->setup();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(status, 0);
-    FdtdEngine& e = p.engine();
-    const std::size_t at = e.index(3, 3, 3, 2);
-    e.E()[at] = 1.0f;
-    std::vector<double> crossings;
-    float before = 1.0f;
-    for (int n = 1; n < 20000 && crossings.size() < 9; ++n) {
-        e.runSteps(1);
-        const float now = e.E()[at];
-        if ((before > 0) != (now > 0))
-            crossings.push_back(n - 1 + before / (before - now));
-        before = now;
+    // The box, and its z edges (x, y, z of their lower ends), all charged
+    // alike so that no static charge is left between them.
+    const struct {
+        const char* box;
+        std::vector<std::array<unsigned, 3>> edges;
+    } cases[] = {
+        {"3e-3,3e-3,3e-3 3e-3,3e-3,4e-3", {{3, 3, 3}}},
+        {"3e-3,2e-3,3e-3 3e-3,4e-3,4e-3", {{3, 2, 3}, {3, 3, 3}, {3, 4, 3}}},
+        {"3e-3,3e-3,2e-3 3e-3,3e-3,4e-3", {{3, 3, 2}, {3, 3, 3}}},
+    };
+    for (const auto& [box, edges] : cases) {
+        const std::string text =
+            fileHead(mesh, mesh, mesh) + "Lumped parallel x 1e-08 1e-11 " + box + " 2\n";
+        Parsed p = parseText(text);
+        ASSERT_EQ(p.code, 0);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = p.sim->setup();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, 0);
+        FdtdEngine& e = p.engine();
+        for (const auto& n : edges)
+            e.E()[e.index(n[0], n[1], n[2], 2)] = 1.0f;
+        const std::size_t at = e.index(3, 3, 3, 2);
+        std::vector<double> crossings;
+        float before = 1.0f;
+        for (int n = 1; n < 20000 && crossings.size() < 9; ++n) {
+            e.runSteps(1);
+            const float now = e.E()[at];
+            if ((before > 0) != (now > 0))
+                crossings.push_back(n - 1 + before / (before - now));
+            before = now;
+        }
+        ASSERT_EQ(crossings.size(), 9u) << box;
+        const double period = (crossings[8] - crossings[0]) / 4 * e.dt();
+        const double expected = 2 * M_PI * std::sqrt(L * C);
+        std::printf("LC tank on %s: period %.6g s, 2 pi sqrt(LC) %.6g s\n", box, period, expected);
+        EXPECT_NEAR(period / expected, 1.0, 0.01) << box;
     }
-    ASSERT_EQ(crossings.size(), 9u);
-    const double period = (crossings[8] - crossings[0]) / 4 * e.dt();
-    const double expected = 2 * M_PI * std::sqrt(L * C);
-    std::printf("LC tank: period %.6g s, 2 pi sqrt(LC) %.6g s\n", period, expected);
-    EXPECT_NEAR(period / expected, 1.0, 0.01);
 }
 
 } // namespace
