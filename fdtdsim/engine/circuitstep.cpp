@@ -105,12 +105,13 @@ void CircuitStepper::reset()
 {
     x_.assign(n_, 0.0);
     rhs_.assign(n_, 0.0);
+    old_.assign(n_, 0.0);
     capCurrent_.assign(c_.elements.size(), 0.0);
 }
 
 std::size_t CircuitStepper::stateBytes() const
 {
-    return sizeof(double) * (lu_.size() + x_.size() + rhs_.size() + capCurrent_.size()) +
+    return sizeof(double) * (lu_.size() + x_.size() + rhs_.size() + old_.size() + capCurrent_.size()) +
            sizeof(std::size_t) * (perm_.size() + branch_.size());
 }
 
@@ -140,7 +141,8 @@ double CircuitStepper::step(double vStar, double* voltage)
     const double lastCurrent = x_[port_];
     b[port_] = vStar - Z_ / 2 * lastCurrent;
     // Capacitor currents need the old node voltages: kept before the solve.
-    std::vector<double> old(x_);
+    std::vector<double>& old = old_;
+    old = x_;
     // Forward and back substitution into x_.
     for (std::size_t i = 0; i < n; ++i) {
         double s = b[perm_[i]];

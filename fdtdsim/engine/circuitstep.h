@@ -47,7 +47,7 @@ private:
     std::vector<std::size_t> perm_;
     std::vector<std::size_t> branch_; // unknown of each element's current (L only)
     std::size_t port_ = 0;         // unknown of the terminal current
-    std::vector<double> x_, rhs_;  // last solution, scratch
+    std::vector<double> x_, rhs_, old_; // last solution, scratch
     std::vector<double> capCurrent_;
 };
 

@@ -288,6 +288,9 @@ public:
                     hookPart->drop.push_back(Cb[at] * w);
                 }
             }
+            if (verbose >= 1)
+                std::printf("%s (line %zu): %zu edges, %zu circuit elements, %u nodes\n", part.what.c_str(),
+                            part.line, hookPart->indices.size(), part.circuit.elements.size(), part.circuit.nodes);
             if (part.circuit.elements.empty())
                 continue;
             if (hookPart->indices.empty())
