@@ -64,6 +64,54 @@ TEST(Netlist, ReadsValidLinesAndRefusesOthersWithTheirLine)
     }
 }
 
+// What "comphost coil06 L=100nH --netlist" writes: the broadband R-L ladder
+// of the inductor series, taken as it stands.
+const char kCoil06[] =
+    "* coil06: Coilcraft RF chip inductor 1206CS\n"
+    "* part: coil06 L=100nH Temp=16.85 mode=error Package=SMD1206\n"
+    "* element values from a physical model of the series, not measured data\n"
+    "* band: 1 MHz to 10 GHz; the loss that grows with frequency is an R-L ladder fitted over it\n"
+    "* largest deviation from the plug-in's model: |Z| 12.1 %, Q 0.5 %; within 2 % from 38.3 MHz up\n"
+    "* below that, the ladder's inductance falls with frequency as that of a real sqrt(f) loss does; the model's stays constant\n"
+    "* made by: comphost /work/wt-i29/build/plugins/coil06.so L=100nH --netlist\n"
+    ".SUBCKT coil06_100nH_SMD1206 p1 p2\n"
+    "C1 n2 n3 1.2250000000000001e-13\n"
+    "R1 n3 p2 45.170000000000002\n"
+    "R2 p1 n2 0.18490000000000001\n"
+    "L1 n2 b4_1 9.9617997881672824e-08\n"
+    "R3 b4_1 b4_2 0.099584812113692217\n"
+    "R4 b4_2 b4_3 0.040499853063950181\n"
+    "L2 b4_2 b4_3 6.4457518096231146e-09\n"
+    "R5 b4_3 b4_4 0.080063623018132912\n"
+    "L3 b4_3 b4_4 4.0295390647333017e-09\n"
+    "R6 b4_4 b4_5 0.14894048187776418\n"
+    "L4 b4_4 b4_5 2.3704613917335024e-09\n"
+    "R7 b4_5 b4_6 0.26971015682034777\n"
+    "L5 b4_5 b4_6 1.3574299689345746e-09\n"
+    "R8 b4_6 b4_7 0.48497097025775426\n"
+    "L6 b4_6 b4_7 7.7185527172594159e-10\n"
+    "R9 b4_7 b4_8 0.85407398599547146\n"
+    "L7 b4_7 b4_8 4.2984870794090774e-10\n"
+    "R10 b4_8 b4_9 1.5827004090965109\n"
+    "L8 b4_8 b4_9 2.5189459354127468e-10\n"
+    "R11 b4_9 b4_10 2.7940594483533512\n"
+    "L9 b4_9 b4_10 1.4062281060872186e-10\n"
+    "R12 b4_10 p2 1.5782393225004463\n"
+    "L10 b4_10 p2 2.5118458955795001e-11\n"
+    ".ENDS coil06_100nH_SMD1206\n";
+
+TEST(Netlist, TakesTheLadderThatComphostWrites)
+{
+    FlatCircuit out;
+    std::string error;
+    ASSERT_EQ(flattenSubcircuit(kCoil06, "coil06.cir", "coil06_100nH_SMD1206", out, error), 0) << error;
+    EXPECT_EQ(out.elements.size(), 23u);
+    EXPECT_EQ(out.nodes, 14u); // p1, p2, n2, n3 and b4_1 ... b4_10
+    CircuitStepper s;
+    std::string reason;
+    EXPECT_TRUE(s.build(out, 2e-13, 50, reason)) << reason;
+}
+
 TEST(Netlist, SpiceNumbersTakeTheirSuffixes)
 {
     const std::pair<const char*, double> cases[] = {{"100n", 100e-9}, {"2.2MEG", 2.2e6}, {"10pF", 10e-12},
