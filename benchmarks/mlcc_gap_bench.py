@@ -8,7 +8,7 @@ same line without a gap (its own measured line sections). The circuit side
 is an ngspice AC run of the same netlist in series between two 50-ohm
 ports, times the FDTD's through line: S21 = S21_thru * S21_part.
 
-Usage: mlcc_gap_bench.py FDTDSIM COMPHOST MLCC01_PLUGIN [SCRATCH [THREADS]]
+Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST MLCC01_PLUGIN [SCRATCH [THREADS]]
 Needs numpy, ngspice and the fdtdsim Python package (build/python).
 """
 import os
@@ -41,7 +41,9 @@ def fdtd(binary, folder, name, text, threads):
     os.makedirs(sub, exist_ok=True)
     with open(os.path.join(sub, "in.fdtd"), "w") as f:
         f.write(text)
-    subprocess.run([binary, "in.fdtd", "-t", str(threads)], cwd=sub, check=True, stdout=subprocess.DEVNULL)
+    # An earlier run's result of the same input is kept (REUSE=1).
+    if not (os.environ.get("REUSE") and os.path.exists(os.path.join(sub, "out.dat"))):
+        subprocess.run([binary, "in.fdtd", "-t", str(threads)], cwd=sub, check=True, stdout=subprocess.DEVNULL)
     r = fdtdsim.read_result(os.path.join(sub, "out.dat"))
     return np.asarray(r.frequencies), np.asarray(r.s)[:, 1, 0]
 
@@ -52,8 +54,11 @@ def spice(folder, subckt, f):
         d.write("* part between two 50-ohm ports\n.include gap/part.cir\nV1 in 0 AC 2\nR1 in a 50\n"
                 "X1 a b %s\nR2 b 0 50\n.ac lin %d %g %g\n.control\nrun\nwrdata ac.txt v(b)\n.endc\n.end\n"
                 % (subckt, len(f), f[0], f[-1]))
-    subprocess.run(["ngspice", "-b", "ac.cir"], cwd=folder, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    # ngspice -b ends with status 1 after a .control block even when the run
+    # succeeded; the data file tells.
+    if os.path.exists(os.path.join(folder, "ac.txt")):
+        os.remove(os.path.join(folder, "ac.txt"))
+    subprocess.run(["ngspice", "-b", "ac.cir"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     data = np.loadtxt(os.path.join(folder, "ac.txt"))
     return data[:, 1] + 1j * data[:, 2]
 
