@@ -196,8 +196,15 @@ struct Reader {
                 return status;
             if (!spiceNumber(w[3], el.value))
                 return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is no number");
-            if (!(el.value > 0) || !std::isfinite(el.value))
-                return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is not positive and finite");
+            if (!std::isfinite(el.value) || el.value == 0)
+                return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is not finite and non-zero");
+            // A fitted model may hold one; in the time domain it gives the
+            // circuit a growing mode (a negative L in series with R grows as
+            // exp(R t / |L|)), so it cannot be stepped.
+            if (el.value < 0)
+                return refuse(card.line, "the value " + w[3] + " of " + w[0] +
+                                             " is negative: such an element makes a growing mode in time-domain "
+                                             "stepping (its frequency-domain model cannot be placed on the grid)");
             if (kind == 'L' && !inductors.emplace(lower(w[0]), out.elements.size()).second)
                 return refuse(card.line, "a second inductor named " + w[0]);
             if (el.a != el.b)
