@@ -18,6 +18,11 @@ public:
         for (auto& h : hooks)
             h->afterE(e, slab);
     }
+    void afterAllE(FdtdEngine& e) override
+    {
+        for (auto& h : hooks)
+            h->afterAllE(e);
+    }
     void beforeH(FdtdEngine& e, const Slab& slab) override
     {
         for (auto& h : hooks)

@@ -46,6 +46,10 @@ public:
     virtual void afterE(FdtdEngine&, const Slab&) {}
     virtual void beforeH(FdtdEngine&, const Slab&) {}
     virtual void afterH(FdtdEngine&, const Slab&) {}
+    // Once per step on one thread, after every slab's E update and afterE
+    // and before any H update: for work that reads and writes E edges of
+    // several slabs at once (a lumped circuit spanning z planes).
+    virtual void afterAllE(FdtdEngine&) {}
     // Back to the state before step 0 on the same set-up.
     virtual void reset() {}
     // Memory the hook holds (its tables and what it keeps from step to

@@ -43,6 +43,13 @@ void phaseE(FdtdEngine& e, const Slab& slab)
         h->afterE(e, slab);
 }
 
+// Run by the last thread to arrive at the barrier after the E phase.
+void allE(FdtdEngine& e)
+{
+    for (const auto& h : e.hooks())
+        h->afterAllE(e);
+}
+
 void phaseH(FdtdEngine& e, const Slab& slab)
 {
     for (const auto& h : e.hooks())
@@ -103,7 +110,7 @@ void workerLoop(Batch* b, unsigned r)
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
     for (uint32_t i = 0; i < b->count; ++i) {
         runE(e, *b->slab, g);
-        barrier.arriveAndWait();
+        barrier.arriveAndWait([&e] { allE(e); });
         if (b->halo)
             barrier.arriveAndWait(); // the E halo has arrived
         runH(e, *b->slab, g);
@@ -212,7 +219,7 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
                      !exchangeH.finish()))
             lost();
         runE(*this, slab, mine);
-        barrier.arriveAndWait();
+        barrier.arriveAndWait([this] { allE(*this); });
 
         if (halo) {
             if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr, above, pf,

@@ -242,6 +242,29 @@ ModelItem toItem(const py::dict& d)
         l.shift = d["shift"].cast<double>();
         return l;
     }
+    if (type == "lumped_circuit") {
+        LumpedLine l;
+        const std::string kind = d["kind"].cast<std::string>();
+        if (kind != "series" && kind != "parallel")
+            throw py::value_error("a lumped circuit is \"series\" or \"parallel\", not '" + kind + "'");
+        l.series = kind == "series";
+        l.resistance = toOptional(d["resistance"]);
+        l.inductance = toOptional(d["inductance"]);
+        l.capacitance = toOptional(d["capacitance"]);
+        l.first = toPoint(d["first"]);
+        l.second = toPoint(d["second"]);
+        l.axis = d["axis"].cast<uint32_t>();
+        return l;
+    }
+    if (type == "subcircuit") {
+        SubcircuitLine c;
+        c.path = d["path"].cast<std::string>();
+        c.name = d["name"].cast<std::string>();
+        c.first = toPoint(d["first"]);
+        c.second = toPoint(d["second"]);
+        c.axis = d["axis"].cast<uint32_t>();
+        return c;
+    }
     if (type == "signals") {
         SignalsLine s;
         s.path = d["path"].cast<std::string>();
@@ -297,6 +320,22 @@ py::dict fromItem(const ModelItem& item)
         d["probe"] = l->probe;
         d["spacing"] = fromOptional(l->spacing);
         d["shift"] = l->shift;
+    } else if (const auto* l = std::get_if<LumpedLine>(&item)) {
+        d["type"] = "lumped_circuit";
+        d["kind"] = l->series ? "series" : "parallel";
+        d["resistance"] = fromOptional(l->resistance);
+        d["inductance"] = fromOptional(l->inductance);
+        d["capacitance"] = fromOptional(l->capacitance);
+        d["first"] = fromPoint(l->first);
+        d["second"] = fromPoint(l->second);
+        d["axis"] = l->axis;
+    } else if (const auto* c = std::get_if<SubcircuitLine>(&item)) {
+        d["type"] = "subcircuit";
+        d["path"] = c->path;
+        d["name"] = c->name;
+        d["first"] = fromPoint(c->first);
+        d["second"] = fromPoint(c->second);
+        d["axis"] = c->axis;
     } else {
         d["type"] = "signals";
         d["path"] = std::get<SignalsLine>(item).path;

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dumpsetup.h"
 #include "exitcodes.h"
 #include "inputfile.h"
+#include "lumped.h"
 #include "model.h"
 #include "parser.h"
 #include "physicswarnings.h"
@@ -149,6 +151,8 @@ int fdtdMain(int argc, char** argv)
     std::size_t length = 0;
     // Only rank 0 reads the file; the other ranks get its text.
     char* text = Ranks::shareText(Ranks::root() ? loadInputFile(argv[1], &length) : nullptr, &length);
+    // Netlists named by Subcircuit lines are found beside the input.
+    setNetlistFolder(std::filesystem::path(argv[1]).parent_path().string());
     if (!text) {
         std::fprintf(stderr, "ERROR: Cannot load input file '%s'.\n", argv[1]);
         return -1;

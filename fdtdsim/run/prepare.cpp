@@ -299,8 +299,8 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
             items.elements.push_back(port->line.number);
         } else if (const auto* dump = std::get_if<DumpLine>(&item)) {
             sim.dumpRequests.push_back(dumpRequest(*dump));
-        } else {
-            sim.signalsPath = std::get<SignalsLine>(item).path;
+        } else if (const auto* signals = std::get_if<SignalsLine>(&item)) {
+            sim.signalsPath = signals->path;
         }
     }
     return checkPlaces(sim, items);

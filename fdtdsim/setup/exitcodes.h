@@ -65,6 +65,13 @@ enum RefusalCode {
     // Line ports (LinePort lines); -71 is the ranks' own (see above).
     kBadLinePort = -73,         // a LinePort line that cannot be read
     kBadLinePortPlace = -74,    // LinePort probes that do not fit the grid
+    // Lumped circuits and SPICE subcircuits.
+    kBadLumpedLine = -79,       // a Lumped line that cannot be read or gives no element
+    kBadSubcircuitLine = -80,   // a Subcircuit line that cannot be read
+    kNetlistUnreadable = -81,   // the netlist file of a Subcircuit line cannot be opened
+    kNetlistRefused = -82,      // a netlist line the reader does not take, or a bad value in it
+    kSubcircuitNotFound = -83,  // the subcircuit (or one it calls) is not in the netlist, or calls itself
+    kLumpedNotPlaced = -84,     // a lumped circuit without a usable edge, or whose equations are singular
 };
 
 // The one message of a refused allocation, wherever it happens; gives the

@@ -3,6 +3,7 @@
 #include "extensions.h"
 
 #include "engine.h"
+#include "lumped.h"
 #include "mediasetup.h"
 #include "murfaces.h"
 #include "pmlsetup.h"
@@ -27,6 +28,8 @@ const struct {
     {nullptr, 2, createMurExtension},
     // Materials that bring their own per-step work (MatMaterial::createExtension).
     {"Dielectric", -1, createMediaExtension},
+    // Lumped circuits and SPICE subcircuits, stepped once all E is new.
+    {"Lumped", -1, createLumpedExtension},
     // The pulse is added to the finished E, after the boundaries.
     {"Electric", -1, createSourceExtension},
 };

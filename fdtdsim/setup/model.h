@@ -165,9 +165,33 @@ struct SignalsLine {
     bool operator==(const SignalsLine&) const = default;
 };
 
+// Lumped series|parallel R L C x1,y1,z1 x2,y2,z2 axis: R, L and C (no
+// value where the input says x) on the axis-directed edges of the box.
+struct LumpedLine {
+    bool series = false;
+    std::optional<double> resistance, inductance, capacitance;
+    Point first{}, second{};
+    uint32_t axis = 0; // 0 x, 1 y, 2 z
+    SourceLine line;
+    bool operator==(const LumpedLine&) const = default;
+};
+
+// Subcircuit NAME x1,y1,z1 x2,y2,z2 axis FILE: the two-terminal SPICE
+// subcircuit NAME of the netlist FILE (relative to the input's folder) on
+// the axis-directed edges of the box.
+struct SubcircuitLine {
+    std::string name;
+    Point first{}, second{};
+    uint32_t axis = 0;
+    std::string path;
+    SourceLine line;
+    bool operator==(const SubcircuitLine&) const = default;
+};
+
 #include "lineportmodel.h"
 
-using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, LinePortLine>;
+using ModelItem =
+    std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, LinePortLine, LumpedLine, SubcircuitLine>;
 
 struct Model {
     RunLine run;

@@ -1,6 +1,7 @@
 // Input file parser: reads the text into a Model. Works in place on the
 // loaded text; the first error ends the parse with its negative code.
 #include "parser.h"
+#include "lumped.h"
 
 #include <algorithm>
 #include <array>
@@ -324,11 +325,11 @@ bool finite(const Shape& shape)
 }
 
 // The object keywords, for the messages.
-const char kObjectKeywords[] = "Dielectric, Metal, Electric, Dump or Signals";
+const char kObjectKeywords[] = "Dielectric, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
-    for (const char* k : {"Dielectric", "Metal", "Electric", "Dump", "Signals", "LinePort"})
+    for (const char* k : {"Dielectric", "Metal", "Electric", "Lumped", "Subcircuit", "Dump", "Signals", "LinePort"})
         if (std::strcmp(word, k) == 0)
             return true;
     return false;
@@ -831,6 +832,10 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
             p = parseShapes(p, std::get<MaterialSection>(m.items.back()), lines, &refusal);
             if (!p)
                 return refusal ? refusal : -103;
+        } else if (std::strcmp(p, "Lumped") == 0 || std::strcmp(p, "Subcircuit") == 0) {
+            int code = 0;
+            if (!(p = parseLumpedItem(p, rest, line, m.items, code)))
+                return code;
         } else if (std::strcmp(p, "Dump") == 0) {
             int code = 0;
             if (!haveGrid && !deferred) {

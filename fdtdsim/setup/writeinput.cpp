@@ -4,6 +4,7 @@
 
 #include "lineport.h"
 #include "model.h"
+#include "lumped.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ std::string item(const ModelItem& it)
     }
     if (const auto* l = std::get_if<LinePortLine>(&it))
         return writeLinePort(*l);
+    if (const auto* l = std::get_if<LumpedLine>(&it))
+        return lumpedText(*l);
+    if (const auto* c = std::get_if<SubcircuitLine>(&it))
+        return subcircuitText(*c);
     return "Signals " + std::get<SignalsLine>(it).path + "\n";
 }
 

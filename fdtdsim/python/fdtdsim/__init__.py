@@ -281,8 +281,38 @@ class LinePort(_Item):
         return float(value)
 
 
+
+class LumpedCircuit(_Item):
+    """R, L and C in series or in parallel on the edges of a box (a "Lumped" line)."""
+
+    _fields = {"kind": "kind", "resistance": "resistance", "inductance": "inductance",
+               "capacitance": "capacitance", "start": "first", "stop": "second", "axis": "axis"}
+
+    def _convert(self, name, value):
+        if name in ("start", "stop"):
+            return _point(value)
+        if name == "axis":
+            return _axis(value)
+        if name == "kind":
+            return str(value)
+        return None if value is None else float(value)
+
+
+class Subcircuit(_Item):
+    """A SPICE subcircuit from a netlist file on the edges of a box (a "Subcircuit" line)."""
+
+    _fields = {"file": "path", "name": "name", "start": "first", "stop": "second", "axis": "axis"}
+
+    def _convert(self, name, value):
+        if name in ("start", "stop"):
+            return _point(value)
+        if name == "axis":
+            return _axis(value)
+        return str(value)
+
+
 _HANDLES = {"dielectric": Dielectric, "metal": Metal, "electric": Electric, "dump": Dump, "signals": Signals,
-            "line_port": LinePort}
+            "line_port": LinePort, "lumped_circuit": LumpedCircuit, "subcircuit": Subcircuit}
 
 
 class Simulation:
@@ -479,6 +509,23 @@ class Simulation:
                           "resistance": None if resistance is None else float(resistance),
                           "capacitance": None if capacitance is None else float(capacitance),
                           "first": start, "second": stop})
+
+    def lumped_rlc(self, kind, start, stop, resistance=None, inductance=None, capacitance=None, axis=None):
+        """R (ohm), L (H) and C (F), any of them None, "series" or "parallel", on the edges from start
+        to stop along axis (the one along which start and stop differ unless given)."""
+        start, stop = _point(start), _point(stop)
+        opt = lambda v: None if v is None else float(v)
+        return self._add({"type": "lumped_circuit", "kind": str(kind), "resistance": opt(resistance),
+                          "inductance": opt(inductance), "capacitance": opt(capacitance),
+                          "first": start, "second": stop,
+                          "axis": self._direction(start, stop, axis, True, None)})
+
+    def subcircuit(self, file, name, start, stop, axis=None):
+        """The two-terminal subcircuit `name` of the SPICE netlist `file` (as comphost --netlist writes
+        it; a relative path is taken from the working folder) on the edges from start to stop."""
+        start, stop = _point(start), _point(stop)
+        return self._add({"type": "subcircuit", "path": str(file), "name": str(name), "first": start,
+                          "second": stop, "axis": self._direction(start, stop, axis, True, None)})
 
     def dump(self, quantity, first, second, path, every=None, at=None):
         """A field dump of "E", "H" or "J" over the region first-second into the HDF5 file path: every

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""The mlcc01 100 nF 0402 capacitor in a 1 mm gap of a 50-ohm microstrip
+(the worked example of the input reference) against ngspice (not a timed
+test).
+
+Two FDTD runs: the line with the gap bridged by the part's netlist, and the
+same line without a gap (its own measured line sections). The circuit side
+is an ngspice AC run of the same netlist in series between two 50-ohm
+ports, times the FDTD's through line: S21 = S21_thru * S21_part.
+
+Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST MLCC01_PLUGIN [SCRATCH [THREADS]]
+Needs numpy, ngspice and the fdtdsim Python package (build/python).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import fdtdsim
+
+HEAD = """Sim 0 1e-4 4 out.dat
+Freq 2 1e8 3e9 30
+Boundary 2 2 2 2 0 2
+AutoMesh 20 1.3
+Dielectric 3.66 0
+Cube 0,0,0 20e-3,10e-3,0.5e-3
+/
+Metal 0 0 0
+"""
+PORTS = """Electric 1 6 50 x 1e-3,5e-3,0 1e-3,5e-3,0.5e-3
+Electric 2 6 50 x 19e-3,5e-3,0 19e-3,5e-3,0.5e-3
+"""
+GAP = ("Cube 0,4.45e-3,0.5e-3 9.5e-3,5.55e-3,0.5e-3\nCube 10.5e-3,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n"
+       + PORTS + "Subcircuit %s 9.5e-3,4.45e-3,0.5e-3 10.5e-3,5.55e-3,0.5e-3 0 part.cir\n")
+THRU = "Cube 0,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n" + PORTS
+
+
+def fdtd(binary, folder, name, text, threads):
+    sub = os.path.join(folder, name)
+    os.makedirs(sub, exist_ok=True)
+    with open(os.path.join(sub, "in.fdtd"), "w") as f:
+        f.write(text)
+    # An earlier run's result of the same input is kept (REUSE=1).
+    if not (os.environ.get("REUSE") and os.path.exists(os.path.join(sub, "out.dat"))):
+        subprocess.run([binary, "in.fdtd", "-t", str(threads)], cwd=sub, check=True, stdout=subprocess.DEVNULL)
+    r = fdtdsim.read_result(os.path.join(sub, "out.dat"))
+    return np.asarray(r.frequencies), np.asarray(r.s)[:, 1, 0]
+
+
+def spice(folder, subckt, f):
+    deck = os.path.join(folder, "ac.cir")
+    with open(deck, "w") as d:
+        d.write("* part between two 50-ohm ports\n.include gap/part.cir\nV1 in 0 AC 2\nR1 in a 50\n"
+                "X1 a b %s\nR2 b 0 50\n.ac lin %d %g %g\n.control\nrun\nwrdata ac.txt v(b)\n.endc\n.end\n"
+                % (subckt, len(f), f[0], f[-1]))
+    # ngspice -b ends with status 1 after a .control block even when the run
+    # succeeded; the data file tells.
+    if os.path.exists(os.path.join(folder, "ac.txt")):
+        os.remove(os.path.join(folder, "ac.txt"))
+    subprocess.run(["ngspice", "-b", "ac.cir"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    data = np.loadtxt(os.path.join(folder, "ac.txt"))
+    return data[:, 1] + 1j * data[:, 2]
+
+
+def main():
+    binary, comphost, plugin = (os.path.abspath(a) for a in sys.argv[1:4])
+    folder = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="mlcc_gap_")
+    threads = int(sys.argv[5]) if len(sys.argv) > 5 else 3
+    os.makedirs(os.path.join(folder, "gap"), exist_ok=True)
+    netlist = subprocess.run([comphost, plugin, "C=100nF", "--netlist"], check=True, capture_output=True,
+                             text=True).stdout
+    with open(os.path.join(folder, "gap", "part.cir"), "w") as f:
+        f.write(netlist)
+    subckt = [l.split()[1] for l in netlist.splitlines() if l.upper().startswith(".SUBCKT")][0]
+    f, gap = fdtd(binary, folder, "gap", HEAD + GAP % subckt, threads)
+    _, thru = fdtd(binary, folder, "thru", HEAD + THRU, threads)
+    part = spice(folder, subckt, f)
+    circuit = thru * part
+    ddb = 20 * np.log10(np.abs(gap)) - 20 * np.log10(np.abs(circuit))
+    dphase = np.degrees(np.angle(gap / circuit))
+    print("f/GHz  FDTD |S21| dB, deg   circuit |S21| dB, deg   difference dB, deg")
+    for i in range(len(f)):
+        print("%5.2f  %8.3f %8.2f   %8.3f %8.2f   %7.3f %7.2f" % (
+            f[i] / 1e9, 20 * np.log10(abs(gap[i])), np.degrees(np.angle(gap[i])),
+            20 * np.log10(abs(circuit[i])), np.degrees(np.angle(circuit[i])), ddb[i], dphase[i]))
+    print("largest difference: %.3f dB, %.2f deg" % (np.max(np.abs(ddb)), np.max(np.abs(dphase))))
+
+
+if __name__ == "__main__":
+    main()
