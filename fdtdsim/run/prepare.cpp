@@ -20,6 +20,7 @@
 #include "exitcodes.h"
 #include "farfield.h"
 #include "geometry.h"
+#include "dispersive.h"
 #include "materials.h"
 #include "parser.h"
 #include "ranks.h"
@@ -289,6 +290,15 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
             }
             sim.geometry.elements.push_back(element);
             items.elements.push_back(line->line.number);
+        } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
+            std::unique_ptr<MatDispersive> made = makeDispersive(*medium, sim.results.frequencies);
+            if (!made)
+                return kBadWidebandFit;
+            MatMaterial* material = made.release();
+            sim.geometry.materials.push_back(material);
+            items.materials.push_back(medium->line.number);
+            for (const Shape& shape : medium->shapes)
+                addShape(material, shape);
         } else if (const auto* dump = std::get_if<DumpLine>(&item)) {
             sim.dumpRequests.push_back(dumpRequest(*dump));
         } else {

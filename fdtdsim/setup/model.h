@@ -165,7 +165,22 @@ struct SignalsLine {
     bool operator==(const SignalsLine&) const = default;
 };
 
-using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine>;
+// A dispersive medium (dispersive.h), its shapes and the closing "/":
+//   Debye EPSINF DEPS,TAU ...             (tau in s)
+//   Lorentz EPSINF DEPS,F0,DELTA ...      (F0 in Hz, DELTA in 1/s)
+//   Drude EPSINF FP,GAMMA ...             (FP in Hz, GAMMA in 1/s)
+//   DjordjevicSarkar EPSR TANDELTA F0 [FLOW FHIGH]   (Hz)
+// values: the numbers before the poles; poles: the comma groups.
+struct DispersiveSection {
+    enum Kind { debye, lorentz, drude, djordjevicSarkar } kind = debye;
+    std::vector<double> values;
+    std::vector<std::vector<double>> poles;
+    std::vector<Shape> shapes;
+    SourceLine line;
+    bool operator==(const DispersiveSection&) const = default;
+};
+
+using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, DispersiveSection>;
 
 struct Model {
     RunLine run;

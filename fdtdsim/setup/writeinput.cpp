@@ -77,6 +77,18 @@ std::string item(const ModelItem& it)
         text += d->every ? "every " + std::to_string(d->every) : "at " + list(d->frequencies);
         return text + " " + point(d->first) + " " + point(d->second) + " " + d->path + "\n";
     }
+    if (const auto* d = std::get_if<DispersiveSection>(&it)) {
+        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar"};
+        std::string text = keyword[d->kind];
+        for (const double v : d->values)
+            text += " " + number(v);
+        for (const std::vector<double>& pole : d->poles)
+            text += " " + list(pole);
+        text += "\n";
+        for (const Shape& s : d->shapes)
+            text += shape(s);
+        return text + "/\n";
+    }
     return "Signals " + std::get<SignalsLine>(it).path + "\n";
 }
 
