@@ -30,6 +30,8 @@ public:
     void addEdge(std::size_t index, uint32_t z, double cbScale);
     std::size_t edges() const { return index_.size(); }
     const std::vector<DispersivePole>& poles() const { return poles_; }
+    std::size_t edgeIndex(std::size_t i) const { return index_[i]; }
+    double cbScale(std::size_t i) const { return cbScale_[i]; }
     // Branch current and charge of pole k at edge i (per unit scale).
     double current(std::size_t i, std::size_t k) const { return state_[(i * poles_.size() + k) * 2]; }
     double charge(std::size_t i, std::size_t k) const { return state_[(i * poles_.size() + k) * 2 + 1]; }
