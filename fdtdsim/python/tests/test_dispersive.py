@@ -5,13 +5,13 @@ import fdtdsim
 from conftest import TINY_TEXT, tiny_sim
 
 MEDIA = """Debye 2 1.5,1e-10 0.5,1e-11
-Cube 0,0,0.0008 0.006,0.006,0.0012
+Cube 0,0,8e-04 0.006,0.006,0.0012
 /
 Lorentz 1 2,1e+09,2e+08
 Cube 0,0,0.0012 0.006,0.006,0.0016
 /
 Drude 1 2e+15,1e+13
-Cylinder 0.0005 0.003,0.003,0.0016 0.003,0.003,0.002
+Cylinder 5e-04 0.003,0.003,0.0016 0.003,0.003,0.002
 /
 DjordjevicSarkar 4.3 0.02 1e+09 10000 1e+12
 Cube 0,0,0 0.001,0.001,4e-04
