@@ -128,6 +128,39 @@ TEST(Dispersive, LongRunsStayBoundedAtTheGridsStep)
     }
 }
 
+// The z slabs of several threads share the edges without gaps or overlap,
+// and a restart (the next excitation of -a) starts the branches afresh:
+// the same field bytes each time.
+TEST(Dispersive, ThreadsAndRestartsGiveTheSameField)
+{
+    const std::string mesh = uniformMesh(9, 1e-3);
+    const std::string text = fileHead(mesh, mesh, mesh, "2 2 2 2 2 2") +
+                             "Lorentz 1.5 2,2e10,1e9\nCube 1e-3,1e-3,1e-3 7e-3,7e-3,7e-3\n/\n"
+                             "Electric 1 6 50 x 4e-3,4e-3,2e-3 4e-3,4e-3,6e-3\n";
+    std::vector<std::vector<float>> fields;
+    for (unsigned threads : {1u, 3u}) {
+        Parsed p = parseText(text, threads);
+        ASSERT_EQ(p.code, 0);
+        VerboseLevel quiet(-1);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(p.sim->setup(), 0);
+        testing::internal::GetCapturedStdout();
+        FdtdEngine& e = p.engine();
+        e.setMinCellsPerThread(1);
+        ASSERT_EQ(e.slabs().size(), threads);
+        for (int run = 0; run < 2; ++run) {
+            if (run)
+                e.restart();
+            e.runSteps(400);
+            fields.emplace_back(e.E(), e.E() + e.positions() * 12);
+        }
+    }
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_TRUE(fields[0] == fields[1]);
+    EXPECT_TRUE(fields[0] == fields[2]);
+    EXPECT_TRUE(fields[0] == fields[3]);
+}
+
 // The closed form written out here: eps'(f0) = epsR, tan delta(f0) as given,
 // and the fit within 0.5 % in eps' and 2 % in tan delta over the run's band.
 TEST(Dispersive, DjordjevicSarkarFitMatchesItsClosedForm)
