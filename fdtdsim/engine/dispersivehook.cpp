@@ -4,11 +4,11 @@
 
 #include "engine.h"
 
-void DispersiveHook::addEdge(std::size_t index, uint32_t z, double cbScale)
+void DispersiveHook::addEdge(std::size_t index, uint32_t z, double scale)
 {
     index_.push_back(index);
     z_.push_back(z);
-    cbScale_.push_back(cbScale);
+    scale_.push_back(scale);
     old_.push_back(0.0);
     state_.resize(state_.size() + 2 * poles_.size(), 0.0);
 }
@@ -28,15 +28,30 @@ void DispersiveHook::beforeE(FdtdEngine& e, const Slab& slab)
 void DispersiveHook::afterE(FdtdEngine& e, const Slab& slab)
 {
     float* E = e.E();
+    const FactorTables& f = e.factors();
     const std::size_t P = poles_.size();
     for (std::size_t i = first(slab.begin), end = first(slab.end); i < end; ++i) {
-        double* s = &state_[i * P * 2];
+        // Position, component and lane of the edge in the 4-lane layout.
+        const std::size_t at = index_[i], q = at / 12, c = (at / 4) % 3, lane = at % 4;
+        const double cb = f.Cb()[(std::size_t(f.indexB[q]) + c) * 4 + lane];
+        const double* s = &state_[i * P * 2];
         double rest = 0.0;
         for (std::size_t k = 0; k < P; ++k)
             rest += poles_[k].b * s[2 * k] - poles_[k].c * s[2 * k + 1];
-        float& v = E[index_[i]];
-        v = float(v - cbScale_[i] * rest);
-        const double mean = 0.5 * (double(v) + old_[i]);
+        float& v = E[at];
+        v = float(v - cb * scale_[i] * rest);
+    }
+}
+
+void DispersiveHook::beforeH(FdtdEngine& e, const Slab& slab)
+{
+    // After every hook's E work: the branches follow the edge's final
+    // voltage, also where other media, boundaries or the source act on it.
+    const float* E = e.E();
+    const std::size_t P = poles_.size();
+    for (std::size_t i = first(slab.begin), end = first(slab.end); i < end; ++i) {
+        double* s = &state_[i * P * 2];
+        const double mean = 0.5 * (double(E[index_[i]]) + old_[i]);
         for (std::size_t k = 0; k < P; ++k) {
             const DispersivePole& p = poles_[k];
             const double jMean = p.a * mean + p.b * s[2 * k] - p.c * s[2 * k + 1];

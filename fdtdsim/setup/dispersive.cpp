@@ -10,7 +10,6 @@
 #include "dispersivehook.h"
 #include "enginesetup.h"
 #include "engine.h"
-#include "exitcodes.h"
 #include "extension.h"
 #include "geometry.h"
 #include "setupstate.h"
@@ -195,7 +194,7 @@ public:
                         const double Gh = (1 - Ca[i]) * sum / 2 + scale * aSum * dt / 2;
                         Ca[i] = float((C - Gh) / (C + Gh));
                         Cb[i] = float(dt / (C + Gh));
-                        h->addEdge(i, z, double(Cb[i]) * scale);
+                        h->addEdge(i, z, scale);
                     }
             }
         }

@@ -161,6 +161,36 @@ TEST(Dispersive, ThreadsAndRestartsGiveTheSameField)
     EXPECT_TRUE(fields[0] == fields[3]);
 }
 
+// Two lines of one medium that meet on a face share its edges: the field
+// is that of one line over both bodies (each part sees the final voltage).
+TEST(Dispersive, MediaSharingEdgesActAsOne)
+{
+    const std::string mesh = uniformMesh(9, 1e-3);
+    const std::string head = fileHead(mesh, mesh, mesh, "2 2 2 2 2 2");
+    const std::string port = "Electric 1 6 50 x 4e-3,4e-3,1e-3 4e-3,4e-3,7e-3\n";
+    const std::string one = head + "Debye 1 3,3e-11\nCube 1e-3,1e-3,1e-3 7e-3,7e-3,7e-3\n/\n" + port;
+    const std::string two = head + "Debye 1 3,3e-11\nCube 1e-3,1e-3,1e-3 4e-3,7e-3,7e-3\n/\n" +
+                            "Debye 1 3,3e-11\nCube 4e-3,1e-3,1e-3 7e-3,7e-3,7e-3\n/\n" + port;
+    std::vector<std::vector<float>> fields;
+    for (const std::string* text : {&one, &two}) {
+        Parsed p = parseText(*text);
+        ASSERT_EQ(p.code, 0);
+        VerboseLevel quiet(-1);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(p.sim->setup(), 0);
+        testing::internal::GetCapturedStdout();
+        p.engine().runSteps(300);
+        fields.emplace_back(p.engine().E(), p.engine().E() + p.engine().positions() * 12);
+    }
+    float peak = 0, worst = 0;
+    for (std::size_t i = 0; i < fields[0].size(); ++i) {
+        peak = std::max(peak, std::fabs(fields[0][i]));
+        worst = std::max(worst, std::fabs(fields[0][i] - fields[1][i]));
+    }
+    EXPECT_GT(peak, 0.0f);
+    EXPECT_LT(worst, 1e-5f * peak);
+}
+
 // The closed form written out here: eps'(f0) = epsR, tan delta(f0) as given,
 // and the fit within 0.5 % in eps' and 2 % in tan delta over the run's band.
 TEST(Dispersive, DjordjevicSarkarFitMatchesItsClosedForm)
@@ -303,18 +333,13 @@ TEST(Dispersive, OnlyFilledEdgesCarryTheBranches)
     // faces are half (edges) or a quarter (corners) inside; likewise y, z.
     EXPECT_EQ(hook->edges(), 3u * 2u * 9u);
     // Shares of the x edges at y, z = 2 mm (corner row), y = 3, z = 2 (face
-    // row) and y, z = 3 mm (inside): cbScale / Cb / (eps0 * area / length).
+    // row) and y, z = 3 mm (inside): scale / (eps0 * area / length).
     const FdtdEngine& e = p.engine();
-    const FactorTables& f = e.factors();
     auto share = [&](unsigned y, unsigned z) {
         const std::size_t want = e.index(2, y, z, 0);
-        for (std::size_t i = 0; i < hook->edges(); ++i) {
-            if (hook->edgeIndex(i) != want)
-                continue;
-            const std::size_t q = want / 12, lane = want % 4;
-            const double cb = f.Cb()[(std::size_t(f.indexB[q]) + 0) * 4 + lane];
-            return hook->cbScale(i) / cb / (kEps0 * 1e-3 * 1e-3 / 1e-3);
-        }
+        for (std::size_t i = 0; i < hook->edges(); ++i)
+            if (hook->edgeIndex(i) == want)
+                return hook->scale(i) / (kEps0 * 1e-3 * 1e-3 / 1e-3);
         return -1.0;
     };
     EXPECT_NEAR(share(2, 2), 0.25, 1e-6);
