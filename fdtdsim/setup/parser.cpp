@@ -330,7 +330,7 @@ bool isObjectKeyword(const char* word)
     for (const char* k : {"Dielectric", "Metal", "Electric", "Dump", "Signals"})
         if (std::strcmp(word, k) == 0)
             return true;
-    return false;
+    return isDispersiveKeyword(word);
 }
 
 // The length of the word at p on its own line.

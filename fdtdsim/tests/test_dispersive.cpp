@@ -287,6 +287,15 @@ TEST(Dispersive, BadLinesAreRefusedWithTheirLine)
         {"DjordjevicSarkar 4 -0.02 1e9", kBadDispersiveValue, "TANDELTA -0.02 is negative"},
         {"DjordjevicSarkar 4 0.02 1e9 1e6 1e5", kBadDispersiveValue, "FHIGH 100000 is not above FLOW"},
     };
+    // A keyword alone is named as such.
+    {
+        std::string text = fileHead(mesh, mesh, mesh) + "Lorentz\nCube 0,0,0 0.001,0.002,0.003\n/\n";
+        Model m;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(m, text.data()), -102);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("ERROR: Line 7: the Lorentz line ends after its keyword"), std::string::npos) << err;
+    }
     for (const Case& c : cases) {
         std::string text = fileHead(mesh, mesh, mesh) + c.line + "\nCube 0,0,0 0.001,0.002,0.003\n/\n";
         Model m;
