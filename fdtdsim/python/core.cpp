@@ -3,6 +3,7 @@
 // parser's and the set-up's own, reached by writing the model as input text
 // and reading it back (which gives the same model), so that a refusal has the
 // command line's status and words.
+#include <algorithm>
 #include <pybind11/functional.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -200,6 +201,20 @@ ModelItem toItem(const py::dict& d)
             m.shapes.push_back(toShape(s.cast<py::dict>()));
         return m;
     }
+    if (type == "dispersive") {
+        DispersiveSection m;
+        const std::string kind = d["kind"].cast<std::string>();
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        const auto at = std::find(std::begin(kinds), std::end(kinds), kind);
+        if (at == std::end(kinds))
+            throw py::value_error("unknown dispersive kind '" + kind + "'");
+        m.kind = DispersiveSection::Kind(at - std::begin(kinds));
+        m.values = d["values"].cast<std::vector<double>>();
+        m.poles = d["poles"].cast<std::vector<std::vector<double>>>();
+        for (const auto& s : d["shapes"])
+            m.shapes.push_back(toShape(s.cast<py::dict>()));
+        return m;
+    }
     if (type == "electric") {
         ElectricLine e;
         e.port = d["port"].cast<int32_t>();
@@ -336,6 +351,16 @@ py::dict fromItem(const ModelItem& item)
         d["first"] = fromPoint(c->first);
         d["second"] = fromPoint(c->second);
         d["axis"] = c->axis;
+    } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        d["type"] = "dispersive";
+        d["kind"] = kinds[medium->kind];
+        d["values"] = medium->values;
+        d["poles"] = medium->poles;
+        py::list shapes;
+        for (const Shape& s : medium->shapes)
+            shapes.append(fromShape(s));
+        d["shapes"] = shapes;
     } else {
         d["type"] = "signals";
         d["path"] = std::get<SignalsLine>(item).path;

@@ -21,6 +21,7 @@
 #include "farfield.h"
 #include "geometry.h"
 #include "lineport.h"
+#include "dispersive.h"
 #include "materials.h"
 #include "parser.h"
 #include "ranks.h"
@@ -297,6 +298,15 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
                 return status;
             sim.geometry.elements.push_back(feed);
             items.elements.push_back(port->line.number);
+        } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
+            std::unique_ptr<MatDispersive> made = makeDispersive(*medium, sim.results.frequencies);
+            if (!made)
+                return kBadWidebandFit;
+            MatMaterial* material = made.release();
+            sim.geometry.materials.push_back(material);
+            items.materials.push_back(medium->line.number);
+            for (const Shape& shape : medium->shapes)
+                addShape(material, shape);
         } else if (const auto* dump = std::get_if<DumpLine>(&item)) {
             sim.dumpRequests.push_back(dumpRequest(*dump));
         } else if (const auto* signals = std::get_if<SignalsLine>(&item)) {

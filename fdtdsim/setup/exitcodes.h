@@ -47,6 +47,10 @@ enum RefusalCode {
     // The automatic mesh.
     kBadAutoMesh = -65,         // an AutoMesh line that cannot be read or meshed, or one beside mesh lines
     kAutoMeshTooLarge = -66,    // the AutoMesh grid would exceed the free memory
+    // Dispersive media (Debye, Lorentz, Drude, DjordjevicSarkar lines).
+    kBadDispersiveLine = -75,   // a dispersive line that cannot be read or has no pole
+    kBadDispersiveValue = -76,  // a permittivity, pole value or band out of its range or not finite
+    kBadWidebandFit = -77,      // the Djordjevic-Sarkar fit misses its tolerance over the run's band
     // Across ranks (mpirun).
     kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
     // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run

@@ -165,6 +165,21 @@ struct SignalsLine {
     bool operator==(const SignalsLine&) const = default;
 };
 
+// A dispersive medium (dispersive.h), its shapes and the closing "/":
+//   Debye EPSINF DEPS,TAU ...             (tau in s)
+//   Lorentz EPSINF DEPS,F0,DELTA ...      (F0 in Hz, DELTA in 1/s)
+//   Drude EPSINF FP,GAMMA ...             (FP in Hz, GAMMA in 1/s)
+//   DjordjevicSarkar EPSR TANDELTA F0 [FLOW FHIGH]   (Hz)
+// values: the numbers before the poles; poles: the comma groups.
+struct DispersiveSection {
+    enum Kind { debye, lorentz, drude, djordjevicSarkar } kind = debye;
+    std::vector<double> values;
+    std::vector<std::vector<double>> poles;
+    std::vector<Shape> shapes;
+    SourceLine line;
+    bool operator==(const DispersiveSection&) const = default;
+};
+
 // Lumped series|parallel R L C x1,y1,z1 x2,y2,z2 axis: R, L and C (no
 // value where the input says x) on the axis-directed edges of the box.
 struct LumpedLine {
@@ -190,8 +205,8 @@ struct SubcircuitLine {
 
 #include "lineportmodel.h"
 
-using ModelItem =
-    std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, LinePortLine, LumpedLine, SubcircuitLine>;
+using ModelItem = std::variant<MaterialSection, ElectricLine, DumpLine, SignalsLine, LinePortLine, LumpedLine,
+                               SubcircuitLine, DispersiveSection>;
 
 struct Model {
     RunLine run;

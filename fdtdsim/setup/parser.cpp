@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automesh.h"
+#include "dispersiveparse.h"
 #include "exitcodes.h"
 #include "gridlines.h"
 #include "lineport.h"
@@ -325,14 +326,14 @@ bool finite(const Shape& shape)
 }
 
 // The object keywords, for the messages.
-const char kObjectKeywords[] = "Dielectric, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
+const char kObjectKeywords[] = "Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
     for (const char* k : {"Dielectric", "Metal", "Electric", "Lumped", "Subcircuit", "Dump", "Signals", "LinePort"})
         if (std::strcmp(word, k) == 0)
             return true;
-    return false;
+    return isDispersiveKeyword(word);
 }
 
 // The length of the word at p on its own line.
@@ -350,10 +351,9 @@ int trailingBlank(int code, const LineIndex& lines, const char* at)
 // Shapes after a material line up to and including the "/" line. A shape
 // with a number that is not finite sets *refusal; so does every other
 // refusal, after its message.
-char* parseShapes(char* p, MaterialSection& material, const LineIndex& lines, int* refusal)
+char* parseShapes(char* p, std::vector<Shape>& shapes, const char* kind, std::size_t owner, const LineIndex& lines,
+                  int* refusal)
 {
-    const char* kind = std::holds_alternative<DielectricValues>(material.values) ? "Dielectric" : "Metal";
-    const std::size_t owner = material.line.number;
     auto expectedShape = [&] {
         return std::string("Cube, Polygon, Cylinder or the '/' line that ends the ") + kind + " of line " +
                std::to_string(owner);
@@ -402,7 +402,7 @@ char* parseShapes(char* p, MaterialSection& material, const LineIndex& lines, in
             *refusal = kNonFiniteShape;
             return nullptr;
         }
-        material.shapes.push_back(std::move(shape));
+        shapes.push_back(std::move(shape));
     }
     char* lf = std::strchr(p, '\n');
     if (!lf) {
@@ -829,7 +829,8 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
             // In place before its shapes: a refused shape leaves what was read.
             m.items.push_back(std::move(material));
             int refusal = 0;
-            p = parseShapes(p, std::get<MaterialSection>(m.items.back()), lines, &refusal);
+            MaterialSection& section = std::get<MaterialSection>(m.items.back());
+            p = parseShapes(p, section.shapes, dielectric ? "Dielectric" : "Metal", line, lines, &refusal);
             if (!p)
                 return refusal ? refusal : -103;
         } else if (std::strcmp(p, "Lumped") == 0 || std::strcmp(p, "Subcircuit") == 0) {
@@ -866,6 +867,18 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
             if (!(p = readLinePort(rest, port, line, code)))
                 return code;
             m.items.push_back(std::move(port));
+        } else if (isDispersiveKeyword(p)) {
+            DispersiveSection section;
+            section.line.number = line;
+            const std::string keyword = p;
+            int code = 0, refusal = 0;
+            if (!(p = parseDispersiveLine(p, rest, line, section, code)))
+                return code;
+            m.items.push_back(std::move(section));
+            p = parseShapes(p, std::get<DispersiveSection>(m.items.back()).shapes, keyword.c_str(), line, lines,
+                            &refusal);
+            if (!p)
+                return refusal ? refusal : -103;
         } else {
             return refuse(-102, line, (*p ? "unknown keyword " + quoted(p) : std::string("a blank begins the line")),
                           expected + misplacedHint(p));

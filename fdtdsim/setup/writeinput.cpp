@@ -85,6 +85,18 @@ std::string item(const ModelItem& it)
         return lumpedText(*l);
     if (const auto* c = std::get_if<SubcircuitLine>(&it))
         return subcircuitText(*c);
+    if (const auto* d = std::get_if<DispersiveSection>(&it)) {
+        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar"};
+        std::string text = keyword[d->kind];
+        for (const double v : d->values)
+            text += " " + number(v);
+        for (const std::vector<double>& pole : d->poles)
+            text += " " + list(pole);
+        text += "\n";
+        for (const Shape& s : d->shapes)
+            text += shape(s);
+        return text + "/\n";
+    }
     return "Signals " + std::get<SignalsLine>(it).path + "\n";
 }
 

@@ -224,6 +224,19 @@ class Metal(Material):
     _fields = {"resistivity": "resistivity", "thickness": "thickness", "roughness": "roughness"}
 
 
+class Dispersive(Material):
+    """A Debye, Lorentz, Drude or Djordjevic-Sarkar medium with its shapes."""
+
+    _fields = {"kind": "kind", "values": "values", "poles": "poles"}
+
+    def _convert(self, name, value):
+        if name == "kind":
+            return str(value)
+        if name == "values":
+            return [float(v) for v in value]
+        return [[float(v) for v in pole] for pole in value]
+
+
 class Electric(_Item):
     """A port (number 1 and up) or a lumped element (number below 1)."""
 
@@ -281,7 +294,6 @@ class LinePort(_Item):
         return float(value)
 
 
-
 class LumpedCircuit(_Item):
     """R, L and C in series or in parallel on the edges of a box (a "Lumped" line)."""
 
@@ -312,7 +324,7 @@ class Subcircuit(_Item):
 
 
 _HANDLES = {"dielectric": Dielectric, "metal": Metal, "electric": Electric, "dump": Dump, "signals": Signals,
-            "line_port": LinePort, "lumped_circuit": LumpedCircuit, "subcircuit": Subcircuit}
+            "line_port": LinePort, "lumped_circuit": LumpedCircuit, "subcircuit": Subcircuit, "dispersive": Dispersive}
 
 
 class Simulation:
@@ -476,6 +488,28 @@ class Simulation:
         """A metal (resistivity in ohm m, 0: perfect conductor); add its shapes."""
         return self._add({"type": "metal", "resistivity": float(resistivity), "thickness": float(thickness),
                           "roughness": float(roughness), "shapes": []})
+
+    def _dispersive(self, kind, values, poles):
+        return self._add({"type": "dispersive", "kind": kind, "values": [float(v) for v in values],
+                          "poles": [[float(v) for v in p] for p in poles], "shapes": []})
+
+    def debye(self, eps_inf, poles):
+        """A Debye medium: poles are (delta_eps, tau in s) pairs; add its shapes."""
+        return self._dispersive("debye", [eps_inf], poles)
+
+    def lorentz(self, eps_inf, poles):
+        """A Lorentz medium: poles are (delta_eps, f0 in Hz, delta in 1/s); add its shapes."""
+        return self._dispersive("lorentz", [eps_inf], poles)
+
+    def drude(self, eps_inf, poles):
+        """A Drude medium: poles are (plasma frequency in Hz, collision rate gamma in 1/s)."""
+        return self._dispersive("drude", [eps_inf], poles)
+
+    def djordjevic_sarkar(self, eps_r, tan_delta, f0, band=None):
+        """The wideband Debye medium of eps_r and tan_delta at f0 (Hz); band: (f_low, f_high) of the
+        model, None for 10 kHz to 1 THz."""
+        values = [eps_r, tan_delta, f0] + ([] if band is None else list(band))
+        return self._dispersive("djordjevic_sarkar", values, [])
 
     @staticmethod
     def _direction(start, stop, axis, reverse, code):
