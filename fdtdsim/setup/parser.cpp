@@ -326,7 +326,8 @@ bool finite(const Shape& shape)
 }
 
 // The object keywords, for the messages.
-const char kObjectKeywords[] = "Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
+const char kObjectKeywords[] =
+    "Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
