@@ -572,6 +572,24 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
     Collector c;
     // Per axis: where an Electric line crosses it, and the line's length.
     std::array<std::vector<std::pair<double, double>>, 3> portCells;
+    // Ports, lumped elements and circuits: their box on lines, and the cells
+    // beside an edge-long one sized from its length.
+    const auto element = [&](const Point& first, const Point& second) {
+        c.bounds.add(first);
+        c.bounds.add(second);
+        int along = -1, differing = 0;
+        for (unsigned k = 0; k < 3; ++k)
+            if (first[k] != second[k])
+                ++differing, along = (int)k;
+        if (differing == 1)
+            for (unsigned k = 0; k < 3; ++k)
+                if ((int)k != along)
+                    portCells[k].push_back({first[k], std::fabs(second[along] - first[along])});
+        for (unsigned k = 0; k < 3; ++k) {
+            c.hard(k, first[k], kPort);
+            c.hard(k, second[k], kPort);
+        }
+    };
     for (const ModelItem& item : model.items) {
         if (const auto* material = std::get_if<MaterialSection>(&item)) {
             const bool metal = std::holds_alternative<MetalValues>(material->values);
@@ -588,20 +606,11 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (const Shape& s : medium->shapes)
                 c.shape(s, false, density);
         } else if (const auto* e = std::get_if<ElectricLine>(&item)) {
-            c.bounds.add(e->first);
-            c.bounds.add(e->second);
-            int along = -1, differing = 0;
-            for (unsigned k = 0; k < 3; ++k)
-                if (e->first[k] != e->second[k])
-                    ++differing, along = (int)k;
-            if (differing == 1)
-                for (unsigned k = 0; k < 3; ++k)
-                    if ((int)k != along)
-                        portCells[k].push_back({e->first[k], std::fabs(e->second[along] - e->first[along])});
-            for (unsigned k = 0; k < 3; ++k) {
-                c.hard(k, e->first[k], kPort);
-                c.hard(k, e->second[k], kPort);
-            }
+            element(e->first, e->second);
+        } else if (const auto* l = std::get_if<LumpedLine>(&item)) {
+            element(l->first, l->second);
+        } else if (const auto* sub = std::get_if<SubcircuitLine>(&item)) {
+            element(sub->first, sub->second);
         } else if (const auto* d = std::get_if<DumpLine>(&item)) {
             c.bounds.add(d->first);
             c.bounds.add(d->second);

@@ -302,6 +302,18 @@ std::vector<MovedEdge> movedEdges(const Model& model)
                 check(out, model, e, k, electric->first[k]);
                 check(out, model, e, k, electric->second[k]);
             }
+        } else if (std::holds_alternative<LumpedLine>(item) || std::holds_alternative<SubcircuitLine>(item)) {
+            const auto* lumped = std::get_if<LumpedLine>(&item);
+            const auto* circuit = std::get_if<SubcircuitLine>(&item);
+            MovedEdge e;
+            e.line = lumped ? lumped->line.number : circuit->line.number;
+            e.what = lumped ? "Lumped" : "Subcircuit";
+            const Point& first = lumped ? lumped->first : circuit->first;
+            const Point& second = lumped ? lumped->second : circuit->second;
+            for (unsigned k = 0; k < 3; ++k) {
+                check(out, model, e, k, first[k]);
+                check(out, model, e, k, second[k]);
+            }
         }
     }
     return out;
@@ -325,6 +337,8 @@ void reportMovedEdges(const std::vector<MovedEdge>& edges)
             std::snprintf(who, sizeof who, "port %d", e.port);
         else if (e.what[0] == 'e')
             std::snprintf(who, sizeof who, "Electric element");
+        else if (std::strcmp(e.what, "Lumped") == 0 || std::strcmp(e.what, "Subcircuit") == 0)
+            std::snprintf(who, sizeof who, "%s part", e.what);
         else
             std::snprintf(who, sizeof who, "%s %s", e.dielectric ? "dielectric" : "metal", e.what);
         const double moved = e.given > e.placed ? e.given - e.placed : e.placed - e.given;

@@ -69,7 +69,7 @@ GeoObject* addShape(MatMaterial* material, const Shape& shape);
 // a tenth of its cell: the grid puts it on the nearest line.
 struct MovedEdge {
     std::size_t line = 0; // input line of the shape or Electric line
-    const char* what = ""; // "Cube", "Polygon", "Cylinder", "port", "element"
+    const char* what = ""; // "Cube", "Polygon", "Cylinder", "port", "element", "Lumped", "Subcircuit"
     bool dielectric = false;
     int port = 0;         // for ports and elements
     unsigned axis = 0;

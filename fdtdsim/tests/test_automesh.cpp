@@ -103,6 +103,33 @@ TEST(AutoMeshLines, DielectricBoundariesPortEndsAndDumpPlanesLieOnLines)
     }
 }
 
+TEST(AutoMeshLines, LumpedPartsAndSubcircuitsLieOnLines)
+{
+    Model m = baseModel();
+    m.items.push_back(port({1e-3, 0, 0}, {1e-3, 0, 0.8e-3}));
+    LumpedLine part;
+    part.series = true;
+    part.resistance = 50;
+    part.first = {3.17e-3, -1.41e-3, 0.8e-3};
+    part.second = {4.03e-3, 1.41e-3, 0.8e-3};
+    part.axis = 0;
+    m.items.push_back(part);
+    SubcircuitLine circuit;
+    circuit.name = "C";
+    circuit.first = {6.11e-3, 2.73e-3, 0};
+    circuit.second = {6.11e-3, 2.73e-3, 1.93e-3};
+    circuit.axis = 2;
+    circuit.path = "c.cir";
+    m.items.push_back(circuit);
+    ASSERT_EQ(autoMesh(m, boxed({0, -4e-3, 0}, {9e-3, 4e-3, 3e-3})), "");
+    const auto& n = m.mesh.nodes;
+    for (double x : {3.17e-3, 4.03e-3, 6.11e-3})
+        EXPECT_TRUE(onLine(n[0], x)) << x;
+    for (double y : {-1.41e-3, 1.41e-3, 2.73e-3})
+        EXPECT_TRUE(onLine(n[1], y)) << y;
+    EXPECT_TRUE(onLine(n[2], 1.93e-3));
+}
+
 TEST(AutoMeshLines, SheetEdgesLieAThirdInsideTheirCell)
 {
     // A strip 1.537 mm wide and 7.81 mm long on a substrate: no edge of it

@@ -63,6 +63,8 @@ TEST(MovedEdges, ListsEveryEdgeMovedByMoreThanATenthOfItsCell)
                                                      port,
          1, 8, 2, 2.7e-3, 3e-3},
         {"a port end", "Electric 1 6 50 x 5e-3,5e-3,0 5e-3,5e-3,2.25e-3\n", 1, 7, 2, 2.25e-3, 2e-3},
+        {"a lumped part's end", port + "Lumped series 50 x x 2e-3,2e-3,0 2e-3,2e-3,1.3e-3 2\n", 1, 8, 2, 1.3e-3,
+         1e-3},
     };
     for (const EdgeCase& c : cases) {
         const std::vector<MovedEdge> edges = movedEdges(parsedModel(head() + c.objects));
