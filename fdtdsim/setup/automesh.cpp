@@ -682,7 +682,12 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (std::size_t i = 0; i < ax.hard.size(); ++i)
                 if (std::fabs(ax.hard[i] - at) < m.mergeDistance(ax, at, at))
                     planeCells[i] = std::min(planeCells[i], length / m.layerCells());
-        fillers.emplace_back(m, ax, fixedLines(ax, planeCells));
+        std::vector<Fixed> fixed = fixedLines(ax, planeCells);
+        // Its faces merged into one line: there is no cell to fill.
+        if (fixed.size() < 2)
+            return std::string("the AutoMesh domain along ") + kAxisName[k] +
+                   " is too narrow to hold one cell (its faces lie closer than the merge distance); give a wider box";
+        fillers.emplace_back(m, ax, std::move(fixed));
         fillers[k].field();
         counts[k] = fillers[k].counts();
         double total = 1;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dispersivehook.h"
+#include "edgequarters.h"
 #include "enginesetup.h"
 #include "engine.h"
 #include "extension.h"
@@ -212,29 +213,13 @@ private:
     double filledShare(EngineSetup& setup, const int p[3], unsigned c, const std::vector<GeoObject*>& near) const
     {
         const FdtdEngine& e = setup.e;
-        const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
         const double X[3] = {e.line(0)[p[0]], e.line(1)[p[1]], e.line(2)[p[2]]};
         double inside = 0, wSum = 0;
-        auto quarter = [&](double da, double db, double w) {
-            double pt[3];
-            pt[c] = X[c] + e.signedStep(c, p[c]) / 2;
-            pt[a] = X[a] + da;
-            pt[b] = X[b] + db;
+        forEdgeQuarters(e, c, p, X, [&](const double* pt, double w) {
             if (setup.materialAt(pt, near) == material)
                 inside += w;
             wSum += w;
-        };
-        quarter(e.signedStep(a, p[a]) / 4, e.signedStep(b, p[b]) / 4,
-                e.primaryLength(b, p[b]) * e.primaryLength(a, p[a]));
-        if (p[a] > 0)
-            quarter(-e.signedStep(a, p[a] - 1) / 4, e.signedStep(b, p[b]) / 4,
-                    e.primaryLength(b, p[b]) * e.primaryLength(a, p[a] - 1));
-        if (p[b] > 0)
-            quarter(e.signedStep(a, p[a]) / 4, -e.signedStep(b, p[b] - 1) / 4,
-                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a]));
-        if (p[a] > 0 && p[b] > 0)
-            quarter(-e.signedStep(a, p[a] - 1) / 4, -e.signedStep(b, p[b] - 1) / 4,
-                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a] - 1));
+        });
         return inside / wSum;
     }
 

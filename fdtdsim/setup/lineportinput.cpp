@@ -1,5 +1,4 @@
 // LinePort lines read from and written to input text.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,12 +52,7 @@ char* readFinite(char* p, double& v, char after)
     return end + 1;
 }
 
-std::string number(double v)
-{
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
+std::string number(double v) { return inputNumber(v); }
 
 std::string direction(int axis, int sign) { return std::string(sign > 0 ? "+" : "-") + char('x' + axis); }
 
@@ -137,7 +131,7 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
 
 std::string writeLinePort(const LinePortLine& l)
 {
-    auto point = [](const Point& q) { return number(q[0]) + "," + number(q[1]) + "," + number(q[2]); };
+    const auto point = inputPoint;
     return "LinePort " + std::to_string(l.port) + " " + l.kind + " " + direction(l.lineAxis, l.lineSign) + " " +
            direction(l.voltageAxis, l.voltageSign) + " " + (l.reference ? number(*l.reference) : "Z0") + " " +
            point(l.first) + " " + point(l.second) + " " + number(l.probe) + " " +

@@ -1,6 +1,5 @@
 #include "lumped.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +71,8 @@ int refuse(int code, std::size_t line, const std::string& what)
     return code;
 }
 
-std::string number(double v)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
-}
-
-std::string point(const Point& p)
-{
-    return number(p[0]) + "," + number(p[1]) + "," + number(p[2]);
-}
+std::string number(double v) { return inputNumber(v); }
+std::string point(const Point& p) { return inputPoint(p); }
 
 // The rest of the line at p, and p moved past its line feed.
 std::string takeLine(char*& p)

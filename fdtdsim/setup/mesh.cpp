@@ -8,6 +8,7 @@
 
 #include "enginesetup.h"
 
+#include "edgequarters.h"
 #include "engine.h"
 #include "exitcodes.h"
 #include "geometry.h"
@@ -119,27 +120,12 @@ void EngineSetup::assignDielectrics()
                         // Electric part: quarter points around the edge middle,
                         // weighted by the area of their quadrant.
                         double epsSum = 0, sigmaSum = 0, wSum = 0;
-                        auto quarter = [&](double da, double db, double w) {
-                            double pt[3];
-                            pt[c] = X[c] + e.signedStep(c, p[c]) / 2;
-                            pt[a] = X[a] + da;
-                            pt[b] = X[b] + db;
+                        forEdgeQuarters(e, c, p, X, [&](const double* pt, double w) {
                             const MatMaterial* m = materialAt(pt, near);
                             epsSum += (m ? m->epsR() : bg.epsR) * w;
                             sigmaSum += (m ? m->sigma() : bg.sigma) * w;
                             wSum += w;
-                        };
-                        quarter(e.signedStep(a, p[a]) / 4, e.signedStep(b, p[b]) / 4,
-                                e.primaryLength(b, p[b]) * e.primaryLength(a, p[a]));
-                        if (p[a] > 0)
-                            quarter(-e.signedStep(a, p[a] - 1) / 4, e.signedStep(b, p[b]) / 4,
-                                    e.primaryLength(b, p[b]) * e.primaryLength(a, p[a] - 1));
-                        if (p[b] > 0)
-                            quarter(e.signedStep(a, p[a]) / 4, -e.signedStep(b, p[b] - 1) / 4,
-                                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a]));
-                        if (p[a] > 0 && p[b] > 0)
-                            quarter(-e.signedStep(a, p[a] - 1) / 4, -e.signedStep(b, p[b] - 1) / 4,
-                                    e.primaryLength(b, p[b] - 1) * e.primaryLength(a, p[a] - 1));
+                        });
                         eps = kEps0 * epsSum / wSum;
                         sigma = sigmaSum / wSum;
 

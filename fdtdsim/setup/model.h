@@ -225,3 +225,8 @@ struct Model {
 // AutoMesh line is written as such unless meshLines is set: then the
 // three mesh lines it generated stand in its place.
 std::string writeInput(const Model& model, bool meshLines = false);
+
+// A number in its shortest form that reads back to the same double, and a
+// point as "x,y,z" of such numbers: how every written input line spells them.
+std::string inputNumber(double v);
+std::string inputPoint(const Point& p);

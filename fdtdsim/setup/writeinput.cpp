@@ -6,20 +6,23 @@
 #include "model.h"
 #include "lumped.h"
 
-namespace {
-
 // The shortest text that strtod reads back to exactly this double.
-std::string number(double v)
+std::string inputNumber(double v)
 {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, result.ptr);
 }
 
-std::string point(const Point& p)
+std::string inputPoint(const Point& p)
 {
-    return number(p[0]) + "," + number(p[1]) + "," + number(p[2]);
+    return inputNumber(p[0]) + "," + inputNumber(p[1]) + "," + inputNumber(p[2]);
 }
+
+namespace {
+
+std::string number(double v) { return inputNumber(v); }
+std::string point(const Point& p) { return inputPoint(p); }
 
 std::string list(const std::vector<double>& values)
 {

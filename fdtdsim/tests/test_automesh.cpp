@@ -437,6 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Line 4: the AutoMesh cells per wavelength 1e+300 is not a number from 1 to 1e6"},
         RefusalCase{"millionCells", kHead + "AutoMesh 1e6 1.3\n" + kObjects, kAutoMeshTooLarge,
                     "ERROR: Line 4: the AutoMesh grid would need "},
+        RefusalCase{"boxNarrowerThanAMerge", kHead + "AutoMesh 20 1.3 0,0,0 14e-6,4e-3,3e-3\n" + kObjects,
+                    kBadAutoMesh, "ERROR: Line 4: the AutoMesh domain along x is too narrow to hold one cell"},
         RefusalCase{"dumpOutsideTheBox",
                     kHead + "AutoMesh 20 1.3 0,0,0 6e-3,4e-3,3e-3\n" + kObjects +
                         "Dump E every 5 0,0,0.4e-3 7e-3,4e-3,0.4e-3 e.h5\n",
