@@ -15,6 +15,7 @@
 #include "verbose.h"
 
 class Probe;
+class StepWorkers;
 
 class FdtdEngine {
 public:
@@ -170,4 +171,7 @@ private:
     mutable FieldPoints probePointsE, probePointsH;
     mutable bool recordingProbePoints = false;
     bool probePointsListed = false;
+    // The step loop's threads, kept from batch to batch; last, so that they
+    // end before anything they work on goes.
+    std::unique_ptr<StepWorkers> workers_;
 };

@@ -138,9 +138,12 @@ inline V vmul(V a, V b) { return _mm256_mul_ps(a, b); }
 } // namespace avx2
 #pragma GCC pop_options
 
-// Four groups per vector.
+// Four groups per vector. GCC 12 takes the undefined upper lanes of its own
+// extract intrinsic for uninitialised values.
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace avx512 {
 namespace {
 using V = __m512;
@@ -152,18 +155,12 @@ inline V vload(const float* p)
     v = _mm512_insertf32x4(v, _mm_load_ps(p + 2 * groupFloats), 2);
     return _mm512_insertf32x4(v, _mm_load_ps(p + 3 * groupFloats), 3);
 }
-// Lane i of four (the extract intrinsic trips a false uninitialised warning).
-template <int i>
-inline __m128 lane(V v)
-{
-    return _mm512_castps512_ps128(_mm512_shuffle_f32x4(v, v, i));
-}
 inline void vstore(float* p, V v)
 {
     _mm_store_ps(p, _mm512_castps512_ps128(v));
-    _mm_store_ps(p + groupFloats, lane<1>(v));
-    _mm_store_ps(p + 2 * groupFloats, lane<2>(v));
-    _mm_store_ps(p + 3 * groupFloats, lane<3>(v));
+    _mm_store_ps(p + groupFloats, _mm512_extractf32x4_ps(v, 1));
+    _mm_store_ps(p + 2 * groupFloats, _mm512_extractf32x4_ps(v, 2));
+    _mm_store_ps(p + 3 * groupFloats, _mm512_extractf32x4_ps(v, 3));
 }
 inline V vfactor(const float* table, const uint32_t* index, std::size_t c)
 {
@@ -178,6 +175,7 @@ inline V vmul(V a, V b) { return _mm512_mul_ps(a, b); }
 #include "kernels_wide.inc"
 } // namespace
 } // namespace avx512
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 
 namespace sse {
@@ -302,15 +300,12 @@ bool supported(KernelWidth w)
     return false;
 }
 
-KernelWidth widest()
-{
-    return supported(KernelWidth::avx512) ? KernelWidth::avx512
-           : supported(KernelWidth::avx2) ? KernelWidth::avx2
-                                          : KernelWidth::sse;
-}
-
 // The width of the process: FDTDSIM_KERNEL_WIDTH (sse, avx2, avx512) when
-// this CPU runs it, else the widest it runs.
+// this CPU runs it, else 4 lanes. In the 4-lane layout a wide vector is two
+// or four 128-bit loads and inserts, which costs more than the arithmetic
+// it saves: on an AVX-512 machine the 4-lane kernels were the fastest (887
+// against 759 and 721 Mcells/s in cache, 431 against 360 and 394 from
+// memory, one thread; bench/fdtd/kernel_bench.cpp).
 KernelWidth initialWidth()
 {
     const char* v = std::getenv("FDTDSIM_KERNEL_WIDTH");
@@ -321,10 +316,9 @@ KernelWidth initialWidth()
                     return w;
                 break;
             }
-        std::fprintf(stderr, "FDTDSIM_KERNEL_WIDTH=%s: not available here, using %s\n", v,
-                     kernelWidthName(widest()));
+        std::fprintf(stderr, "FDTDSIM_KERNEL_WIDTH=%s: not available here, using sse\n", v);
     }
-    return widest();
+    return KernelWidth::sse;
 }
 
 std::atomic<int>& widthInUse()

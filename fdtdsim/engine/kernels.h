@@ -20,8 +20,8 @@ struct KernelGrid {
 };
 
 // Vector width of the E and H kernels: every width gives the same bits.
-// The widest one the CPU runs is used unless FDTDSIM_KERNEL_WIDTH names
-// another (sse, avx2, avx512).
+// 4 lanes (sse), the fastest in this layout, unless FDTDSIM_KERNEL_WIDTH
+// names another width the CPU runs (avx2, avx512).
 enum class KernelWidth { sse, avx2, avx512 };
 const char* kernelWidthName(KernelWidth w);
 std::vector<KernelWidth> kernelWidthsAvailable();

@@ -1,4 +1,5 @@
-// The step loop: the calling thread and the workers each run a contiguous
+// The step loop: the calling thread and the workers (started with the
+// first batch and kept for the engine's life) each run a contiguous
 // group of the z slabs and meet at a barrier after the E and after the H
 // update of every step (and once more across ranks, while the calling
 // thread exchanges the E halo). No more threads run than the process has
@@ -7,12 +8,11 @@
 // wake-up per barrier instead of whole time slices.
 #include <sched.h>
 
-#include <thread>
-
 #include "barrier.h"
 #include "engine.h"
 #include "kernels.h"
 #include "probes.h"
+#include "workers.h"
 
 // The one writer of the step counter besides restart().
 struct EngineLoop {
@@ -96,8 +96,9 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
-void workerLoop(Batch* b, unsigned r)
+void workerLoop(void* context, unsigned r)
 {
+    Batch* b = static_cast<Batch*>(context);
     FdtdEngine& e = *b->engine;
     StepBarrier& barrier = *b->barrier;
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
@@ -186,10 +187,11 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     b.planeEnergy = &perPlane;
     b.slab = &slab;
     b.barrier = &barrier;
-    std::thread handles[maxThreads];
-
-    for (unsigned w = 1; w <= workers; ++w)
-        handles[w] = std::thread(workerLoop, &b, w);
+    if (workers > 0) {
+        if (!workers_ || workers_->runners() != runners)
+            workers_ = std::make_unique<StepWorkers>(runners);
+        workers_->start(workerLoop, &b);
+    }
 
     // Across ranks: before the E update the H plane below the slab comes
     // from the rank below, before the H update the E plane above from the
@@ -228,8 +230,8 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     if (energy)
         for (unsigned s = mine.first; s < mine.end; ++s)
             planeEnergies(b, slab[s]);
-    for (unsigned w = workers; w >= 1; --w)
-        handles[w].join();
+    if (workers > 0)
+        workers_->finish();
 
     sampleProbes();
     return energy ? totalEnergy(perPlane) : 0.0;
