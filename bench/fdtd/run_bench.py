@@ -45,9 +45,11 @@ BYTES_PER_CELL_STEP = 80.0
 PML_CELLS = 8
 
 
-def box(cells, boundary="mur"):
+def box(cells, boundary="mur", periods=1):
     """With boundary "pml" the layers (PML_CELLS outside the mesh on five
-    faces) are part of the cells, so both kinds run on the same grid."""
+    faces) are part of the cells, so both kinds run on the same grid.
+    periods: run length in pulse lengths (the log gives tenths of seconds,
+    so short runs need more of them)."""
     step = 1e-3
     nxy, nz = cells, cells
     if boundary == "pml":
@@ -58,10 +60,10 @@ def box(cells, boundary="mur"):
     slab = 10 * step
     mid = (nxy // 2) * step
     faces = ["Boundary 2 2 2 2 0 2"] if boundary == "mur" else ["Boundary 3 3 3 3 0 3", "PML %d 3" % PML_CELLS]
-    # Band chosen so that the pulse lasts about 400 steps; maxPeriods 1 and an
+    # Band chosen so that the pulse lasts about 400 steps; maxPeriods and an
     # energy limit of 0 make the run exactly that long (plus < one batch).
     return "\n".join([
-        "Sim 1 0 1 bench.dat",
+        "Sim %d 0 1 bench.dat" % periods,
         "Freq 2 1e9 8e9 11"] + faces + [
         "xMesh " + xy,
         "yMesh " + xy,
@@ -151,7 +153,7 @@ def scaling(programs, triad_exe, sizes, boundaries, counts, repeats):
             for faces in boundaries:
                 inp = os.path.join(tmp, "box%d%s.txt" % (cells, faces))
                 with open(inp, "w") as f:
-                    f.write(box(cells, faces))
+                    f.write(box(cells, faces, 3 if cells <= 160 else 1))
                 for t in counts:
                     bws, speeds, loads = [], {name: [] for name, _exe in programs}, []
                     for _ in range(repeats):

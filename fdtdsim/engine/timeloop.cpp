@@ -8,6 +8,8 @@
 // wake-up per barrier instead of whole time slices.
 #include <sched.h>
 
+#include <cmath>
+
 #include "barrier.h"
 #include "engine.h"
 #include "kernels.h"
@@ -146,16 +148,45 @@ unsigned FdtdEngine::activeThreads() const
 std::vector<Slab> FdtdEngine::slabs() const
 {
     // Every plane holds the same number of cells, so equal plane counts
-    // balance the work; the first slabs take the remainder.
+    // balance the update; the first slabs take the remainder.
     const unsigned T = activeThreads();
     std::vector<Slab> out(T);
-    const uint32_t base = own_.count() / T, extra = own_.count() % T;
-    uint32_t z = own_.begin;
+    const uint32_t count = own_.count();
+    if (addedCells_[4] == 0 && addedCells_[5] == 0) {
+        const uint32_t base = count / T, extra = count % T;
+        uint32_t z = own_.begin;
+        for (unsigned t = 0; t < T; ++t) {
+            out[t].thread = t;
+            out[t].begin = z;
+            z += base + (t < extra ? 1 : 0);
+            out[t].end = z;
+        }
+        return out;
+    }
+    // The planes of a PML layer normal to z also carry its corrections:
+    // they count as zLayerWeight planes, and the slabs are cut where the
+    // running weight comes nearest to equal shares (two planes at least).
+    constexpr double zLayerWeight = 1.75;
+    const uint32_t low = addedCells_[4], high = n_[2] - addedCells_[5];
+    std::vector<double> sum(count + 1, 0.0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t z = own_.begin + i;
+        sum[i + 1] = sum[i] + (z < low || z >= high ? zLayerWeight : 1.0);
+    }
+    uint32_t i = 0;
     for (unsigned t = 0; t < T; ++t) {
         out[t].thread = t;
-        out[t].begin = z;
-        z += base + (t < extra ? 1 : 0);
-        out[t].end = z;
+        out[t].begin = own_.begin + i;
+        uint32_t end = count;
+        if (t + 1 < T) {
+            const double target = sum[count] * (t + 1) / T;
+            const uint32_t last = count - 2 * (T - t - 1);
+            end = i + 2;
+            while (end < last && std::fabs(sum[end + 1] - target) < std::fabs(sum[end] - target))
+                ++end;
+        }
+        out[t].end = own_.begin + end;
+        i = end;
     }
     return out;
 }
