@@ -109,74 +109,73 @@ inline void groupH(const RowH& r, std::size_t g, __m128 nextEy, __m128 nextEz)
 
 } // namespace
 
-// Two groups per vector.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Two groups per vector. Every function of a width carries its target, so
+// nothing else in the program is built for instructions the CPU may lack.
+#define WIDE_TARGET __attribute__((target("avx2")))
 namespace avx2 {
 namespace {
 using V = __m256;
 constexpr std::size_t W = 2;
-inline V vload(const float* p)
+WIDE_TARGET inline V vload(const float* p)
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(p)), _mm_load_ps(p + groupFloats), 1);
 }
-inline void vstore(float* p, V v)
+WIDE_TARGET inline void vstore(float* p, V v)
 {
     _mm_store_ps(p, _mm256_castps256_ps128(v));
     _mm_store_ps(p + groupFloats, _mm256_extractf128_ps(v, 1));
 }
-inline V vfactor(const float* table, const uint32_t* index, std::size_t c)
+WIDE_TARGET inline V vfactor(const float* table, const uint32_t* index, std::size_t c)
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(table + std::size_t(index[0]) * 4 + c)),
                                 _mm_load_ps(table + std::size_t(index[1]) * 4 + c), 1);
 }
-inline V vadd(V a, V b) { return _mm256_add_ps(a, b); }
-inline V vsub(V a, V b) { return _mm256_sub_ps(a, b); }
-inline V vmul(V a, V b) { return _mm256_mul_ps(a, b); }
+WIDE_TARGET inline V vadd(V a, V b) { return _mm256_add_ps(a, b); }
+WIDE_TARGET inline V vsub(V a, V b) { return _mm256_sub_ps(a, b); }
+WIDE_TARGET inline V vmul(V a, V b) { return _mm256_mul_ps(a, b); }
 #include "kernels_wide.inc"
 } // namespace
 } // namespace avx2
-#pragma GCC pop_options
+#undef WIDE_TARGET
 
 // Four groups per vector. GCC 12 takes the undefined upper lanes of its own
 // extract intrinsic for uninitialised values.
-#pragma GCC push_options
-#pragma GCC target("avx512f")
+#define WIDE_TARGET __attribute__((target("avx512f")))
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace avx512 {
 namespace {
 using V = __m512;
 constexpr std::size_t W = 4;
-inline V vload(const float* p)
+WIDE_TARGET inline V vload(const float* p)
 {
     V v = _mm512_zextps128_ps512(_mm_load_ps(p));
     v = _mm512_insertf32x4(v, _mm_load_ps(p + groupFloats), 1);
     v = _mm512_insertf32x4(v, _mm_load_ps(p + 2 * groupFloats), 2);
     return _mm512_insertf32x4(v, _mm_load_ps(p + 3 * groupFloats), 3);
 }
-inline void vstore(float* p, V v)
+WIDE_TARGET inline void vstore(float* p, V v)
 {
     _mm_store_ps(p, _mm512_castps512_ps128(v));
     _mm_store_ps(p + groupFloats, _mm512_extractf32x4_ps(v, 1));
     _mm_store_ps(p + 2 * groupFloats, _mm512_extractf32x4_ps(v, 2));
     _mm_store_ps(p + 3 * groupFloats, _mm512_extractf32x4_ps(v, 3));
 }
-inline V vfactor(const float* table, const uint32_t* index, std::size_t c)
+WIDE_TARGET inline V vfactor(const float* table, const uint32_t* index, std::size_t c)
 {
     V v = _mm512_zextps128_ps512(_mm_load_ps(table + std::size_t(index[0]) * 4 + c));
     v = _mm512_insertf32x4(v, _mm_load_ps(table + std::size_t(index[1]) * 4 + c), 1);
     v = _mm512_insertf32x4(v, _mm_load_ps(table + std::size_t(index[2]) * 4 + c), 2);
     return _mm512_insertf32x4(v, _mm_load_ps(table + std::size_t(index[3]) * 4 + c), 3);
 }
-inline V vadd(V a, V b) { return _mm512_add_ps(a, b); }
-inline V vsub(V a, V b) { return _mm512_sub_ps(a, b); }
-inline V vmul(V a, V b) { return _mm512_mul_ps(a, b); }
+WIDE_TARGET inline V vadd(V a, V b) { return _mm512_add_ps(a, b); }
+WIDE_TARGET inline V vsub(V a, V b) { return _mm512_sub_ps(a, b); }
+WIDE_TARGET inline V vmul(V a, V b) { return _mm512_mul_ps(a, b); }
 #include "kernels_wide.inc"
 } // namespace
 } // namespace avx512
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+#undef WIDE_TARGET
 
 namespace sse {
 namespace {
