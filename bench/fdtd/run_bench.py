@@ -19,9 +19,15 @@ With --before EXE (another build of fdtdsim, e.g. of an earlier commit)
 every figure is measured for both programs, one run of each in turn, so
 that both see the same load; the table then has a column for each.
 
+Part 1 runs each box with Mur faces and with PML faces on the same grid
+(the layers counted in); part 3 times the patch example (36 z planes) at
+1/4/8 threads. Every row says the load average while it was measured.
+
 usage: run_bench.py [--build DIR] [--fdtdsim EXE] [--before EXE]
-                    [--sizes 151,251] [--threads 1,2,4,8,15] [--repeats 3]
-                    [--skip-scaling] [--skip-load]
+                    [--after-env KEY=VALUE] [--sizes 151,251]
+                    [--boundaries mur,pml] [--threads 1,2,4,8,15]
+                    [--patch-threads 1,4,8] [--repeats 3]
+                    [--skip-scaling] [--skip-patch] [--skip-load]
 """
 import argparse
 import multiprocessing
@@ -36,21 +42,32 @@ import time
 BYTES_PER_CELL_STEP = 80.0
 
 
-def box(cells):
+PML_CELLS = 8
+
+
+def box(cells, boundary="mur", periods=1):
+    """With boundary "pml" the layers (PML_CELLS outside the mesh on five
+    faces) are part of the cells, so both kinds run on the same grid.
+    periods: run length in pulse lengths (the log gives tenths of seconds,
+    so short runs need more of them)."""
     step = 1e-3
-    line = ",".join("%g" % (i * step) for i in range(cells))
-    top = (cells - 1) * step
+    nxy, nz = cells, cells
+    if boundary == "pml":
+        nxy, nz = cells - 2 * PML_CELLS, cells - PML_CELLS
+    xy = ",".join("%g" % (i * step) for i in range(nxy))
+    zl = ",".join("%g" % (i * step) for i in range(nz))
+    top = (nxy - 1) * step
     slab = 10 * step
-    mid = (cells // 2) * step
-    # Band chosen so that the pulse lasts about 400 steps; maxPeriods 1 and an
+    mid = (nxy // 2) * step
+    faces = ["Boundary 2 2 2 2 0 2"] if boundary == "mur" else ["Boundary 3 3 3 3 0 3", "PML %d 3" % PML_CELLS]
+    # Band chosen so that the pulse lasts about 400 steps; maxPeriods and an
     # energy limit of 0 make the run exactly that long (plus < one batch).
     return "\n".join([
-        "Sim 1 0 1 bench.dat",
-        "Freq 2 1e9 8e9 11",
-        "Boundary 2 2 2 2 0 2",
-        "xMesh " + line,
-        "yMesh " + line,
-        "zMesh " + line,
+        "Sim %d 0 1 bench.dat" % periods,
+        "Freq 2 1e9 8e9 11"] + faces + [
+        "xMesh " + xy,
+        "yMesh " + xy,
+        "zMesh " + zl,
         "Dielectric 4.4 0.02",
         "Cube 0,0,0 %g,%g,%g" % (top, top, slab),
         "/",
@@ -79,12 +96,21 @@ SMALL = "\n".join([
 ])
 
 
-def run_fdtd(exe, inp, threads, cwd, timeout=None):
+# Extra environment of each program (--after-env), by program name.
+PROGRAM_ENV = {}
+
+
+def loadavg():
+    return os.getloadavg()[0]
+
+
+def run_fdtd(exe, inp, threads, cwd, timeout=None, name=None):
     """(steps, cells, seconds) of one run, or None."""
     start = time.monotonic()
+    env = dict(os.environ, **PROGRAM_ENV.get(name, {}))
     try:
         out = subprocess.run([exe, inp, "-v0", "-t%d" % threads], cwd=cwd, capture_output=True,
-                             text=True, check=False, timeout=timeout)
+                             text=True, check=False, timeout=timeout, env=env)
     except subprocess.TimeoutExpired:
         return None, time.monotonic() - start
     wall = time.monotonic() - start
@@ -111,37 +137,82 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def scaling(programs, triad_exe, sizes, counts, repeats):
+def scaling(programs, triad_exe, sizes, boundaries, counts, repeats):
     cores = os.cpu_count() or 1
     print("Scaling: median of %d runs, %d cores, load average %.1f at the start" %
-          (repeats, cores, os.getloadavg()[0]))
-    head = "%6s %8s %12s %14s" % ("cells", "threads", "triad GB/s", "bound Mcells/s")
+          (repeats, cores, loadavg()))
+    head = "%6s %5s %8s %12s %14s" % ("cells", "faces", "threads", "triad GB/s", "bound Mcells/s")
     for name, _exe in programs:
         head += " %12s %6s" % (name + " MC/s", "ratio")
+    if len(programs) == 2:
+        head += " %7s" % "speedup"
+    head += " %6s" % "load"
     print(head)
     with tempfile.TemporaryDirectory() as tmp:
         for cells in sizes:
-            inp = os.path.join(tmp, "box%d.txt" % cells)
-            with open(inp, "w") as f:
-                f.write(box(cells))
-            for t in counts:
-                bws, speeds = [], {name: [] for name, _exe in programs}
-                for _ in range(repeats):
-                    bws.append(triad(triad_exe, t))
-                    for name, exe in programs:
-                        r, _wall = run_fdtd(exe, inp, t, tmp)
-                        speeds[name].append(r[0] * r[1] / r[2] * 1e-6 if r and r[2] > 0 else None)
-                bw = median(bws)
-                if bw is None:
-                    print("%5d^3 %8d   triad failed" % (cells, t))
-                    continue
-                bound = bw * 1e9 / BYTES_PER_CELL_STEP * 1e-6
-                line = "%5d^3 %8d %12.1f %14.1f" % (cells, t, bw, bound)
-                for name, _exe in programs:
-                    speed = median(speeds[name])
-                    line += (" %12.1f %5.0f%%" % (speed, 100.0 * speed / bound)) if speed else " %12s %6s" % ("failed", "")
-                print(line)
-                sys.stdout.flush()
+            for faces in boundaries:
+                inp = os.path.join(tmp, "box%d%s.txt" % (cells, faces))
+                with open(inp, "w") as f:
+                    f.write(box(cells, faces, 3 if cells <= 160 else 1))
+                for t in counts:
+                    bws, speeds, loads = [], {name: [] for name, _exe in programs}, []
+                    for _ in range(repeats):
+                        loads.append(loadavg())
+                        bws.append(triad(triad_exe, t))
+                        for name, exe in programs:
+                            r, _wall = run_fdtd(exe, inp, t, tmp, name=name)
+                            speeds[name].append(r[0] * r[1] / r[2] * 1e-6 if r and r[2] > 0 else None)
+                    bw = median(bws)
+                    if bw is None:
+                        print("%5d^3 %5s %8d   triad failed" % (cells, faces, t))
+                        continue
+                    bound = bw * 1e9 / BYTES_PER_CELL_STEP * 1e-6
+                    line = "%5d^3 %5s %8d %12.1f %14.1f" % (cells, faces, t, bw, bound)
+                    for name, _exe in programs:
+                        speed = median(speeds[name])
+                        line += (" %12.1f %5.0f%%" % (speed, 100.0 * speed / bound)) if speed else " %12s %6s" % ("failed", "")
+                    if len(programs) == 2:
+                        a, b = (median(speeds[n]) for n, _e in programs)
+                        line += (" %6.2fx" % (b / a)) if a and b else " %7s" % "-"
+                    line += " %6.1f" % statistics.median(loads)
+                    print(line)
+                    sys.stdout.flush()
+
+
+def patch(programs, example, counts, repeats):
+    """The patch example (few z planes): run time of each program at each
+    thread count, and each program's gain over its own one-thread time."""
+    print("Patch example %s: median run time of %d runs, load average %.1f at the start" %
+          (os.path.basename(example), repeats, loadavg()))
+    head = "%8s" % "threads"
+    for name, _exe in programs:
+        head += " %10s %8s" % (name + " s", "gain")
+    if len(programs) == 2:
+        head += " %7s" % "speedup"
+    print(head + " %6s" % "load")
+    one = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for t in counts:
+            secs, loads = {name: [] for name, _exe in programs}, []
+            for _ in range(repeats):
+                loads.append(loadavg())
+                for name, exe in programs:
+                    r, _wall = run_fdtd(exe, example, t, tmp, name=name)
+                    secs[name].append(r[2] if r else None)
+            line = "%8d" % t
+            med = {}
+            for name, _exe in programs:
+                med[name] = median(secs[name])
+                if t == counts[0] and med[name]:
+                    one[name] = med[name]
+                gain = one.get(name, 0) / med[name] if med[name] and one.get(name) else None
+                line += " %10s %8s" % ("%.2f" % med[name] if med[name] else "failed",
+                                       "%.2fx" % gain if gain else "-")
+            if len(programs) == 2:
+                a, b = (med[n] for n, _e in programs)
+                line += (" %6.2fx" % (a / b)) if a and b else " %7s" % "-"
+            print(line + " %6.1f" % statistics.median(loads))
+            sys.stdout.flush()
 
 
 def spin(stop):
@@ -171,7 +242,7 @@ def load(programs, repeats):
                         walls = []
                         for _ in range(repeats):
                             # Bounded: with barriers that never sleep -t16 took minutes here.
-                            r, wall = run_fdtd(exe, inp, t, tmp, timeout=120)
+                            r, wall = run_fdtd(exe, inp, t, tmp, timeout=120, name=name)
                             walls.append(wall if r else None)
                         times[t] = median(walls)
                     if times[1] and times[16]:
@@ -193,7 +264,12 @@ def main():
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
     ap.add_argument("--fdtdsim", help="fdtdsim to measure (default: the one in the build folder)")
     ap.add_argument("--before", help="another fdtdsim to measure beside it, run for run")
+    ap.add_argument("--after-env", action="append", default=[],
+                    help="KEY=VALUE for the measured program only (e.g. FDTDSIM_KERNEL_WIDTH=sse)")
     ap.add_argument("--sizes", default="151,251")
+    ap.add_argument("--boundaries", default="mur,pml", help="absorbing faces of the boxes: mur, pml")
+    ap.add_argument("--patch-threads", default="1,4,8")
+    ap.add_argument("--skip-patch", action="store_true")
     ap.add_argument("--threads", default=None)
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--skip-scaling", action="store_true")
@@ -203,6 +279,7 @@ def main():
     fdtd = os.path.abspath(a.fdtdsim) if a.fdtdsim else os.path.join(build, "fdtdsim", "fdtdsim")
     triad_exe = os.path.join(build, "bench", "fdtd", "fdtd_triad")
     programs = [("after", fdtd)] if a.before else [("fdtdsim", fdtd)]
+    PROGRAM_ENV[programs[0][0]] = dict(kv.split("=", 1) for kv in a.after_env)
     if a.before:
         programs.insert(0, ("before", os.path.abspath(a.before)))
     for exe in [e for _n, e in programs] + [triad_exe]:
@@ -216,7 +293,11 @@ def main():
     for name, exe in programs:
         print("fdtdsim benchmark: %s = %s" % (name, exe))
     if not a.skip_scaling:
-        scaling(programs, triad_exe, [int(s) for s in a.sizes.split(",") if s.strip()], counts, a.repeats)
+        scaling(programs, triad_exe, [int(s) for s in a.sizes.split(",") if s.strip()],
+                [b for b in a.boundaries.split(",") if b.strip()], counts, a.repeats)
+    if not a.skip_patch:
+        counts = [int(t) for t in a.patch_threads.split(",") if t.strip()]
+        patch(programs, os.path.join(here, "..", "..", "examples", "patch_antenna.fdtd"), counts, a.repeats)
     if not a.skip_load:
         load(programs, a.repeats)
     return 0

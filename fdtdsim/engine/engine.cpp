@@ -6,6 +6,7 @@
 
 #include "kernels.h"
 #include "probes.h"
+#include "workers.h"
 
 unsigned FdtdEngine::clampThreads(long requested)
 {

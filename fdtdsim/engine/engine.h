@@ -15,6 +15,7 @@
 #include "verbose.h"
 
 class Probe;
+class StepWorkers;
 
 class FdtdEngine {
 public:
@@ -90,7 +91,8 @@ public:
     // cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
     void setMinCellsPerThread(uint32_t cells) { minCellsPerThread_ = cells; }
-    // The contiguous z slabs of the active threads, balanced by cell count.
+    // The contiguous z slabs of the active threads, balanced by cell count
+    // (planes of a PML layer normal to z weigh more).
     // A batch runs them on at most one thread per CPU the process may use.
     std::vector<Slab> slabs() const;
     // Called in list order by every thread on its slab, every step.
@@ -170,4 +172,7 @@ private:
     mutable FieldPoints probePointsE, probePointsH;
     mutable bool recordingProbePoints = false;
     bool probePointsListed = false;
+    // The step loop's threads, kept from batch to batch; last, so that they
+    // end before anything they work on goes.
+    std::unique_ptr<StepWorkers> workers_;
 };

@@ -19,6 +19,16 @@ struct KernelGrid {
     uint32_t zBase = 0; // first stored plane: E and H hold planes zBase ...
 };
 
+// Vector width of the E and H kernels: every width gives the same bits.
+// 4 lanes (sse), the fastest in this layout, unless FDTDSIM_KERNEL_WIDTH
+// names another width the CPU runs (avx2, avx512).
+enum class KernelWidth { sse, avx2, avx512 };
+const char* kernelWidthName(KernelWidth w);
+std::vector<KernelWidth> kernelWidthsAvailable();
+KernelWidth kernelWidth();
+// False (and no change) when this CPU lacks the width.
+bool setKernelWidth(KernelWidth w);
+
 // E in the planes zBegin <= z < zEnd (and below Nz).
 void kernelUpdateE(const KernelGrid& g, uint32_t zBegin, uint32_t zEnd);
 // H in the planes zBegin <= z < zEnd below Nz - 1, rows below Ny - 1.

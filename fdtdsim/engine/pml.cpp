@@ -97,32 +97,73 @@ void PmlFace::correct(const PmlGridView& g, unsigned z0, unsigned z1)
         return;
     }
 
-    // Normal x: the layer cuts across the lanes, one node at a time. psi
-    // keeps the layer of one row together (face node z * Ny + y, then the
-    // position, then the component); the offsets within a row are the same
-    // in every row.
+    // Normal x: the layer cuts across the lanes. Position x is lane x / G of
+    // group x % G in every row, so the same offsets, coefficients and signs
+    // hold in all rows: four rows go into one vector, each row visited once
+    // for all its layer positions. psi keeps the rows of one plane, position
+    // and component together ((z * count + pos) * 2 + ci, then y). Each
+    // node's operations are those of one node at a time.
     const unsigned count = hi[0] - lo[0];
     std::ptrdiff_t offset[64], neighbour[64];
-    std::size_t group[64];
     for (unsigned i = 0; i < count; ++i) {
         const unsigned x = lo[0] + i, xn = unsigned(std::ptrdiff_t(x) + step);
-        group[i] = x % G;
         offset[i] = std::ptrdiff_t((x % G) * 12 + x / G);
         neighbour[i] = std::ptrdiff_t((xn % G) * 12 + xn / G) - offset[i];
     }
-    const std::size_t stride = std::size_t(count) * 2; // psi of one face node
-    for (unsigned z = lo[2]; z < hi[2]; ++z)
-        for (unsigned i = 0; i < count; ++i) {
-            // Down the rows of one plane at a fixed x: the same layer
-            // position, offsets and coefficients for every row.
-            const unsigned pos = lo[0] + i - first;
-            const PmlCoefficient k = coefficients[pos];
-            const float stretch = k.kappaInv - 1.0f;
-            const std::ptrdiff_t nb = neighbour[i];
-            const std::size_t lane = std::size_t(offset[i]) & 3;
-            std::size_t q = (std::size_t(z - g.zBase) * g.n[1] + lo[1]) * G + group[i];
-            float* s = psi + (std::size_t(z) * n_[1] + lo[1]) * stride + std::size_t(pos) * 2;
-            for (unsigned y = lo[1]; y < hi[1]; ++y, q += G, s += stride) {
+    const std::size_t ny = n_[1];
+    const unsigned posFirst = lo[0] - first;
+    const __m128 negative = _mm_set1_ps(-0.0f);
+    auto gather = [rowFloats](const float* at) {
+        return _mm_setr_ps(at[0], at[rowFloats], at[2 * rowFloats], at[3 * rowFloats]);
+    };
+    for (unsigned z = lo[2]; z < hi[2]; ++z) {
+        const std::size_t plane = std::size_t(z - g.zBase) * g.n[1] * G;
+        float* psiPlane = psi + std::size_t(z) * (std::size_t(count) * 2) * ny;
+        unsigned y = lo[1];
+        for (; y + 4 <= hi[1]; y += 4) {
+            const std::size_t rowQ = plane + std::size_t(y) * G;
+            const uint32_t* ib = g.indexB + rowQ;
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned pos = posFirst + i;
+                const PmlCoefficient& k = coefficients[pos];
+                const __m128 b = _mm_set1_ps(k.b), c = _mm_set1_ps(k.c), stretch = _mm_set1_ps(k.kappaInv - 1.0f);
+                const std::size_t lane = std::size_t(offset[i]) & 3;
+                const std::size_t gi = std::size_t(offset[i]) / 12;
+                const std::ptrdiff_t nb = neighbour[i];
+                const std::size_t cell = (rowQ + gi) * 12 + lane;
+                const float* fb[4];
+                for (unsigned r = 0; r < 4; ++r)
+                    fb[r] = factor + std::size_t(ib[r * G + gi]) * 4 + lane;
+                for (unsigned ci = 0; ci < 2; ++ci) {
+                    const unsigned comp = comps[ci];
+                    const float* o = other + cell + partner[ci] * 4;
+                    const __m128 here = gather(o), there = gather(o + nb);
+                    __m128 d = electric ? _mm_sub_ps(here, there) : _mm_sub_ps(there, here);
+                    if (sign[ci] < 0)
+                        d = _mm_xor_ps(d, negative);
+                    float* sp = psiPlane + (std::size_t(pos - posFirst) * 2 + ci) * ny + y;
+                    const __m128 ps = _mm_add_ps(_mm_mul_ps(b, _mm_loadu_ps(sp)), _mm_mul_ps(c, d));
+                    _mm_storeu_ps(sp, ps);
+                    const __m128 f = _mm_setr_ps(fb[0][comp * 4], fb[1][comp * 4], fb[2][comp * 4], fb[3][comp * 4]);
+                    const __m128 correction = _mm_mul_ps(f, _mm_add_ps(_mm_mul_ps(stretch, d), ps));
+                    float* target = field + cell + comp * 4;
+                    const __m128 t = gather(target);
+                    alignas(16) float out[4];
+                    _mm_store_ps(out, electric ? _mm_add_ps(t, correction) : _mm_sub_ps(t, correction));
+                    for (unsigned r = 0; r < 4; ++r)
+                        target[r * rowFloats] = out[r];
+                }
+            }
+        }
+        for (; y < hi[1]; ++y) {
+            const std::size_t q0 = plane + std::size_t(y) * G;
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned pos = posFirst + i;
+                const PmlCoefficient& k = coefficients[pos];
+                const float stretch = k.kappaInv - 1.0f;
+                const std::size_t lane = std::size_t(offset[i]) & 3;
+                const std::size_t q = q0 + std::size_t(offset[i]) / 12;
+                const std::ptrdiff_t nb = neighbour[i];
                 const std::size_t cell = q * 12 + lane;
                 const float* fb = factor + std::size_t(g.indexB[q]) * 4 + lane;
                 for (unsigned ci = 0; ci < 2; ++ci) {
@@ -131,8 +172,9 @@ void PmlFace::correct(const PmlGridView& g, unsigned z0, unsigned z1)
                     float d = electric ? o[0] - o[nb] : o[nb] - o[0];
                     if (sign[ci] < 0)
                         d = -d;
-                    s[ci] = k.b * s[ci] + k.c * d;
-                    const float correction = fb[comp * 4] * (stretch * d + s[ci]);
+                    float& sv = psiPlane[(std::size_t(pos - posFirst) * 2 + ci) * ny + y];
+                    sv = k.b * sv + k.c * d;
+                    const float correction = fb[comp * 4] * (stretch * d + sv);
                     if (electric)
                         field[cell + comp * 4] += correction;
                     else
@@ -140,6 +182,7 @@ void PmlFace::correct(const PmlGridView& g, unsigned z0, unsigned z1)
                 }
             }
         }
+    }
 }
 
 template void PmlFace::correct<true>(const PmlGridView&, unsigned, unsigned);

@@ -1,4 +1,5 @@
-// The step loop: the calling thread and the workers each run a contiguous
+// The step loop: the calling thread and the workers (started with the
+// first batch and kept for the engine's life) each run a contiguous
 // group of the z slabs and meet at a barrier after the E and after the H
 // update of every step (and once more across ranks, while the calling
 // thread exchanges the E halo). No more threads run than the process has
@@ -7,12 +8,13 @@
 // wake-up per barrier instead of whole time slices.
 #include <sched.h>
 
-#include <thread>
+#include <cmath>
 
 #include "barrier.h"
 #include "engine.h"
 #include "kernels.h"
 #include "probes.h"
+#include "workers.h"
 
 // The one writer of the step counter besides restart().
 struct EngineLoop {
@@ -103,8 +105,9 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
-void workerLoop(Batch* b, unsigned r)
+void workerLoop(void* context, unsigned r)
 {
+    Batch* b = static_cast<Batch*>(context);
     FdtdEngine& e = *b->engine;
     StepBarrier& barrier = *b->barrier;
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
@@ -152,16 +155,45 @@ unsigned FdtdEngine::activeThreads() const
 std::vector<Slab> FdtdEngine::slabs() const
 {
     // Every plane holds the same number of cells, so equal plane counts
-    // balance the work; the first slabs take the remainder.
+    // balance the update; the first slabs take the remainder.
     const unsigned T = activeThreads();
     std::vector<Slab> out(T);
-    const uint32_t base = own_.count() / T, extra = own_.count() % T;
-    uint32_t z = own_.begin;
+    const uint32_t count = own_.count();
+    if (addedCells_[4] == 0 && addedCells_[5] == 0) {
+        const uint32_t base = count / T, extra = count % T;
+        uint32_t z = own_.begin;
+        for (unsigned t = 0; t < T; ++t) {
+            out[t].thread = t;
+            out[t].begin = z;
+            z += base + (t < extra ? 1 : 0);
+            out[t].end = z;
+        }
+        return out;
+    }
+    // The planes of a PML layer normal to z also carry its corrections:
+    // they count as zLayerWeight planes, and the slabs are cut where the
+    // running weight comes nearest to equal shares (two planes at least).
+    constexpr double zLayerWeight = 1.75;
+    const uint32_t low = addedCells_[4], high = n_[2] - addedCells_[5];
+    std::vector<double> sum(count + 1, 0.0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t z = own_.begin + i;
+        sum[i + 1] = sum[i] + (z < low || z >= high ? zLayerWeight : 1.0);
+    }
+    uint32_t i = 0;
     for (unsigned t = 0; t < T; ++t) {
         out[t].thread = t;
-        out[t].begin = z;
-        z += base + (t < extra ? 1 : 0);
-        out[t].end = z;
+        out[t].begin = own_.begin + i;
+        uint32_t end = count;
+        if (t + 1 < T) {
+            const double target = sum[count] * (t + 1) / T;
+            const uint32_t last = count - 2 * (T - t - 1);
+            end = i + 2;
+            while (end < last && std::fabs(sum[end + 1] - target) < std::fabs(sum[end] - target))
+                ++end;
+        }
+        out[t].end = own_.begin + end;
+        i = end;
     }
     return out;
 }
@@ -193,10 +225,11 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     b.planeEnergy = &perPlane;
     b.slab = &slab;
     b.barrier = &barrier;
-    std::thread handles[maxThreads];
-
-    for (unsigned w = 1; w <= workers; ++w)
-        handles[w] = std::thread(workerLoop, &b, w);
+    if (workers > 0) {
+        if (!workers_ || workers_->runners() != runners)
+            workers_ = std::make_unique<StepWorkers>(runners);
+        workers_->start(workerLoop, &b);
+    }
 
     // Across ranks: before the E update the H plane below the slab comes
     // from the rank below, before the H update the E plane above from the
@@ -235,8 +268,8 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     if (energy)
         for (unsigned s = mine.first; s < mine.end; ++s)
             planeEnergies(b, slab[s]);
-    for (unsigned w = workers; w >= 1; --w)
-        handles[w].join();
+    if (workers > 0)
+        workers_->finish();
 
     sampleProbes();
     return energy ? totalEnergy(perPlane) : 0.0;

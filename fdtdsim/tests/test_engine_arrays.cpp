@@ -120,6 +120,42 @@ struct Recorder : StepHook {
     void afterH(FdtdEngine& e, const Slab& s) override { note(e, s, 'H'); }
 };
 
+TEST(StepHooks, SlabsHoldingAZLayerTakeFewerPlanes)
+{
+    // Planes of a PML layer normal to z do more work per step; the slabs
+    // stay contiguous, cover every plane and hold two planes at least.
+    struct Case {
+        uint32_t nz, low, high;
+        unsigned threads;
+        bool shorterEnds; // the slabs with layer planes hold fewer planes
+    } cases[] = {{40, 8, 8, 4, true}, {40, 0, 8, 3, true}, {30, 8, 0, 5, true}, {8, 3, 3, 4, false},
+                 {41, 8, 8, 16, false}};
+    for (const Case& c : cases) {
+        FdtdEngine e(c.threads);
+        const uint32_t added[6] = {0, 0, 0, 0, c.low, c.high};
+        ASSERT_TRUE(e.setLines(uniform(6, 1e-3), uniform(5, 1e-3), uniform(c.nz, 1e-3), added));
+        e.setMinCellsPerThread(1);
+        const std::vector<Slab> slabs = e.slabs();
+        ASSERT_EQ(slabs.size(), std::min<std::size_t>(c.threads, c.nz / 2)) << c.nz;
+        uint32_t z = 0;
+        for (const Slab& s : slabs) {
+            EXPECT_EQ(s.begin, z) << c.nz;
+            EXPECT_GE(s.end - s.begin, 2u) << c.nz;
+            z = s.end;
+        }
+        EXPECT_EQ(z, c.nz);
+        const Slab& first = slabs.front();
+        const Slab& last = slabs.back();
+        const Slab& middle = slabs[slabs.size() / 2];
+        if (!c.shorterEnds)
+            continue;
+        if (c.low)
+            EXPECT_LT(first.end - first.begin, middle.end - middle.begin) << c.nz << " low layer";
+        if (c.high)
+            EXPECT_LT(last.end - last.begin, middle.end - middle.begin) << c.nz << " high layer";
+    }
+}
+
 TEST(StepHooks, EveryThreadCallsEachHookAroundBothUpdatesOfItsSlab)
 {
     auto e = cavity(6, 5, 13, 4);

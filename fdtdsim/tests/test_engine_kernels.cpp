@@ -153,6 +153,41 @@ TEST(Kernels, UpdateHMatchesNodeFormulas)
     }
 }
 
+// Sets a kernel width for one scope and puts the process's one back.
+struct WidthScope {
+    KernelWidth saved = kernelWidth();
+    explicit WidthScope(KernelWidth w) { EXPECT_TRUE(setKernelWidth(w)) << kernelWidthName(w); }
+    ~WidthScope() { setKernelWidth(saved); }
+};
+
+TEST(Kernels, EveryWidthGivesTheSameBits)
+{
+    // Rows from one group to several vectors of the widest kind plus a
+    // remainder, so that the 4-lane edges and the wide middle both run.
+    const Size wide[] = {{3, 3, 3}, {8, 3, 2}, {13, 3, 3}, {20, 3, 3}, {29, 4, 3}, {37, 3, 4}, {64, 3, 3}, {71, 2, 3}};
+    const std::vector<KernelWidth> widths = kernelWidthsAvailable();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.front(), KernelWidth::sse);
+    for (const Size& s : wide) {
+        Grid ref(s.nx, s.ny, s.nz, 19);
+        // Two steps, so that H works on updated E and E on updated H.
+        for (int i = 0; i < 2; ++i) {
+            referenceE(ref);
+            referenceH(ref);
+        }
+        for (KernelWidth w : widths) {
+            WidthScope scope(w);
+            Grid g(s.nx, s.ny, s.nz, 19);
+            for (int i = 0; i < 2; ++i) {
+                kernelUpdateE(g.view(), 0, g.nz);
+                kernelUpdateH(g.view(), 0, g.nz);
+            }
+            EXPECT_TRUE(g.E == ref.E) << kernelWidthName(w) << " Nx=" << s.nx << " Ny=" << s.ny << " Nz=" << s.nz;
+            EXPECT_TRUE(g.H == ref.H) << kernelWidthName(w) << " Nx=" << s.nx << " Ny=" << s.ny << " Nz=" << s.nz;
+        }
+    }
+}
+
 TEST(Kernels, NothingWrapsAroundTheRowEnds)
 {
     // Nx = 5: G = 2, group 0 holds x = 0, 2, 4, 6 and group 1 x = 1, 3, 5, 7.
