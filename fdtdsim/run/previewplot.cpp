@@ -1,64 +1,18 @@
 #include "previewplot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "electric.h"
+#include "gnuplotjob.h"
 #include "simulation.h"
-
-extern char** environ;
 
 namespace {
 
 const char kAxis[3] = {'x', 'y', 'z'};
-
-// gnuplot single-quoted text: a quote doubles, control characters cannot
-// be passed at all.
-bool quoted(const std::string& s, std::string& out)
-{
-    out.assign(1, '\'');
-    for (unsigned char c : s) {
-        if (c < 32 || c == 127)
-            return false;
-        out += char(c);
-        if (c == '\'')
-            out += '\'';
-    }
-    out += '\'';
-    return true;
-}
-
-// Runs gnuplot on a script; empty text on success. ENOENT is the one
-// failure that says "not installed".
-std::string runGnuplot(const std::string& program, const std::string& script, bool& missing)
-{
-    missing = false;
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(script.c_str()), nullptr};
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc == ENOENT) {
-        missing = true;
-        return "'" + program + "' not found";
-    }
-    if (rc != 0)
-        return "cannot start '" + program + "': " + std::strerror(rc);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "'" + program + "' failed";
-    return {};
-}
 
 struct Port {
     int number;
@@ -170,7 +124,7 @@ public:
         for (std::ofstream* f : {&cells, &metalCells, &metalEdges, &portData, &faces, &walls, &magnetic})
             *f << "NaN NaN NaN NaN NaN NaN NaN\n" << std::flush; // never empty: gnuplot refuses empty files
         std::string out;
-        quoted(png, out);
+        quoteForGnuplot(png, out);
         const double uSpan = at(s.a, a1) - at(s.a, a0), wSpan = at(s.b, b1) - at(s.b, b0);
         // Width from the aspect ratio, so that millimetres are square.
         int width = 1000, height = (int)(1000 * wSpan / (uSpan > 0 ? uSpan : 1));
@@ -242,45 +196,28 @@ std::vector<std::string> drawSlices(const ModelVoxels& voxels, const Simulation&
         epsMax = std::max(epsMax, double(x));
 
     std::vector<std::string> written;
-    char scratch[] = "/tmp/fdtdpreview_XXXXXX";
-    if (!mkdtemp(scratch)) {
-        std::fprintf(stderr, "WARNING: No slice pictures: cannot create a scratch folder (%s).\n",
-                     std::strerror(errno));
-        return written;
-    }
-    const std::string folder = scratch;
     SliceWriter writer(voxels, sim, ports);
     for (const Slice& s : slices) {
         const std::string png = prefix + "_" + s.name + ".png";
-        std::string check;
-        if (!quoted(png, check)) {
-            std::fprintf(stderr, "WARNING: No slice pictures: the prefix holds control characters.\n");
+        PlotJob job(png);
+        if (!job.error().empty()) {
+            std::fprintf(stderr, "WARNING: No slice pictures: %s.\n", job.error().c_str());
             break;
         }
-        const std::string target = std::filesystem::absolute(png).string();
-        const std::string scriptPath = folder + "/" + s.name + ".gp";
-        {
-            std::ofstream os(scriptPath);
-            os << writer.script(s, folder, target, epsMax);
-        }
-        bool missing = false;
-        const std::string err = runGnuplot(gnuplot, scriptPath, missing);
-        struct stat st;
-        if (missing) {
+        const std::string err =
+            job.run(writer.script(s, job.scratchFolder(), job.renderPath(), epsMax), gnuplot, "slice pictures");
+        if (job.programMissing()) {
             std::fprintf(stderr,
                          "WARNING: The slice pictures need gnuplot ('%s' not found; Debian package gnuplot-nox); the "
                          "model file is written.\n",
                          gnuplot.c_str());
             break;
         }
-        if (!err.empty() || stat(target.c_str(), &st) != 0 || st.st_size == 0) {
-            std::fprintf(stderr, "WARNING: gnuplot did not draw '%s'%s%s.\n", png.c_str(), err.empty() ? "" : ": ",
-                         err.c_str());
+        if (!err.empty()) {
+            std::fprintf(stderr, "WARNING: gnuplot did not draw '%s': %s.\n", png.c_str(), err.c_str());
             continue;
         }
         written.push_back(png);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return written;
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gnuplot.h"
+#include "gnuplotjob.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pattern.h"
 
-#include "gnuplot.h"
+#include "gnuplotjob.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "splot.h"
 
-#include "gnuplot.h"
+#include "gnuplotjob.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "gnuplot.h"
+#include "gnuplotjob.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -67,7 +67,8 @@ std::string PlotJob::run(const std::string& script, const std::string& program, 
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(scriptPath.c_str()), nullptr};
     pid_t pid;
     const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc == ENOENT)
+    missing = rc == ENOENT;
+    if (missing)
         return "'" + program + "' not found; the " + purpose + " needs gnuplot (Debian package gnuplot-nox)";
     if (rc != 0)
         return "cannot start '" + program + "': " + std::strerror(rc);

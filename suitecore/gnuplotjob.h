@@ -23,11 +23,16 @@ public:
     // script in the scratch folder.
     const std::string& renderPath() const { return target; }
 
+    const std::string& scratchFolder() const { return folder; }
+
     // Writes the script and runs `program` (looked up on PATH) on it.
     // `purpose` names the plot in the message for a missing program. Empty
     // text on success.
     std::string run(const std::string& script, const std::string& program, const std::string& purpose);
+    // After run: the program was not found (not installed).
+    bool programMissing() const { return missing; }
 
 private:
     std::string given, target, folder, failure;
+    bool missing = false;
 };
