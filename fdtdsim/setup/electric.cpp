@@ -12,6 +12,20 @@
 #include "probes.h"
 #include "resultwriter.h"
 
+double boxFillFactor(const FdtdEngine& e, unsigned a, unsigned b, unsigned c, const unsigned from[3],
+                     const unsigned to[3])
+{
+    double F = 0;
+    for (unsigned i = from[a]; i < to[a]; ++i) {
+        double S = 0;
+        for (unsigned j = from[b]; j <= to[b]; ++j)
+            for (unsigned k = from[c]; k <= to[c]; ++k)
+                S += e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
+        F += 1 / S;
+    }
+    return F;
+}
+
 bool ElectricElement::place(const ElectricLine& in, FdtdEngine* engine, ResultWriter* results, Excitation* excitation)
 {
     const long port = in.port;
@@ -108,15 +122,7 @@ void ElectricElement::stamp(const FdtdEngine& e, CircuitValues& circuit) const
         std::fflush(stderr);
         return;
     }
-    // F / sigma is the resistance of the box filled with conductivity sigma.
-    double F = 0;
-    for (unsigned i = from[a]; i < to[a]; ++i) {
-        double S = 0;
-        for (unsigned j = from[b]; j <= to[b]; ++j)
-            for (unsigned k = from[c]; k <= to[c]; ++k)
-                S += e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
-        F += 1 / S;
-    }
+    const double F = boxFillFactor(e, a, b, c, from, to);
     const double sigmaEq = value1 > 0 ? F / value1 : 0.0;
     const double epsEq = value2 > 0 ? F * value2 : 0.0;
     const bool useCapacitance = value2 > 0 && !(epsEq < kEps0);

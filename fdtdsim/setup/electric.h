@@ -8,6 +8,12 @@ class FdtdEngine;
 class ResultWriter;
 class Excitation;
 
+// F of the box of edges along axis a from node `from` to `to` (b and c the
+// other axes): F / sigma is the resistance of the box filled with
+// conductivity sigma, F * C the permittivity that gives it capacitance C.
+double boxFillFactor(const FdtdEngine& e, unsigned a, unsigned b, unsigned c, const unsigned from[3],
+                     const unsigned to[3]);
+
 class ElectricElement {
 public:
     // Takes the values of an Electric line (corners sorted) and creates the

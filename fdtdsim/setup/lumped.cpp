@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "circuitstep.h"
+#include "electric.h"
 #include "engine.h"
 #include "enginesetup.h"
 #include "exitcodes.h"
@@ -231,14 +232,7 @@ public:
                 return refuse(kLumpedNotPlaced, part.line,
                               "the " + part.what + " has no length along its axis on the grid");
             // Parallel R and C share the edges as a conductor filling the box would.
-            double F = 0;
-            for (unsigned i = from[a]; i < to[a]; ++i) {
-                double S = 0;
-                for (unsigned j = from[b]; j <= to[b]; ++j)
-                    for (unsigned k = from[c]; k <= to[c]; ++k)
-                        S += e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
-                F += 1 / S;
-            }
+            const double F = boxFillFactor(e, a, b, c, from, to);
             auto hookPart = std::make_unique<CircuitHook>();
             double Z = 0;
             unsigned node[3];

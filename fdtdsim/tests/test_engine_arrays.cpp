@@ -149,10 +149,12 @@ TEST(StepHooks, SlabsHoldingAZLayerTakeFewerPlanes)
         const Slab& middle = slabs[slabs.size() / 2];
         if (!c.shorterEnds)
             continue;
-        if (c.low)
+        if (c.low) {
             EXPECT_LT(first.end - first.begin, middle.end - middle.begin) << c.nz << " low layer";
-        if (c.high)
+        }
+        if (c.high) {
             EXPECT_LT(last.end - last.begin, middle.end - middle.begin) << c.nz << " high layer";
+        }
     }
 }
 

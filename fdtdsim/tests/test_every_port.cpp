@@ -12,32 +12,11 @@
 
 #include "dataset.h"
 #include "engine_fixture.h"
+#include "dataset_entries.h"
 #include "exitcodes.h"
 #include "setup_support.h"
 
 namespace {
-
-// Entries of a dataset file in file order, complex values (reals with
-// imaginary part 0).
-struct Entries {
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<std::complex<double>>> values;
-};
-
-Entries readDataset(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Dataset d;
-    Entries out;
-    const std::string err = parseDataset(bytes, d);
-    EXPECT_EQ(err, "") << path;
-    for (const DatasetVariable& v : d.variables) {
-        out.names.push_back(v.name);
-        out.values[v.name] = v.values;
-    }
-    return out;
-}
 
 std::string exampleText(const char* name)
 {

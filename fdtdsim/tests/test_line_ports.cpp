@@ -11,6 +11,7 @@
 
 #include "dataset.h"
 #include "engine_fixture.h"
+#include "dataset_entries.h"
 #include "exitcodes.h"
 #include "parser.h"
 #include "setup_support.h"
@@ -45,25 +46,6 @@ std::string uniformLine(const std::string& port1, const std::string& port2, bool
 
 const char kPort1[] = "LinePort 1 microstrip +x +z Z0 2e-3,-0.75e-3,0 2e-3,0.75e-3,0.8e-3 14e-3 x 10e-3\n";
 const char kPort2[] = "LinePort 2 microstrip -x +z Z0 38e-3,-0.75e-3,0 38e-3,0.75e-3,0.8e-3 14e-3 x 10e-3\n";
-
-struct Entries {
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<std::complex<double>>> values;
-};
-
-Entries readDataset(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Dataset d;
-    Entries out;
-    EXPECT_EQ(parseDataset(bytes, d), "") << path;
-    for (const DatasetVariable& v : d.variables) {
-        out.names.push_back(v.name);
-        out.values[v.name] = v.values;
-    }
-    return out;
-}
 
 int parseStatus(const std::string& text, std::string* err = nullptr)
 {

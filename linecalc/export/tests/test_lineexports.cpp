@@ -167,9 +167,10 @@ TEST(MixedMode, TouchstoneFilesOfTheCli)
                 EXPECT_LT(std::abs(pairs.matrix[k][size_t(i)][size_t(j)] -
                                    ring75.matrix[k][size_t(fromRing[i])][size_t(fromRing[j])]),
                           1e-11);
-                if (i == j)
+                if (i == j) {
                     EXPECT_GT(std::abs(ring75.matrix[k][size_t(i)][size_t(j)] - ring.matrix[k][size_t(i)][size_t(j)]),
                               1e-3);
+                }
             }
 
     if (std::system("/usr/bin/python3 -c 'import skrf' 2>/dev/null") != 0)
