@@ -220,6 +220,13 @@ struct Axis {
     std::vector<double> hard;             // after merging
     std::vector<Interval> dielectrics;
     std::vector<std::pair<double, double>> soft; // thirds lines with their cell
+    // Gaps (from, to) between hard lines that hold a given number of equal
+    // cells: the probe planes of line ports.
+    struct Locked {
+        double from, to;
+        std::size_t cells;
+    };
+    std::vector<Locked> locked;
     std::vector<double> lines;
 };
 
@@ -433,6 +440,11 @@ public:
         for (std::size_t i = 0; i + 1 < this->fixed.size(); ++i) {
             const double a = this->fixed[i].x, b = this->fixed[i + 1].x;
             gapCell.push_back(m.cellIn(ax, a, b));
+            std::size_t n = 0;
+            for (const Axis::Locked& l : ax.locked)
+                if (l.from == a && l.to == b)
+                    n = l.cells;
+            forced.push_back(n);
             smallest = std::min({smallest, gapCell.back(), b - a, this->fixed[i].cell});
         }
         for (std::size_t i = 0; i + 1 < this->fixed.size(); ++i) {
@@ -491,7 +503,7 @@ public:
             if (integrals)
                 integrals->push_back(sum);
             // Capped: an absurd N must reach the memory refusal, not overflow.
-            n.push_back((std::size_t)std::clamp(std::ceil(sum - 1e-6), 1.0, 1e15));
+            n.push_back(forced[g] ? forced[g] : (std::size_t)std::clamp(std::ceil(sum - 1e-6), 1.0, 1e15));
         }
         return n;
     }
@@ -503,6 +515,12 @@ public:
         std::vector<double> out;
         for (std::size_t g = 0; g + 1 < gapStart.size(); ++g) {
             out.push_back(x[gapStart[g]]);
+            if (forced[g]) {
+                const double a = x[gapStart[g]], b = x[gapStart[g + 1]];
+                for (std::size_t k = 1; k < n[g]; ++k)
+                    out.push_back(a + (b - a) * (double)k / (double)n[g]);
+                continue;
+            }
             const double step = integrals[g] / (double)n[g];
             double sum = 0;
             std::size_t k = 1;
@@ -524,6 +542,7 @@ private:
     std::vector<Fixed> fixed;
     std::vector<double> gapCell;       // lambda/N per gap
     std::vector<std::size_t> gapStart; // first sample of each gap (and the end)
+    std::vector<std::size_t> forced;   // cells of a locked gap, 0 for a free one
     std::vector<double> x, limit, s;
 };
 
@@ -570,6 +589,7 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         return "the band of the Freq line gives no wavelength";
 
     Collector c;
+    std::vector<const LinePortLine*> linePorts;
     // Per axis: where an Electric line crosses it, and the line's length.
     std::array<std::vector<std::pair<double, double>>, 3> portCells;
     // Ports, lumped elements and circuits: their box on lines, and the cells
@@ -609,6 +629,18 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             element(e->first, e->second);
         } else if (const auto* l = std::get_if<LumpedLine>(&item)) {
             element(l->first, l->second);
+        } else if (const auto* lp = std::get_if<LinePortLine>(&item)) {
+            // The feed's ends along the line and across the substrate on
+            // lines; across the strip its edges set the lines (a third of a
+            // cell inside), and the feed takes the nodes within them.
+            c.bounds.add(lp->first);
+            c.bounds.add(lp->second);
+            const unsigned u = (unsigned)lp->lineAxis, va = (unsigned)lp->voltageAxis;
+            for (const unsigned k : {u, va}) {
+                c.hard(k, lp->first[k], kPort);
+                c.hard(k, lp->second[k], kPort);
+            }
+            linePorts.push_back(lp);
         } else if (const auto* sub = std::get_if<SubcircuitLine>(&item)) {
             element(sub->first, sub->second);
         } else if (const auto* d = std::get_if<DumpLine>(&item)) {
@@ -653,6 +685,27 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
                    " and both faces there are walls; give the domain box";
     }
 
+    // A line port's three voltage planes on lines with equal cells between
+    // them (the extraction assumes one spacing d; the current planes are
+    // the cells' centres): d is the given spacing, or the largest cell
+    // there; a spacing above that cell is split into an odd number of
+    // cells, so that the middle of it stays an H plane.
+    for (const LinePortLine* lp : linePorts) {
+        const unsigned u = (unsigned)lp->lineAxis;
+        Axis& ax = axes[u];
+        const double feed = (lp->first[u] + lp->second[u]) / 2, centre = feed + lp->lineSign * lp->probe;
+        const double cell = m.cellAt(ax, centre);
+        const double d = lp->spacing ? *lp->spacing : cell;
+        if (!(d > 0) || !std::isfinite(centre))
+            continue;
+        std::size_t n = (std::size_t)std::max(1.0, std::ceil(d / cell - 1e-9));
+        if (n % 2 == 0)
+            ++n;
+        for (const double x : {centre - d, centre, centre + d})
+            c.hard(u, x, kPort);
+        ax.locked.push_back({centre - d, centre, n});
+        ax.locked.push_back({centre, centre + d, n});
+    }
     for (unsigned k = 0; k < 3; ++k)
         mergeHard(m, axes[k], c.axes[k].hard, k, r.moved);
     std::vector<double> sheetCell(c.sheets, kInf), planeGap(c.sheets, kInf);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "automesh.h"
 #include "exitcodes.h"
@@ -184,6 +185,57 @@ TEST(AutoMeshLines, CellsBesideAPortAreThoseOfTheLayerItSpans)
             ASSERT_NE(it, l.end()) << "axis " << axis;
             EXPECT_LE(std::max(it[1] - it[0], it[0] - it[-1]), 1.3 * layerCell) << "axis " << axis << " N " << cells;
         }
+    }
+}
+
+LinePortLine linePort(int n, double feedX, int sign, double probe, std::optional<double> spacing)
+{
+    LinePortLine l;
+    l.port = n;
+    l.lineAxis = 0;
+    l.lineSign = sign;
+    l.first = {feedX, -0.75e-3, 0};
+    l.second = {feedX, 0.75e-3, 0.8e-3};
+    l.probe = probe;
+    l.spacing = spacing;
+    return l;
+}
+
+TEST(AutoMeshLines, LinePortFeedsAndProbePlanesLieOnEquallySpacedLines)
+{
+    // Probe planes at 7.3 mm from the feeds, one of them with a spacing of
+    // 5 mm (above lambda/N of 3 GHz in the substrate, about 2.4 mm): three
+    // planes on lines, the same odd number of equal cells on both sides of
+    // the centre, and the feed on a line.
+    struct Case {
+        std::optional<double> spacing;
+    };
+    for (const Case c : {Case{}, Case{0.5e-3}, Case{5e-3}}) {
+        Model m = baseModel({2, 2, 2, 2, 0, 2});
+        m.items.push_back(dielectric(4.4, {0, -10e-3, 0}, {50e-3, 10e-3, 0.8e-3}));
+        m.items.push_back(sheet(0.8e-3, 2.1e-3, -0.75e-3, 47.9e-3, 0.75e-3));
+        m.items.push_back(linePort(1, 2.1e-3, +1, 7.3e-3, c.spacing));
+        m.items.push_back(linePort(2, 47.9e-3, -1, 7.3e-3, c.spacing));
+        ASSERT_EQ(autoMesh(m, boxed({0, -10e-3, 0}, {50e-3, 10e-3, 5e-3})), "");
+        const std::vector<double>& x = m.mesh.nodes[0];
+        for (const auto& [feed, sign] : {std::pair{2.1e-3, 1}, {47.9e-3, -1}}) {
+            EXPECT_TRUE(onLine(x, feed)) << feed;
+            const double centre = feed + sign * 7.3e-3;
+            const auto at = std::find_if(x.begin(), x.end(), [&](double v) { return std::fabs(v - centre) < 1e-15; });
+            ASSERT_NE(at, x.end()) << "centre " << centre;
+            const double cell = at[1] - at[0];
+            const double d = c.spacing ? *c.spacing : cell;
+            const std::size_t n = (std::size_t)std::lround(d / cell);
+            EXPECT_EQ(n % 2, 1u) << "spacing " << d;
+            EXPECT_NEAR(n * cell, d, 1e-12);
+            for (std::size_t k = 1; k <= n; ++k) {
+                EXPECT_NEAR(at[k] - at[k - 1], cell, 1e-12) << "above, cell " << k;
+                EXPECT_NEAR(at[1 - (long)k] - at[-(long)k], cell, 1e-12) << "below, cell " << k;
+            }
+        }
+        // Across the strip its edges, not the feed's corners, set the lines.
+        EXPECT_FALSE(onLine(m.mesh.nodes[1], 0.75e-3));
+        EXPECT_TRUE(onLine(m.mesh.nodes[2], 0.8e-3));
     }
 }
 
@@ -378,6 +430,22 @@ const std::string kMeshLines = "xMesh 0,1e-3,2e-3\nyMesh 0,1e-3,2e-3\nzMesh 0,1e
 const std::string kObjects = "Dielectric 4.4 0.02\nCube 0,0,0 6e-3,4e-3,0.8e-3\n/\n"
                              "Metal 0 0 0\nPolygon 0.8e-3 2 1e-3,1.3e-3 6e-3,1.3e-3 6e-3,2.7e-3 1e-3,2.7e-3\n/\n"
                              "Electric 1 6 50 x 1e-3,2e-3,0 1e-3,2e-3,0.8e-3\n";
+
+TEST(AutoMeshLines, AMicrostripWithLinePortsIsSetUpOnItsOwnMesh)
+{
+    // Without the probe planes on the mesh the set-up refuses their
+    // spacing (even or unequal cells).
+    const std::string text = "Sim 20 1e-5 4 out.dat\nFreq 2 1e9 10e9 11\nBoundary 3 3 3 3 0 3\n"
+                             "AutoMesh 20 1.3 0,-5e-3,0 40e-3,5e-3,4e-3\n"
+                             "Dielectric 4.4 0\nCube -1,-1,0 1,1,0.8e-3\n/\n"
+                             "Metal 0 0 0\nPolygon 0.8e-3 2 2e-3,-0.75e-3 38e-3,-0.75e-3 38e-3,0.75e-3 2e-3,0.75e-3\n/\n"
+                             "LinePort 1 microstrip +x +z 50 2e-3,-0.75e-3,0 2e-3,0.75e-3,0.8e-3 9.1e-3 x 9e-3\n"
+                             "LinePort 2 microstrip -x +z 50 38e-3,-0.75e-3,0 38e-3,0.75e-3,0.8e-3 9.1e-3 1.4e-3 9e-3\n";
+    testing::internal::CaptureStderr();
+    Parsed p = parseText(text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.code, 0) << err;
+}
 
 struct RefusalCase {
     const char* name;
