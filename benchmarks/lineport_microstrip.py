@@ -18,7 +18,8 @@ The mesh options make the convergence study:
   --edges grid|thirds|auto
                     grid: the strip edges on mesh lines; thirds: lines a
                     third of a cell inside and two thirds outside each edge;
-                    auto: the input's AutoMesh line makes the whole mesh
+                    auto: an AutoMesh line with N cells per wavelength
+                    (--n, default 20) makes the whole mesh
   --spacing S       probe spacing in mm (default one cell)
   --side S          domain half-width in mm (default 5; at least 8 H beside the strip)
   --top K           domain height in substrate heights (default 5)
@@ -77,7 +78,8 @@ def line_input(opt, er, h, w, length, feed, probe, out):
     x2 = length - feed
     head = "Sim 0 1e-7 4 %s\nFreq 2 1e9 10e9 10\nBoundary 3 3 3 3 0 3\n" % out
     if opt.edges == "auto":
-        head += "AutoMesh 20 1.3 0,-5e-3,0 %.9g,5e-3,%.9g\n" % (length, 5 * h)
+        head += "AutoMesh %g 1.3 0,%.9g,0 %.9g,%.9g,%.9g\n" % (opt.n, -opt.side * 1e-3, length, opt.side * 1e-3,
+                                                         opt.top * h)
     else:
         x, y, z = mesh(opt, h, w, length)
         head += "xMesh %s\nyMesh %s\nzMesh %s\n" % (fmt(x), fmt(y), fmt(z))
@@ -121,6 +123,7 @@ def main():
     ap.add_argument("--sub-cells", type=int, default=4)
     ap.add_argument("--dx", type=float, default=0.5)
     ap.add_argument("--edges", choices=("grid", "thirds", "auto"), default="grid")
+    ap.add_argument("--n", type=float, default=20)
     ap.add_argument("--spacing", type=float, default=0)
     ap.add_argument("--side", type=float, default=5)
     ap.add_argument("--top", type=float, default=5)
@@ -138,8 +141,8 @@ def main():
         er, h, w = CASES[name]
         print("%s: eps_r %g, H %g mm, W %g mm" % (name, er, h * 1e3, w * 1e3))
         results = {}
-        tag = "%s_%s_%d_%d_%g_%g_%g_%g" % (name, opt.edges, opt.strip_cells, opt.sub_cells, opt.dx, opt.side,
-                                           opt.top, opt.coarse)
+        tag = "%s_%s_%d_%d_%g_%g_%g_%g_%g_%g" % (name, opt.edges, opt.strip_cells, opt.sub_cells, opt.dx, opt.side,
+                                                 opt.top, opt.coarse, opt.n, opt.spacing)
         for length in (40e-3,) if opt.no_deembed else (40e-3, 52e-3):
             base = "%s_%g" % (tag, length * 1e3)
             results[length] = run(opt, opt.scratch, base,

@@ -252,8 +252,40 @@ SParameters portOneReflection(const SParameters& sp)
     one.s = {sp.s.front()};
     if (!sp.impedance.empty())
         one.impedance = {sp.impedance.front()};
+    for (const auto& l : sp.lines)
+        if (l.port == 1)
+            one.lines.push_back(l);
     return one;
 }
+
+namespace {
+
+// What the line ports measured, as comments a reader keeps (scikit-rf's
+// Network.comments): Touchstone has no reference that varies with
+// frequency, so Z0(f) and gamma(f) travel beside the S-parameters.
+void addLineComments(TouchstoneData& d, const SParameters& sp)
+{
+    if (sp.lines.empty())
+        return;
+    d.comments.push_back("line ports: characteristic impedance Z0 (ohm) and propagation constant gamma = alpha + j beta "
+                         "(Np/m, rad/m) measured on the line; S is normalised to the LinePort's R (to Z0 itself "
+                         "when R was Z0)");
+    std::string columns = "line columns: frequency_Hz";
+    for (const auto& l : sp.lines) {
+        const std::string n = std::to_string(l.port);
+        columns += " Z0_" + n + "_re Z0_" + n + "_im alpha_" + n + " beta_" + n;
+    }
+    d.comments.push_back(columns);
+    for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
+        std::string row = "line " + number(sp.frequency[k]);
+        for (const auto& l : sp.lines)
+            row += " " + number(l.z0[k].real()) + " " + number(l.z0[k].imag()) + " " + number(l.gamma[k].real()) +
+                   " " + number(l.gamma[k].imag());
+        d.comments.push_back(row);
+    }
+}
+
+} // namespace
 
 void writeTouchstone(std::ostream& os, const SParameters& sp)
 {
@@ -266,6 +298,7 @@ void writeTouchstone(std::ostream& os, const SParameters& sp)
         for (std::size_t i = 0; i < sp.s.size(); ++i)
             columns += ", " + entryName(i + 1, 1) + " (re, im)";
         d.comments.push_back(columns);
+        addLineComments(d, sp);
         d.columns = sp.s;
         d.reference.assign(sp.s.size(), touchstoneReference(sp));
         writeTouchstone1(os, d);
@@ -275,6 +308,7 @@ void writeTouchstone(std::ostream& os, const SParameters& sp)
     d.comments.push_back(std::to_string(P) + "-port S-parameters computed by fdtdsim, every port excited in turn");
     if (!sp.impedance.empty() && !sameImpedances(sp.impedance))
         d.comments.push_back("renormalised from the port impedances to port 1's reference");
+    addLineComments(d, sp);
     d.reference.assign(P, touchstoneReference(sp));
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
         SMatrix m = written(sp, k);
@@ -301,6 +335,7 @@ std::string writeTouchstoneVersion2(std::ostream& os, const SParameters& sp)
                "to excite every port, or write a .s1p for S11 alone.";
     d.comments.push_back(std::to_string(P) + "-port S-parameters computed by fdtdsim" +
                          (P > 1 ? ", every port excited in turn" : ", port 1 excited"));
+    addLineComments(d, sp);
     d.reference = sp.impedance; // empty: 50 ohms
     std::ostringstream text;
     const std::string err = writeTouchstone2(text, d);

@@ -272,6 +272,38 @@ TEST(TouchstoneMatrix, FileNameMatchesWhatTheDatasetHolds)
 // A .ts name gives Touchstone 2.0: the dataset's own matrix with each
 // port's resistance in [Reference], not renormalised; .s2p stays 1.1 with
 // the renormalised matrix; a port-1 dataset of two ports has no 2.0 form.
+TEST(TouchstoneMatrix, LinePortsGiveTheirZ0AndGammaAsCommentRows)
+{
+    // Port 2 is a line port: its Z0 and gamma per frequency in comment rows
+    // that a reader skips, in the 1.1 and 2.0 files and in a .s1p (port 1
+    // alone, so none there).
+    const std::vector<double> frequency = {1e9, 2e9};
+    auto columns = std::vector<std::pair<std::string, std::vector<C>>>{
+        {"S11", {C(0.01, 0), C(0.02, 0)}}, {"S21", {C(0.9, -0.3), C(0.5, -0.8)}},
+        {"S12", {C(0.9, -0.3), C(0.5, -0.8)}}, {"S22", {C(0.03, 0), C(0.01, 0.01)}}};
+    auto bytes = datasetOf(columns, {50, 50}, frequency);
+    Dataset d;
+    ASSERT_EQ(parseDataset(bytes, d), "");
+    d.variables.push_back({"Z0_2", "frequency", false, {C(49.5, -0.25), C(50.25, 0.5)}});
+    d.variables.push_back({"gamma_2", "frequency", false, {C(0.5, 38.5), C(1.25, 77.0)}});
+    SParameters sp;
+    ASSERT_EQ(extractSParameters(d, sp), "");
+    const std::string rows = "! line columns: frequency_Hz Z0_2_re Z0_2_im alpha_2 beta_2\n"
+                             "! line 1000000000 49.5 -0.25 0.5 38.5\n! line 2000000000 50.25 0.5 1.25 77\n";
+    std::ostringstream v1, v2;
+    writeTouchstone(v1, sp);
+    ASSERT_EQ(writeTouchstoneVersion2(v2, sp), "");
+    for (const std::string& text : {v1.str(), v2.str()}) {
+        EXPECT_NE(text.find(rows), std::string::npos) << text;
+        touchstoneread::File f;
+        ASSERT_EQ(touchstoneread::parse(text, 2, f), "") << text;
+        EXPECT_LT(std::abs(f.matrix[1][1][0] - C(0.5, -0.8)), 1e-12);
+    }
+    std::ostringstream one;
+    writeTouchstone(one, portOneReflection(sp));
+    EXPECT_EQ(one.str().find("! line"), std::string::npos) << one.str();
+}
+
 TEST(TouchstoneMatrix, TsNameGivesVersionTwoWithEachPortsReference)
 {
     char name[] = "/tmp/fdtd2ts_v2_XXXXXX";
