@@ -270,14 +270,14 @@ void addLineComments(TouchstoneData& d, const SParameters& sp)
     d.comments.push_back("line ports: characteristic impedance Z0 (ohm) and propagation constant gamma = alpha + j beta "
                          "(Np/m, rad/m) measured on the line; S is normalised to the LinePort's R (to Z0 itself "
                          "when R was Z0)");
-    std::string columns = "line columns: frequency_Hz";
+    std::string columns = "columns of the Z0gamma rows: frequency_Hz";
     for (const auto& l : sp.lines) {
         const std::string n = std::to_string(l.port);
         columns += " Z0_" + n + "_re Z0_" + n + "_im alpha_" + n + " beta_" + n;
     }
     d.comments.push_back(columns);
     for (std::size_t k = 0; k < sp.frequency.size(); ++k) {
-        std::string row = "line " + number(sp.frequency[k]);
+        std::string row = "Z0gamma " + number(sp.frequency[k]);
         for (const auto& l : sp.lines)
             row += " " + number(l.z0[k].real()) + " " + number(l.z0[k].imag()) + " " + number(l.gamma[k].real()) +
                    " " + number(l.gamma[k].imag());

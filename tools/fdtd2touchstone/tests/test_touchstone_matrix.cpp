@@ -288,8 +288,8 @@ TEST(TouchstoneMatrix, LinePortsGiveTheirZ0AndGammaAsCommentRows)
     d.variables.push_back({"gamma_2", "frequency", false, {C(0.5, 38.5), C(1.25, 77.0)}});
     SParameters sp;
     ASSERT_EQ(extractSParameters(d, sp), "");
-    const std::string rows = "! line columns: frequency_Hz Z0_2_re Z0_2_im alpha_2 beta_2\n"
-                             "! line 1000000000 49.5 -0.25 0.5 38.5\n! line 2000000000 50.25 0.5 1.25 77\n";
+    const std::string rows = "! columns of the Z0gamma rows: frequency_Hz Z0_2_re Z0_2_im alpha_2 beta_2\n"
+                             "! Z0gamma 1000000000 49.5 -0.25 0.5 38.5\n! Z0gamma 2000000000 50.25 0.5 1.25 77\n";
     std::ostringstream v1, v2;
     writeTouchstone(v1, sp);
     ASSERT_EQ(writeTouchstoneVersion2(v2, sp), "");
@@ -301,7 +301,7 @@ TEST(TouchstoneMatrix, LinePortsGiveTheirZ0AndGammaAsCommentRows)
     }
     std::ostringstream one;
     writeTouchstone(one, portOneReflection(sp));
-    EXPECT_EQ(one.str().find("! line"), std::string::npos) << one.str();
+    EXPECT_EQ(one.str().find("Z0gamma"), std::string::npos) << one.str();
 }
 
 TEST(TouchstoneMatrix, TsNameGivesVersionTwoWithEachPortsReference)
