@@ -20,6 +20,7 @@ The mesh options make the convergence study:
                     third of a cell inside and two thirds outside each edge;
                     auto: an AutoMesh line with N cells per wavelength
                     (--n, default 20) makes the whole mesh
+  --r R             the LinePorts' R: ohms, or Z0 for S to the measured Z0 (default 50)
   --spacing S       probe spacing in mm (default one cell)
   --side S          domain half-width in mm (default 5; at least 8 H beside the strip)
   --top K           domain height in substrate heights (default 5)
@@ -46,7 +47,13 @@ def graded(lo, hi, fine, coarse, ratio=1.3):
     """Lines from lo up to hi: fine cells first, growing by ratio up to coarse."""
     out, v, step = [lo], lo, fine
     while v < hi - 1e-12:
-        v = min(hi, v + step)
+        # The rest in one or two cells, not a sliver (it would set the time step).
+        if hi - v < 1.5 * step:
+            if hi - v > step:
+                out.append((v + hi) / 2)
+            out.append(hi)
+            break
+        v += step
         out.append(v)
         step = min(coarse, step * ratio)
     return out
@@ -84,7 +91,7 @@ def line_input(opt, er, h, w, length, feed, probe, out):
         x, y, z = mesh(opt, h, w, length)
         head += "xMesh %s\nyMesh %s\nzMesh %s\n" % (fmt(x), fmt(y), fmt(z))
     spacing = "%.9g" % (opt.spacing * 1e-3) if opt.spacing else "x"
-    port = "LinePort %d microstrip %s +z 50 %.9g,%.9g,0 %.9g,%.9g,%.9g %.9g " + spacing + " %.9g\n"
+    port = "LinePort %d microstrip %s +z " + opt.r + " %.9g,%.9g,0 %.9g,%.9g,%.9g %.9g " + spacing + " %.9g\n"
     return (head + "Dielectric %g 0\nCube -1,-1,0 1,1,%.9g\n/\n" % (er, h) +
             "Metal 0 0 0\nPolygon %.9g 2 %.9g,%.9g %.9g,%.9g %.9g,%.9g %.9g,%.9g\n/\n"
             % (h, feed, -w / 2, x2, -w / 2, x2, w / 2, feed, w / 2) +
@@ -124,6 +131,7 @@ def main():
     ap.add_argument("--dx", type=float, default=0.5)
     ap.add_argument("--edges", choices=("grid", "thirds", "auto"), default="grid")
     ap.add_argument("--n", type=float, default=20)
+    ap.add_argument("--r", default="50")
     ap.add_argument("--spacing", type=float, default=0)
     ap.add_argument("--side", type=float, default=5)
     ap.add_argument("--top", type=float, default=5)
@@ -135,14 +143,14 @@ def main():
     opt.fdtdsim = os.path.abspath(opt.fdtdsim)
     os.makedirs(opt.scratch, exist_ok=True)
     feed, probe = 2e-3, 14e-3
-    print("mesh: %s edges, %d strip cells, %d substrate cells, dx %g mm, half-width %g mm, height %g H"
-          % (opt.edges, opt.strip_cells, opt.sub_cells, opt.dx, opt.side, opt.top))
+    print("mesh: %s edges, %d strip cells, %d substrate cells, dx %g mm, half-width %g mm, height %g H; R %s"
+          % (opt.edges, opt.strip_cells, opt.sub_cells, opt.dx, opt.side, opt.top, opt.r))
     for name in opt.cases.split(","):
         er, h, w = CASES[name]
         print("%s: eps_r %g, H %g mm, W %g mm" % (name, er, h * 1e3, w * 1e3))
         results = {}
         tag = "%s_%s_%d_%d_%g_%g_%g_%g_%g_%g" % (name, opt.edges, opt.strip_cells, opt.sub_cells, opt.dx, opt.side,
-                                                 opt.top, opt.coarse, opt.n, opt.spacing)
+                                                 opt.top, opt.coarse, opt.n, opt.spacing) + opt.r
         for length in (40e-3,) if opt.no_deembed else (40e-3, 52e-3):
             base = "%s_%g" % (tag, length * 1e3)
             results[length] = run(opt, opt.scratch, base,
