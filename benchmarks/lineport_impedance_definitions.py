@@ -42,7 +42,7 @@ def main():
     scratch = sys.argv[3] if len(sys.argv) > 3 else "lineport-defs"
     os.makedirs(scratch, exist_ok=True)
     opt = SimpleNamespace(edges="thirds", strip_cells=12, sub_cells=8, dx=0.5, side=5, top=5, coarse=1, n=20,
-                          spacing=1.5, threads=4, fdtdsim=fdtdsim)
+                          spacing=1.5, threads=4, fdtdsim=fdtdsim, r="50")
     feed, probe, length = 2e-3, 14e-3, 60e-3
     freqs = [1e9 * k for k in range(1, 11)]
     for name in ("fr4", "alumina"):
