@@ -636,6 +636,10 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             c.bounds.add(lp->first);
             c.bounds.add(lp->second);
             const unsigned u = (unsigned)lp->lineAxis, va = (unsigned)lp->voltageAxis;
+            // The probe planes must lie inside the domain too.
+            const double centre = (lp->first[u] + lp->second[u]) / 2 + lp->lineSign * lp->probe;
+            c.bounds.add(u, centre - lp->spacing.value_or(0));
+            c.bounds.add(u, centre + lp->spacing.value_or(0));
             for (const unsigned k : {u, va}) {
                 c.hard(k, lp->first[k], kPort);
                 c.hard(k, lp->second[k], kPort);
@@ -698,7 +702,8 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
         const double d = lp->spacing ? *lp->spacing : cell;
         if (!(d > 0) || !std::isfinite(centre))
             continue;
-        std::size_t n = (std::size_t)std::max(1.0, std::ceil(d / cell - 1e-9));
+        // Capped as the other counts: a huge spacing must reach the memory refusal.
+        std::size_t n = (std::size_t)std::clamp(std::ceil(d / cell - 1e-9), 1.0, 1e15);
         if (n % 2 == 0)
             ++n;
         for (const double x : {centre - d, centre, centre + d})

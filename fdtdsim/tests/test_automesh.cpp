@@ -431,6 +431,26 @@ const std::string kObjects = "Dielectric 4.4 0.02\nCube 0,0,0 6e-3,4e-3,0.8e-3\n
                              "Metal 0 0 0\nPolygon 0.8e-3 2 1e-3,1.3e-3 6e-3,1.3e-3 6e-3,2.7e-3 1e-3,2.7e-3\n/\n"
                              "Electric 1 6 50 x 1e-3,2e-3,0 1e-3,2e-3,0.8e-3\n";
 
+TEST(AutoMeshLines, LinePortProbePlanesWidenTheDomain)
+{
+    // Without a box the domain holds the probe planes beyond the strip's
+    // end; an absurd distance reaches the memory refusal instead.
+    Model m = baseModel({2, 2, 2, 2, 0, 2});
+    m.items.push_back(sheet(0.8e-3, 2e-3, -0.75e-3, 10e-3, 0.75e-3));
+    m.items.push_back(linePort(1, 2e-3, +1, 14e-3, 1.5e-3));
+    AutoMeshSettings s;
+    s.memoryBytes = 1ull << 30;
+    ASSERT_EQ(autoMesh(m, s), "");
+    for (const double x : {14.5e-3, 16e-3, 17.5e-3})
+        EXPECT_TRUE(onLine(m.mesh.nodes[0], x)) << x;
+    EXPECT_GT(m.mesh.nodes[0].back(), 17.5e-3);
+
+    m.items.back() = linePort(1, 2e-3, +1, 1e300, 1e299);
+    AutoMeshReport report;
+    EXPECT_NE(autoMesh(m, s, &report).find("would need"), std::string::npos);
+    EXPECT_TRUE(report.tooLarge);
+}
+
 TEST(AutoMeshLines, AMicrostripWithLinePortsIsSetUpOnItsOwnMesh)
 {
     // Without the probe planes on the mesh the set-up refuses their
