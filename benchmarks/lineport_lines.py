@@ -11,8 +11,9 @@ the phase of S21 against -beta L between the reference planes; then the
 de-embedding check of a line twice as long between its planes: the extra
 length's S-matrix from the two runs (S21(2L) / S21(L)) against an ideal
 line exp(-gamma L) with the measured gamma, and |S11| of both.
-The square coax has no closed form in linecalc; it is compared with the
-conformal-map approximation Z0 = 60/sqrt(er) ln(1.0787 b/a). --fine halves
+The square coax has no closed form in linecalc; it is compared with
+linecalc's boundary element solution of its cross section (linecalc-cli
+arbitrary). LINECALC_BUILD names the build with linecalc (default: ../build). --fine halves
 the cells across the line once, to see what the grid costs. A benchmark, not
 a test: it prints.
 """
@@ -28,6 +29,8 @@ import zarndata  # noqa: E402
 
 C0 = 299792458.0
 FEED, PROBE = 2e-3, 8e-3
+# The build holding linecalc's Python module and CLI.
+LINECALC_BUILD = os.environ.get("LINECALC_BUILD", os.path.join(HERE, "..", "build"))
 
 
 def fmt(a):
@@ -81,7 +84,7 @@ def strip_polygon(z, w, length):
 
 STRIPLINE = dict(er=2.2, b=2e-3, w=1.6e-3)
 CPW = dict(er=4.4, h=0.8e-3, w=1.0e-3, g=0.25e-3, ground=3e-3, fence=1e-3)
-COAX = dict(er=2.1, a=1.5e-3, b=3.5e-3)
+COAX = dict(er=2.1, a=1e-3, b=3.5e-3)
 
 
 def stripline_input(length, out, fine):
@@ -99,7 +102,8 @@ def cpw_input(length, out, fine, backside):
     p = CPW
     cell = 0.0625e-3 if fine else 0.125e-3
     edge = p["w"] / 2 + p["g"]
-    y = mirrored(edge, cell, 6e-3, 0.5e-3)
+    # Uniform out to the via walls, so that they lie on mesh lines.
+    y = mirrored(edge + p["fence"], cell, 6e-3, 0.5e-3)
     # Sheets on z = h; below the substrate the backside metal (a wall) or air.
     top = [v for v in graded(p["h"], 6e-3, cell, 1e-3)]
     sub = uniform(0, p["h"], p["h"] / (16 if fine else 8))
@@ -117,7 +121,7 @@ def cpw_input(length, out, fine, backside):
             # Walls from the side grounds to the backside metal (a dense via
             # row), so no parallel-plate wave runs under the side grounds.
             f = s * (edge + p["fence"])
-            text += "Cube 0,%.9g,0 %.9g,%.9g,%.9g\n" % (f, length, f, p["h"])
+            text += "Cube 0,%.9g,0 %.9g,%.9g,%.9g\n" % (f, length, f + s * cell, p["h"])
     text += "/\n"
     return text + ports("cpwg" if backside else "cpw", "+y", (-edge, p["h"]), (edge, p["h"]), p["g"], length)
 
@@ -134,8 +138,33 @@ def coax_input(length, out, fine):
             ports("coax", "+z", (-a, -a), (a, a), half - a, length))
 
 
+def coax_bem(f):
+    """linecalc's boundary element solution of the square coax: the
+    insulator as four blocks around the inner square, the outer conductor
+    as four lines."""
+    import json
+    p = COAX
+    a, b = p["a"] * 500, p["b"] * 500  # half sides in mm
+    blocks = [(-b, -b, b, -a), (-b, a, b, b), (-b, -a, -a, a), (a, -a, b, a)]
+    text = "unit mm\n"
+    for i, (x0, y0, x1, y1) in enumerate(blocks):
+        text += "d%d: %g 0 gray %g/%g %g/%g %g/%g %g/%g\n" % (i, p["er"], x0, y0, x1, y0, x1, y1, x0, y1)
+    text += "inner: signal 0 red %g/%g %g/%g %g/%g %g/%g\n" % (-a, -a, a, -a, a, a, -a, a)
+    corners = [(-b, -b), (b, -b), (b, b), (-b, b), (-b, -b)]
+    for i in range(4):
+        text += "g%d: gnd 0 orange %g/%g %g/%g\n" % ((i,) + corners[i] + corners[i + 1])
+    path = os.path.abspath("coax_bem.def")
+    with open(path, "w") as out:
+        out.write(text)
+    cli = os.path.join(LINECALC_BUILD, "linecalc", "linecalc-cli")
+    r = subprocess.run([cli, "arbitrary", "--definition", path, "f=5e9", "--json"], capture_output=True, text=True,
+                       check=True)
+    z = json.loads(r.stdout)["rf"]["Z0"]
+    return np.full(len(f), z), np.full(len(f), p["er"]), None, None
+
+
 def linecalc_values(kind, f):
-    sys.path.insert(0, "/work/main/build/python")
+    sys.path.insert(0, os.path.join(LINECALC_BUILD, "python"))
     import linecalc
     if kind == "stripline":
         p = STRIPLINE
@@ -146,9 +175,7 @@ def linecalc_values(kind, f):
         args = dict(W=p["w"], G=p["g"], er=p["er"], H=p["h"], T=1e-9, tand=0, rho=0)
         name = "coplanar-backside" if kind == "cpwg" else "coplanar"
     else:
-        p = COAX
-        z = 60 / np.sqrt(p["er"]) * np.log(1.0787 * p["b"] / p["a"])
-        return np.full(len(f), z), np.full(len(f), p["er"]), None, None
+        return coax_bem(f)
     r = linecalc.analyze(name, f=f, **args)
     try:
         s = linecalc.analyze(name, f=f, solver="field", **args)
