@@ -139,8 +139,9 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
         double g;
         if (!(p = readFinite(p, g, '\n')) || !(g > 0))
             return fail(status, line, "GAP is " + token(at),
-                        "the slot width from the " + std::string(coplanar ? "centre strip" : "inner conductor") +
-                            " to the ground, above 0, at the end of the line"),
+                        coplanar ? "the slot width from the centre strip to the ground, above 0, at the end of the line"
+                                 : "the slot width from the inner conductor to the outer one, above 0, at the end "
+                                   "of the line"),
                    nullptr;
         out.gap = g;
         if (coplanar && !(2 * g < std::fabs(out.second[out.voltageAxis] - out.first[out.voltageAxis])))
@@ -156,8 +157,11 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
 std::string writeLinePort(const LinePortLine& l)
 {
     const auto point = inputPoint;
+    std::string gap;
+    if (l.gap)
+        gap = " " + number(*l.gap);
     return "LinePort " + std::to_string(l.port) + " " + l.kind + " " + direction(l.lineAxis, l.lineSign) + " " +
            direction(l.voltageAxis, l.voltageSign) + " " + (l.reference ? number(*l.reference) : "Z0") + " " +
            point(l.first) + " " + point(l.second) + " " + number(l.probe) + " " +
-           (l.spacing ? number(*l.spacing) : "x") + " " + number(l.shift) + (l.gap ? " " + number(*l.gap) : "") + "\n";
+           (l.spacing ? number(*l.spacing) : "x") + " " + number(l.shift) + gap + "\n";
 }
