@@ -7,7 +7,8 @@ metal) and square coax through-lines, against linecalc.
 For each kind: a line between two LinePorts, run with every port driven
 (-a); prints the measured Z0 and eps_eff = (beta/k0)^2 beside linecalc's
 closed form (and its field solution where it has one), |S11| to 50 ohm and
-the phase of S21 against -beta L between the reference planes; then the
+the phase of S21 against -beta L between the reference planes, and |S11|
+normalised to the measured Z0 (the ports' own reflection); then the
 de-embedding check of a line twice as long between its planes: the extra
 length's S-matrix from the two runs (S21(2L) / S21(L)) against an ideal
 line exp(-gamma L) with the measured gamma, and |S11| of both.
@@ -67,9 +68,14 @@ def head(length, out, boundary):
     return "Sim 0 1e-7 4 %s\nFreq 2 1e9 10e9 10\nBoundary %s\nxMesh %s\n" % (out, boundary, fmt(x))
 
 
+# The reference resistance of the ports: 50, or Z0 for S normalised to the
+# measured Z0 (what the port itself reflects, apart from the line's mismatch).
+REFERENCE = ["50"]
+
+
 def ports(kind, voltage, first, second, gap, length):
     x2 = length - FEED
-    line = "LinePort %d %s %s %s 50 %.9g,%.9g,%.9g %.9g,%.9g,%.9g %.9g x %.9g%s\n"
+    line = "LinePort %d %s %s %s " + REFERENCE[0] + " %.9g,%.9g,%.9g %.9g,%.9g,%.9g %.9g x %.9g%s\n"
     g = " %.9g" % gap if gap else ""
     return (line % ((1, kind, "+x", voltage, FEED) + first + (FEED,) + second + (PROBE, PROBE, g)) +
             line % ((2, kind, "-x", voltage, x2) + first + (x2,) + second + (PROBE, PROBE, g)))
@@ -220,28 +226,38 @@ def main():
         for total in (span + L, span + 2 * L):
             name = "%s_%g%s" % (kind, total * 1e3, "_fine" if fine else "")
             results[total] = run(fdtdsim, scratch, name, make(kind, total, name + ".dat", fine))
+        REFERENCE[0] = "Z0"
+        matched = {}
+        for total in (span + L, span + 2 * L):
+            name = "%s_%g_z0%s" % (kind, total * 1e3, "_fine" if fine else "")
+            matched[total] = run(fdtdsim, scratch, name, make(kind, total, name + ".dat", fine))
+        dz, dz2 = matched[span + L], matched[span + 2 * L]
+        REFERENCE[0] = "50"
         d, d2 = results[span + L], results[span + 2 * L]
         f = d.frequency
         g, z0 = d.variables["gamma_1"], d.variables["Z0_1"]
         zc, ec, zs, es = linecalc_values(kind, f)
         print("   f/GHz  Z0 FDTD  Z0 lc   dZ0/%  Z0 fld  eeff FDTD eeff lc deps/% eeff fld |S11|/dB  S21 deg"
-              "  -bL deg")
+              "  -bL deg  |S11| to Z0/dB")
         for k in range(len(f)):
             eeff = (g[k].imag * C0 / (2 * np.pi * f[k])) ** 2
             s21 = np.angle(d.variables["S21"][k], deg=True)
             bl = np.degrees(np.angle(np.exp(-1j * g[k].imag * L)))
-            print("   %5.1f  %7.2f  %6.2f  %+6.2f  %6s  %8.4f  %7.4f  %+6.2f  %7s  %7.2f  %7.2f  %7.2f"
+            print("   %5.1f  %7.2f  %6.2f  %+6.2f  %6s  %8.4f  %7.4f  %+6.2f  %7s  %7.2f  %7.2f  %7.2f  %7.1f"
                   % (f[k] / 1e9, z0[k].real, zc[k], 100 * (z0[k].real / zc[k] - 1),
                      "%.2f" % zs[k] if zs is not None else "-", eeff, ec[k], 100 * (eeff / ec[k] - 1),
                      "%.4f" % es[k] if es is not None else "-",
-                     20 * np.log10(abs(d.variables["S11"][k])), s21, bl))
-        ratio = d2.variables["S21"] / d.variables["S21"]
+                     20 * np.log10(abs(d.variables["S11"][k])), s21, bl,
+                     20 * np.log10(abs(dz.variables["S11"][k]))))
         ideal = np.exp(-g * L)
-        print("   de-embedding L = %g mm: max |S21(2L)/S21(L) - exp(-gamma L)| = %.4f, max phase error %.2f deg;"
-              " max |S11| %.1f dB (L), %.1f dB (2L)"
-              % (L * 1e3, np.max(np.abs(ratio - ideal)), np.max(np.abs(np.degrees(np.angle(ratio / ideal)))),
-                 20 * np.log10(np.max(np.abs(d.variables["S11"]))),
-                 20 * np.log10(np.max(np.abs(d2.variables["S11"])))))
+        for label, a, b in (("50 ohm", d, d2), ("Z0", dz, dz2)):
+            ratio = b.variables["S21"] / a.variables["S21"]
+            print("   de-embedding L = %g mm, S to %s: max |S21(2L)/S21(L) - exp(-gamma L)| = %.4f, max phase "
+                  "error %.2f deg; max |S11| %.1f dB (L), %.1f dB (2L)"
+                  % (L * 1e3, label, np.max(np.abs(ratio - ideal)),
+                     np.max(np.abs(np.degrees(np.angle(ratio / ideal)))),
+                     20 * np.log10(np.max(np.abs(a.variables["S11"]))),
+                     20 * np.log10(np.max(np.abs(b.variables["S11"])))))
 
 
 if __name__ == "__main__":
