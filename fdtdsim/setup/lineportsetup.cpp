@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "electric.h"
@@ -30,8 +29,7 @@ int refusePlace(int& status, std::size_t line, const char* why)
 
 // Where a port's voltage path, current loop and feed lie across the line.
 struct CrossSection {
-    double vFrom = 0, vTo = 0;     // the voltage path along the voltage axis
-    std::optional<double> vAt;     // its place on the third axis; none: the box's middle
+    double vFrom = 0, vTo = 0;     // the voltage path along the voltage axis, in the box's middle
     double vSign = 1;              // physical voltage = vSign * the path's sum of E
     double loop[2][2] = {};        // the loop's box: [voltage axis, third axis][low, high]
     std::vector<ElectricElement::Part> parts; // the feed; empty: the port's box
@@ -244,7 +242,7 @@ ElectricElement* placeLinePort(const LinePortLine& l, FdtdEngine* engine, Result
         const double at = nodes[c + l.lineSign * (p - 1) * k];
         double a[3], b[3];
         a[u] = b[u] = at;
-        a[w] = b[w] = x.vAt ? *x.vAt : (wLo + wHi) / 2;
+        a[w] = b[w] = (wLo + wHi) / 2;
         a[va] = x.vFrom;
         b[va] = x.vTo;
         auto owned = std::make_unique<LineVoltageProbe>(engine, results->frequencies);
