@@ -10,8 +10,9 @@ closed form (and its field solution where it has one), |S11| to 50 ohm and
 the phase of S21 against -beta L between the reference planes, and |S11|
 normalised to the measured Z0 (the ports' own reflection); then the
 de-embedding check of a line twice as long between its planes: the extra
-length's S-matrix from the two runs (S21(2L) / S21(L)) against an ideal
-line exp(-gamma L) with the measured gamma, and |S11| of both.
+length's S-matrix from the two runs (T(L)^-1 T(2L), all four entries)
+against an ideal line of the measured gamma and Z0 normalised as the runs
+were, and |S11| of both.
 The square coax has no closed form in linecalc; it is compared with
 linecalc's boundary element solution of its cross section (linecalc-cli
 arbitrary). LINECALC_BUILD names the build with linecalc (default: ../build). --fine halves
@@ -27,6 +28,8 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "python"))
 import zarndata  # noqa: E402
+
+import line_deembedding  # noqa: E402
 
 C0 = 299792458.0
 FEED, PROBE = 2e-3, 8e-3
@@ -249,16 +252,10 @@ def main():
                      "%.4f" % es[k] if es is not None else "-",
                      20 * np.log10(abs(d.variables["S11"][k])), s21, bl,
                      20 * np.log10(abs(dz.variables["S11"][k]))))
-        ideal = np.exp(-g * L)
-        for label, a, b in (("50 ohm", d, d2), ("Z0", dz, dz2)):
-            ratio = b.variables["S21"] / a.variables["S21"]
-            print("   de-embedding L = %g mm, S to %s: max |S21(2L)/S21(L) - exp(-gamma L)| = %.4f, max phase "
-                  "error %.2f deg; max |S11| %.1f dB (L), %.1f dB (2L)"
-                  % (L * 1e3, label, np.max(np.abs(ratio - ideal)),
-                     np.max(np.abs(np.degrees(np.angle(ratio / ideal)))),
-                     20 * np.log10(np.max(np.abs(a.variables["S11"]))),
-                     20 * np.log10(np.max(np.abs(b.variables["S11"])))))
-
+        for label, a, b, reference in (("S to 50 ohm", d, d2, 50.0), ("S to Z0", dz, dz2, None)):
+            print("   " + line_deembedding.report(label, a, b, g, z0, L, reference))
+            print("      max |S11| %.1f dB (L), %.1f dB (2L)" % (20 * np.log10(np.max(np.abs(a.variables["S11"]))),
+                                                              20 * np.log10(np.max(np.abs(b.variables["S11"])))))
 
 if __name__ == "__main__":
     main()

@@ -7,8 +7,9 @@ For FR-4 and alumina: a line between two LinePorts whose probes stand far
 from the feeds; prints the measured Z0 and eps_eff = (beta/k0)^2 beside
 linecalc's (closed form with dispersion), |S11| and the phase of S21
 against -beta L between the reference planes (every port driven, -a), and
-the de-embedding check: the extra 12 mm of a longer line, S21(L') / S21(L), against
-exp(-gamma L) with the measured gamma. A benchmark, not a test: it prints.
+the de-embedding check: the S-matrix of the extra 12 mm of a longer line,
+T(L)^-1 T(L'), against an ideal line of the measured gamma and Z0 between
+50 ohm planes. A benchmark, not a test: it prints.
 """
 import json
 import os
@@ -19,6 +20,8 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "python"))
 import zarndata  # noqa: E402
+
+import line_deembedding  # noqa: E402
 
 C0 = 299792458.0
 
@@ -105,12 +108,8 @@ def main():
             print("   %5.1f  %7.2f  %6.2f  %+6.2f  %8.4f  %7.4f  %+6.2f  %8.2f  %7.2f  %7.2f"
                   % (f[k] / 1e9, z0[k].real, zl, 100 * (z0[k].real / zl - 1), eeff, el, 100 * (eeff / el - 1),
                      20 * np.log10(abs(d.variables["S11"][k])), s21, bl))
-        # The extra 12 mm of the longer line.
-        extra = 12e-3
-        ratio = results[52e-3].variables["S21"] / d.variables["S21"]
-        ideal = np.exp(-g * extra)
-        print("   de-embedding: max |S21(L+12mm)/S21(L) - exp(-gamma 12mm)| = %.4f, max phase error %.2f deg"
-              % (np.max(np.abs(ratio - ideal)), np.max(np.abs(np.degrees(np.angle(ratio / ideal))))))
+        # The extra 12 mm of the longer line, all four entries.
+        print("   " + line_deembedding.report("S to 50 ohm", d, results[52e-3], g, z0, 12e-3, 50.0))
 
 
 if __name__ == "__main__":

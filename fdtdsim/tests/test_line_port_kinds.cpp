@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <string>
 
 #include "dataset.h"
 #include "dataset_entries.h"
@@ -267,6 +268,26 @@ TEST_F(LinePortKindRun, SquareCoaxMatchesTheFieldSolution)
     // linecalc's boundary element solution of this cross section in eps_r
     // 2.1 is 48.15 ohm; in eps_r 2 it is sqrt(2.1 / 2) as much.
     expectLine(kCoax, 48.15 * std::sqrt(2.1 / 2.0), 0.06);
+}
+
+TEST_F(LinePortKindRun, PortsThatMeasureNoLineAreNamed)
+{
+    // The stripline ports without their strip: the probes see only fields of
+    // the feed that are no wave of a line, the measured Z0 has no positive
+    // real part at most frequencies, and S normalised to it is NaN there.
+    Kind empty = kStripline;
+    empty.metal = "";
+    std::ofstream("line.fdtd") << lineInput(empty, replaced(empty.port1, " 50 ", " Z0 "),
+                                            replaced(empty.port2, " 50 ", " Z0 "));
+    const MainRun r = runMain({"line.fdtd", "-t2", "-v0"});
+    EXPECT_EQ(r.status, kNonFiniteResults) << r.err;
+    EXPECT_NE(r.err.find("WARNING: Line port 2: no S at "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the measured Z0 has no positive real part"), std::string::npos) << r.err;
+    const Entries d = readDataset("line.dat");
+    bool nan = false;
+    for (const auto& s : d.values.at("S21"))
+        nan = nan || std::isnan(s.real());
+    EXPECT_TRUE(nan) << "the warning names NaN entries that are in the file";
 }
 
 } // namespace
