@@ -67,8 +67,8 @@ def report(label, d_short, d_long, gamma, z0, length, reference):
     """One printed line: the extra length against the ideal line."""
     extra = extra_length(s_matrices(d_short), s_matrices(d_long))
     entries, phase = compare(extra, ideal_line(gamma, z0, length, reference))
-    return ("de-embedding %s: extra %g mm from T(L)^-1 T(2L) against the ideal line: max |dS11| %.4f, |dS21| %.4f, "
-            "|dS12| %.4f, |dS22| %.4f; max phase error of S21, S12 %.2f deg"
+    return ("de-embedding %s: the extra %g mm, T(short)^-1 T(long), against the ideal line: max |dS11| %.4f, "
+            "|dS21| %.4f, |dS12| %.4f, |dS22| %.4f; max phase error of S21, S12 %.2f deg"
             % (label, length * 1e3, entries[0], entries[1], entries[2], entries[3], phase))
 
 
