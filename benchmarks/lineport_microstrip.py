@@ -8,8 +8,9 @@ from the feeds; prints the measured Z0 and eps_eff = (beta/k0)^2 beside
 linecalc's closed form with dispersion ("lc") and its field-solved cross
 section with the closed form's dispersion on top ("bem"), |S11| and the
 phase of S21 against -beta L between the reference planes (every port
-driven, -a), and the de-embedding check: the extra 12 mm of a longer line,
-S21(L') / S21(L), against exp(-gamma L) with the measured gamma.
+driven, -a), and the de-embedding check: the S-matrix of the extra 12 mm
+of a longer line, T(L)^-1 T(L'), against an ideal line of the measured
+gamma and Z0 between planes of the ports' R.
 
 The mesh options make the convergence study:
   --strip-cells N   cells across the strip (default 6)
@@ -38,6 +39,8 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "python"))
 import zarndata  # noqa: E402
+
+import line_deembedding  # noqa: E402
 
 C0 = 299792458.0
 CASES = {"fr4": (4.4, 0.8e-3, 1.5e-3), "alumina": (9.8, 0.635e-3, 0.6e-3), "air": (1.0, 0.8e-3, 4e-3)}
@@ -174,12 +177,10 @@ def main():
         print("   Im Z0 / Re Z0 max %.2e" % np.max(np.abs(z0.imag / z0.real)))
         if opt.no_deembed:
             continue
-        # The extra 12 mm of the longer line.
-        extra = 12e-3
-        ratio = results[52e-3].variables["S21"] / d.variables["S21"]
-        ideal = np.exp(-g * extra)
-        print("   de-embedding: max |S21(L+12mm)/S21(L) - exp(-gamma 12mm)| = %.4f, max phase error %.2f deg"
-              % (np.max(np.abs(ratio - ideal)), np.max(np.abs(np.degrees(np.angle(ratio / ideal))))))
+        # The extra 12 mm of the longer line, all four entries.
+        reference = None if opt.r == "Z0" else float(opt.r)
+        print("   " + line_deembedding.report("S to " + ("Z0" if reference is None else opt.r + " ohm"), d,
+                                             results[52e-3], g, z0, 12e-3, reference))
 
 
 if __name__ == "__main__":

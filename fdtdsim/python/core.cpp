@@ -255,6 +255,8 @@ ModelItem toItem(const py::dict& d)
         l.probe = d["probe"].cast<double>();
         l.spacing = toOptional(d["spacing"]);
         l.shift = d["shift"].cast<double>();
+        if (d.contains("gap"))
+            l.gap = toOptional(d["gap"]);
         return l;
     }
     if (type == "lumped_circuit") {
@@ -335,6 +337,7 @@ py::dict fromItem(const ModelItem& item)
         d["probe"] = l->probe;
         d["spacing"] = fromOptional(l->spacing);
         d["shift"] = l->shift;
+        d["gap"] = fromOptional(l->gap);
     } else if (const auto* l = std::get_if<LumpedLine>(&item)) {
         d["type"] = "lumped_circuit";
         d["kind"] = l->series ? "series" : "parallel";

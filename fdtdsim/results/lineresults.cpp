@@ -1,12 +1,55 @@
 // The result writer's part for line ports: their S-parameters, the
 // entries of their line, and the checks printed with them.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "dataset.h"
 #include "probes.h"
 #include "resultwriter.h"
 #include "verbose.h"
+
+namespace {
+
+bool finiteWave(Complex c) { return std::isfinite(c.real()) && std::isfinite(c.imag()); }
+
+// Names the line port whose waves could not be formed, and why: the S
+// entries that need them are NaN, and a bare count of those would not say
+// which port or what to change.
+std::string unmeasuredWarning(const LinePortProbes& p, const LinePortResult& r, const std::vector<double>& f)
+{
+    std::size_t noLine = 0, noReference = 0, noWave = 0, first = f.size();
+    for (std::size_t k = 0; k < r.waves.size() && k < f.size(); ++k) {
+        const LineMeasurement& m = r.line[k];
+        // Port 1's incident wave divides every S entry; a passive port's may be 0.
+        if (finiteWave(r.waves[k].forward) && finiteWave(r.waves[k].backward) &&
+            (p.port != 1 || std::abs(r.waves[k].forward) > 0.0))
+            continue;
+        first = std::min(first, k);
+        if (!finiteWave(m.gamma) || !finiteWave(m.z0))
+            ++noLine;
+        else if (!p.reference && !(m.z0.real() > 0.0))
+            ++noReference;
+        else
+            ++noWave;
+    }
+    const std::size_t bad = noLine + noReference + noWave;
+    if (!bad)
+        return {};
+    const char* why = noLine >= noReference && noLine >= noWave
+                          ? "its probes measure no wave of the line (the feed drives none, or no field reaches them)"
+                      : noReference >= noWave
+                          ? "the measured Z0 has no positive real part, so S cannot be normalised to it (the probes "
+                            "see no wave of the line: check the kind, the box and the conductors there)"
+                          : "no wave enters it at its reference plane";
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "WARNING: Line port %d: no S at %zu of the %zu frequencies (the first %g Hz): %s.\n",
+                  p.port, bad, f.size(), f[first], why);
+    return buf;
+}
+
+} // namespace
 
 std::vector<std::complex<double>>
 ResultWriter::lineResults(const std::vector<double>& z,
@@ -30,6 +73,8 @@ ResultWriter::lineResults(const std::vector<double>& z,
             std::fputs(report.info.c_str(), stdout);
         std::fputs(report.warning.c_str(), stderr);
     }
+    for (std::size_t k = 0; k < order.size(); ++k)
+        std::fputs(unmeasuredWarning(*order[k], lines[k], frequencies).c_str(), stderr);
     // With every port excited the waves sent back are part of the solution.
     const double returned = largestReturnedWave(view, F);
     if (returned > kLineResidualLimit && firstColumn.size() != z.size() * F)

@@ -86,11 +86,7 @@ bool Simulation::runEveryPort()
             // Same factors and hooks, the soft source on port k's edges;
             // then fresh fields, hook states and port spectra.
             const ElectricElement* port = portElement(geometry, int(k + 1));
-            excitation->axis = port->direction;
-            for (int a = 0; a < 3; ++a) {
-                excitation->box[a] = port->lo[a];
-                excitation->box[3 + a] = port->hi[a];
-            }
+            port->drive(*excitation);
             if (excitation->generate(e.dt()) < 0)
                 return false;
             // The hooks that follow the excitation are made anew; then

@@ -109,23 +109,28 @@ ModelVoxels voxelise(Simulation& sim)
     // Port edges: the nodes the excitation of that port would use.
     v.ports.assign(v.metal.size(), 0);
     for (const ElectricElement* el : sim.geometry.elements) {
-        if (el->port < 1 || el->direction < 0 || el->direction > 2)
+        if (el->port < 1)
             continue;
-        unsigned lo[3], hi[3];
-        for (unsigned k = 0; k < 3; ++k) {
-            lo[k] = e.nearestNode(k, el->lo[k]);
-            hi[k] = e.nearestNode(k, el->hi[k]);
-            if (lo[k] > hi[k])
-                std::swap(lo[k], hi[k]);
+        // Every part of a line port's feed, not only the one its voltage uses.
+        for (const ElectricElement::Part& box : portBoxes(*el)) {
+            if (box.direction < 0 || box.direction > 2)
+                continue;
+            unsigned lo[3], hi[3];
+            for (unsigned k = 0; k < 3; ++k) {
+                lo[k] = e.nearestNode(k, box.lo[k]);
+                hi[k] = e.nearestNode(k, box.hi[k]);
+                if (lo[k] > hi[k])
+                    std::swap(lo[k], hi[k]);
+            }
+            const unsigned a = (unsigned)box.direction;
+            if (hi[a] == lo[a])
+                continue;
+            --hi[a];
+            for (unsigned z = lo[2]; z <= hi[2]; ++z)
+                for (unsigned y = lo[1]; y <= hi[1]; ++y)
+                    for (unsigned x = lo[0]; x <= hi[0]; ++x)
+                        v.ports[(z * n[1] + y) * n[0] + x] = (uint8_t)std::min(el->port, 255);
         }
-        const unsigned a = (unsigned)el->direction;
-        if (hi[a] == lo[a])
-            continue;
-        --hi[a];
-        for (unsigned z = lo[2]; z <= hi[2]; ++z)
-            for (unsigned y = lo[1]; y <= hi[1]; ++y)
-                for (unsigned x = lo[0]; x <= hi[0]; ++x)
-                    v.ports[(z * n[1] + y) * n[0] + x] = (uint8_t)std::min(el->port, 255);
     }
     return v;
 }

@@ -18,6 +18,7 @@ struct Port {
     int number;
     unsigned axis;
     unsigned lo[3], hi[3]; // node range of its box
+    const char* sign;      // "" for a port of one box, else "+" or "-"
 };
 
 struct Slice {
@@ -100,7 +101,7 @@ public:
             const double w0 = at(s.b, port.lo[s.b]), w1 = at(s.b, port.hi[s.b]);
             portData << mm(u0) << ' ' << mm(w0) << ' ' << mm(u1 - u0) << ' ' << mm(w1 - w0) << ' '
                      << mm((u0 + u1) / 2) << ' ' << mm((w0 + w1) / 2) << '\n';
-            labels << "set label 'P" << port.number << "' at " << mm((u0 + u1) / 2) << ',' << mm((w0 + w1) / 2)
+            labels << "set label 'P" << port.number << port.sign << "' at " << mm((u0 + u1) / 2) << ',' << mm((w0 + w1) / 2)
                    << " offset 0.8,0.8 front textcolor rgb '#d00000' font ',12'\n";
         }
         // The faces of the input's mesh as frame lines: absorbing ones blue,
@@ -164,24 +165,44 @@ private:
 
 } // namespace
 
+std::vector<ElectricElement::Part> portBoxes(const ElectricElement& el)
+{
+    if (!el.parts.empty())
+        return el.parts;
+    ElectricElement::Part one{};
+    for (unsigned k = 0; k < 3; ++k) {
+        one.lo[k] = el.lo[k];
+        one.hi[k] = el.hi[k];
+    }
+    one.direction = el.direction;
+    one.sign = 1.0f;
+    one.resistance = el.value1;
+    return {one};
+}
+
 std::vector<std::string> drawSlices(const ModelVoxels& voxels, const Simulation& sim, const std::string& prefix,
                                     const std::string& gnuplot)
 {
     const FdtdEngine& e = *sim.engine;
     std::vector<Port> ports;
     for (const ElectricElement* el : sim.geometry.elements) {
-        if (el->port < 1 || el->direction < 0 || el->direction > 2)
+        if (el->port < 1)
             continue;
-        Port p{el->port, (unsigned)el->direction, {}, {}};
-        for (unsigned k = 0; k < 3; ++k) {
-            p.lo[k] = e.nearestNode(k, el->lo[k]);
-            p.hi[k] = e.nearestNode(k, el->hi[k]);
-            if (p.lo[k] > p.hi[k])
-                std::swap(p.lo[k], p.hi[k]);
+        for (const ElectricElement::Part& box : portBoxes(*el)) {
+            if (box.direction < 0 || box.direction > 2)
+                continue;
+            Port p{el->port, (unsigned)box.direction, {}, {}, el->parts.empty() ? "" : box.sign < 0 ? "-" : "+"};
+            for (unsigned k = 0; k < 3; ++k) {
+                p.lo[k] = e.nearestNode(k, box.lo[k]);
+                p.hi[k] = e.nearestNode(k, box.hi[k]);
+                if (p.lo[k] > p.hi[k])
+                    std::swap(p.lo[k], p.hi[k]);
+            }
+            ports.push_back(p);
         }
-        ports.push_back(p);
     }
-    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) { return a.number < b.number; });
+    // Stable: a port's first part, where its voltage is read, stays first.
+    std::stable_sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) { return a.number < b.number; });
     // Through port 1; a plane that port 1 crosses sits at its upper end.
     unsigned at[3];
     for (unsigned k = 0; k < 3; ++k) {

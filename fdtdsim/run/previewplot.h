@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "electric.h"
 #include "h5model.h"
 
 class Simulation;
+
+// The boxes a port drives: its one box, or each part of a line port's feed
+// (with the sign of its field).
+std::vector<ElectricElement::Part> portBoxes(const ElectricElement& element);
 
 // Writes PREFIX_xy.png, PREFIX_xz.png and PREFIX_yz.png: planes through
 // port 1 (an xy plane at its upper end when it stands along z, so that a

@@ -105,7 +105,11 @@ CurrentProbe* ElectricElement::addCurrentProbe(FdtdEngine* engine, const ResultW
     return current->setPosition(c, d) ? current : nullptr;
 }
 
-void ElectricElement::stamp(const FdtdEngine& e, CircuitValues& circuit) const
+namespace {
+
+// R (value1) and C (value2) of the box lo-hi along axis `direction`.
+void stampBox(const FdtdEngine& e, CircuitValues& circuit, int direction, const double lo[3], const double hi[3],
+              double value1, double value2)
 {
     if (value1 < 0 && value2 < 0)
         return;
@@ -160,4 +164,36 @@ void ElectricElement::stamp(const FdtdEngine& e, CircuitValues& circuit) const
                 if (k < to[c])
                     C[e.index(node[0], node[1], node[2], c)] = 0.0f;
             }
+}
+
+} // namespace
+
+void ElectricElement::stamp(const FdtdEngine& e, CircuitValues& circuit) const
+{
+    if (parts.empty()) {
+        stampBox(e, circuit, direction, lo, hi, value1, value2);
+        return;
+    }
+    for (const Part& part : parts)
+        stampBox(e, circuit, part.direction, part.lo, part.hi, part.resistance, -1);
+}
+
+void ElectricElement::drive(Excitation& excitation) const
+{
+    excitation.axis = direction;
+    for (int k = 0; k < 3; ++k) {
+        excitation.box[k] = lo[k];
+        excitation.box[3 + k] = hi[k];
+    }
+    excitation.parts.clear();
+    for (const Part& part : parts) {
+        Excitation::Part x{};
+        for (int k = 0; k < 3; ++k) {
+            x.box[k] = part.lo[k];
+            x.box[3 + k] = part.hi[k];
+        }
+        x.axis = part.direction;
+        x.sign = part.sign;
+        excitation.parts.push_back(x);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Lumped elements and ports of the "Electric" lines.
+#include <vector>
+
 #include "model.h"
 
 class CircuitValues;
@@ -33,4 +35,18 @@ public:
     double value2 = -1; // farads, -1 when not given
     double lo[3] = {0, 0, 0};
     double hi[3] = {0, 0, 0};
+
+    // A line port's feed to more than one conductor: resistors in these
+    // boxes instead of the one box, driven with the sign of each. lo, hi
+    // and direction keep the first part, where the port's own voltage is
+    // read.
+    struct Part {
+        double lo[3], hi[3];
+        int direction;
+        float sign;
+        double resistance; // ohms, of this part alone
+    };
+    std::vector<Part> parts;
+    // Points the excitation at this port's edges (the one box or the parts).
+    void drive(Excitation& excitation) const;
 };

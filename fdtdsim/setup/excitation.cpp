@@ -52,38 +52,57 @@ int Excitation::generate(double dt)
         length = 0xffffffffu;
         return 0;
     }
-    unsigned i1[3], i2[3];
-    for (unsigned k = 0; k < 3; ++k) {
-        i1[k] = engine->nearestNode(k, box[k]);
-        i2[k] = engine->nearestNode(k, box[3 + k]);
-        if (i1[k] > i2[k]) {
-            const unsigned t = i1[k];
-            i1[k] = i2[k];
-            i2[k] = t;
-        }
-    }
-    // Without a whole edge along the axis there is nothing to drive (and the
-    // upper index would wrap below node 0).
-    if (i1[axis] == i2[axis]) {
-        std::fprintf(stderr, "ERROR: Port 1 is shorter than one cell along its axis; it excites no edge.\n");
-        return kPortWithoutEdge;
-    }
-    i2[axis] -= 1;
-    count = (i2[0] - i1[0] + 1) * (i2[1] - i1[1] + 1) * (i2[2] - i1[2] + 1);
     weights.clear();
     indices.clear();
-    weights.reserve(count);
-    indices.reserve(count);
-    for (unsigned z = i1[2]; z <= i2[2]; ++z)
-        for (unsigned y = i1[1]; y <= i2[1]; ++y)
-            for (unsigned x = i1[0]; x <= i2[0]; ++x) {
-                // Across ranks each keeps the edges of its stored planes.
-                if (!engine->stores(z))
-                    continue;
-                const unsigned node[3] = {x, y, z};
-                weights.push_back((float)engine->primaryLength(axis, (int)node[axis]));
-                indices.push_back((uint32_t)engine->index(x, y, z, axis));
+    count = 0;
+    // The edges along `along` in the box b; false when the box has none.
+    const auto addBox = [&](const double* b, int along, float sign) {
+        unsigned i1[3], i2[3];
+        for (unsigned k = 0; k < 3; ++k) {
+            i1[k] = engine->nearestNode(k, b[k]);
+            i2[k] = engine->nearestNode(k, b[3 + k]);
+            if (i1[k] > i2[k]) {
+                const unsigned t = i1[k];
+                i1[k] = i2[k];
+                i2[k] = t;
             }
+        }
+        // Without a whole edge along the axis there is nothing to drive (and
+        // the upper index would wrap below node 0).
+        if (i1[along] == i2[along])
+            return false;
+        i2[along] -= 1;
+        const uint32_t n = (i2[0] - i1[0] + 1) * (i2[1] - i1[1] + 1) * (i2[2] - i1[2] + 1);
+        count += n;
+        weights.reserve(weights.size() + n);
+        indices.reserve(indices.size() + n);
+        for (unsigned z = i1[2]; z <= i2[2]; ++z)
+            for (unsigned y = i1[1]; y <= i2[1]; ++y)
+                for (unsigned x = i1[0]; x <= i2[0]; ++x) {
+                    // Across ranks each keeps the edges of its stored planes.
+                    if (!engine->stores(z))
+                        continue;
+                    const unsigned node[3] = {x, y, z};
+                    const float w = (float)engine->primaryLength((unsigned)along, (int)node[along]);
+                    weights.push_back(sign < 0 ? -w : w);
+                    indices.push_back((uint32_t)engine->index(x, y, z, (unsigned)along));
+                }
+        return true;
+    };
+    if (parts.empty()) {
+        if (!addBox(box, axis, 1.0f)) {
+            std::fprintf(stderr, "ERROR: Port 1 is shorter than one cell along its axis; it excites no edge.\n");
+            return kPortWithoutEdge;
+        }
+    } else {
+        for (const Part& part : parts)
+            if (!addBox(part.box, part.axis, part.sign)) {
+                std::fprintf(stderr,
+                             "ERROR: A part of the driven line port's feed is shorter than one cell along its "
+                             "axis; it excites no edge.\n");
+                return kPortWithoutEdge;
+            }
+    }
 
     // A band at or near zero frequency gives no finite pulse; refuse it
     // rather than convert an infinite step count.

@@ -24,6 +24,15 @@ public:
     uint32_t nyquistSteps = 0;
     int axis = -1;              // -1: no port 1
     double box[6] = {0, 0, 0, 0, 0, 0}; // lower corner x y z, upper corner x y z
+    // A feed of several boxes (a line port's to more than one conductor):
+    // when given, their edges instead of box and axis, the pulse signed
+    // per box.
+    struct Part {
+        double box[6];
+        int axis;
+        float sign;
+    };
+    std::vector<Part> parts;
     FdtdEngine* engine;
     std::vector<float> weights;     // primary length of each excited edge
     uint32_t count = 0;

@@ -7,13 +7,14 @@
 #include "exitcodes.h"
 #include "lineport.h"
 
-const char kLinePortForm[] = "\"LinePort N KIND LINE VOLTAGE R X1,Y1,Z1 X2,Y2,Z2 PROBE SPACING SHIFT\"";
+const char kLinePortForm[] = "\"LinePort N KIND LINE VOLTAGE R X1,Y1,Z1 X2,Y2,Z2 PROBE SPACING SHIFT [GAP]\"";
 
 namespace {
 
-// Lines fed from one reference conductor below the strip; a stripline
-// would need a feed to both grounds, and a CPW one to the side grounds.
-const char* const kKinds[] = {"microstrip"};
+const char* const kKinds[] = {"microstrip", "stripline", "cpw", "cpwg", "coax"};
+
+// The kinds whose box leaves the slot to the ground conductor open.
+bool takesGap(const std::string& kind) { return kind == "cpw" || kind == "cpwg" || kind == "coax"; }
 
 int fail(int& status, std::size_t line, const std::string& what, const std::string& expected)
 {
@@ -72,7 +73,7 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
     for (const char* k : kKinds)
         known = known || (std::strlen(k) == kindLength && std::strncmp(p, k, kindLength) == 0);
     if (!known || p[kindLength] != ' ')
-        return fail(status, line, "the line kind is " + token(p), "microstrip"), nullptr;
+        return fail(status, line, "the line kind is " + token(p), "microstrip, stripline, cpw, cpwg or coax"), nullptr;
     out.kind.assign(p, kindLength);
     p += kindLength + 1;
     const char* at = p;
@@ -102,9 +103,14 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
             return fail(status, line, "a corner coordinate is " + token(at), "X1,Y1,Z1 X2,Y2,Z2 in metres"), nullptr;
     }
     const int w = 3 - out.lineAxis - out.voltageAxis;
-    if (out.first[out.voltageAxis] == out.second[out.voltageAxis] || out.first[w] == out.second[w])
+    const bool coplanar = out.kind == "cpw" || out.kind == "cpwg";
+    // A coplanar line's metal may be a sheet: its box may be flat normal to it.
+    if (out.first[out.voltageAxis] == out.second[out.voltageAxis] || (!coplanar && out.first[w] == out.second[w]))
         return fail(status, line, "the feed box is flat across the line",
-                    "a box from the reference conductor to the strip and across the strip's width"),
+                    out.kind == "stripline" ? "a box from one ground to the other and across the strip's width"
+                    : coplanar              ? "a box from one side ground's edge to the other's"
+                    : out.kind == "coax"    ? "the inner conductor's cross section"
+                                            : "a box from the reference conductor to the strip and across the strip's width"),
                nullptr;
     at = p;
     if (!(p = readFinite(p, out.probe, ' ')) || !(out.probe > 0))
@@ -121,9 +127,28 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
         out.spacing = d;
     }
     at = p;
-    if (!(p = readFinite(p, out.shift, '\n')) || out.shift < 0)
-        return fail(status, line, "SHIFT is " + token(at), "the reference plane's distance from the feed, 0 or more"),
+    const bool gap = takesGap(out.kind);
+    if (!(p = readFinite(p, out.shift, gap ? ' ' : '\n')) || out.shift < 0)
+        return fail(status, line, "SHIFT is " + token(at),
+                    gap ? "the reference plane's distance from the feed, 0 or more, then GAP"
+                        : "the reference plane's distance from the feed, 0 or more, at the end of the line"),
                nullptr;
+    out.gap.reset();
+    if (gap) {
+        at = p;
+        double g;
+        if (!(p = readFinite(p, g, '\n')) || !(g > 0))
+            return fail(status, line, "GAP is " + token(at),
+                        coplanar ? "the slot width from the centre strip to the ground, above 0, at the end of the line"
+                                 : "the slot width from the inner conductor to the outer one, above 0, at the end "
+                                   "of the line"),
+                   nullptr;
+        out.gap = g;
+        if (coplanar && !(2 * g < std::fabs(out.second[out.voltageAxis] - out.first[out.voltageAxis])))
+            return fail(status, line, "the two slots of GAP fill the feed box",
+                        "a box from one side ground's edge to the other's, wider than two slots"),
+                   nullptr;
+    }
     if (out.spacing && *out.spacing >= out.probe)
         return fail(status, line, "the first probe plane reaches the feed", "SPACING below PROBE"), nullptr;
     return p;
@@ -132,8 +157,11 @@ char* readLinePort(char* p, LinePortLine& out, std::size_t line, int& status)
 std::string writeLinePort(const LinePortLine& l)
 {
     const auto point = inputPoint;
+    std::string gap;
+    if (l.gap)
+        gap = " " + number(*l.gap);
     return "LinePort " + std::to_string(l.port) + " " + l.kind + " " + direction(l.lineAxis, l.lineSign) + " " +
            direction(l.voltageAxis, l.voltageSign) + " " + (l.reference ? number(*l.reference) : "Z0") + " " +
            point(l.first) + " " + point(l.second) + " " + number(l.probe) + " " +
-           (l.spacing ? number(*l.spacing) : "x") + " " + number(l.shift) + "\n";
+           (l.spacing ? number(*l.spacing) : "x") + " " + number(l.shift) + gap + "\n";
 }

@@ -35,10 +35,10 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-def preview(folder, env=None):
+def preview(folder, env=None, example="strip_on_substrate_physical.fdtd"):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    src = os.path.join(examples, "strip_on_substrate_physical.fdtd")
+    src = os.path.join(examples, example)
     return subprocess.run([fdtdsim, src, "--preview", "model"], cwd=folder, env=env, capture_output=True,
                           text=True, timeout=120)
 
@@ -102,6 +102,27 @@ if shutil.which("gnuplot"):
         check(ok, f"{plane} slice is a PNG")
 else:
     print("SKIP: gnuplot is not installed; the slice pictures are not checked")
+
+# A stripline line port feeds both halves, strip to either ground: the port
+# edges are those of both parts at each feed, not only of the first.
+folder = os.path.join(scratch, "preview-stripline")
+run = preview(folder, example="stripline_thru_lineport.fdtd")
+check(run.returncode == 0, f"stripline preview exits 0 (got {run.returncode}): {run.stderr}")
+with h5py.File(os.path.join(folder, "model.h5"), "r") as f:
+    x, y, z = (np.array(f[a]) for a in ("x", "y", "z"))
+    ports = np.array(f["ports"])
+    expected = np.zeros_like(ports)
+    ys = (y >= -8e-4 - 1e-9) & (y <= 8e-4 + 1e-9)
+    # z edges from the ground at 0 to the strip at 1 mm and on to 2 mm: every
+    # node but the top one.
+    for number, at in ((1, 2e-3), (2, 34e-3)):
+        column = np.zeros_like(ports[:, :, 0])
+        column[:-1, ys] = number
+        expected[:, :, int(np.argmin(abs(x - at)))] = column
+    check(len(z) == 9, f"stripline z nodes {len(z)}")
+    check((ports == expected).all(),
+          f"stripline port edges: {np.argwhere(ports).tolist()[:8]} ... ({int((ports > 0).sum())} nodes, "
+          f"{int((expected > 0).sum())} expected)")
 
 # No gnuplot on PATH: model files, a warning, status 0.
 empty = os.path.join(scratch, "no-programs")

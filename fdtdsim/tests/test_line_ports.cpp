@@ -97,7 +97,7 @@ TEST(LinePortInput, UnreadableLinesAreRefusedWithTheirLine)
         const char* to;
         const char* says;
     } cases[] = {
-        {"microstrip", "coax", "the line kind is \"coax\""},
+        {"microstrip", "slotline", "the line kind is \"slotline\""},
         {"-x +z", "x +z", "the line direction is"},
         {"-x +z", "-x +x", "the voltage runs along the line"},
         {"Z0 38e-3", "0 38e-3", "R is \"0\""},

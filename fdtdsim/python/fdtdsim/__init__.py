@@ -280,7 +280,7 @@ class LinePort(_Item):
     """A port that measures its line: Z0, gamma and the waves at a shifted reference plane."""
 
     _fields = {"number": "port", "kind": "kind", "line": "line", "voltage": "voltage", "reference": "reference",
-               "start": "first", "stop": "second", "probe": "probe", "spacing": "spacing", "shift": "shift"}
+               "start": "first", "stop": "second", "probe": "probe", "spacing": "spacing", "shift": "shift", "gap": "gap"}
 
     def _convert(self, name, value):
         if name in ("start", "stop"):
@@ -289,7 +289,7 @@ class LinePort(_Item):
             return int(value)
         if name in ("kind", "line", "voltage"):
             return str(value)
-        if name in ("reference", "spacing"):
+        if name in ("reference", "spacing", "gap"):
             return None if value is None else float(value)
         return float(value)
 
@@ -573,20 +573,25 @@ class Simulation:
                           "first": _point(first), "second": _point(second), "path": str(path)})
 
     def line_port(self, number, start, stop, line, voltage="+z", kind="microstrip", reference=50.0, probe=None,
-                  spacing=None, shift=0.0):
-        """Port `number` that measures its line. start-stop is the feed box, from the reference
-        conductor to the strip and across the strip's width; line ("+x" ... "-z") points from the
-        feed into the structure, voltage from the reference conductor to the strip. The probes'
-        centre plane lies `probe` metres from the feed, the voltage planes `spacing` apart (None:
-        one cell), the reference plane `shift` metres from the feed. S is normalised to
-        `reference` ohms, or to the measured Z0 when reference is None (the feed then ends in
-        50 ohm)."""
+                  spacing=None, shift=0.0, gap=None):
+        """Port `number` that measures its line. kind: "microstrip", "stripline", "cpw", "cpwg"
+        (coplanar waveguide with backside metal) or "coax". start-stop is the feed box: for a
+        microstrip from the reference conductor to the strip and across the strip's width; for a
+        stripline from one ground to the other across the strip's width (the strip half-way); for
+        cpw/cpwg from one side ground's edge to the other's, `gap` the slot width; for coax the
+        inner conductor's cross section, `gap` its distance from the outer conductor. line
+        ("+x" ... "-z") points from the feed into the structure, voltage along the voltage path
+        (from the reference conductor to the strip). The probes' centre plane lies `probe`
+        metres from the feed, the voltage planes `spacing` apart (None: one cell), the reference
+        plane `shift` metres from the feed. S is normalised to `reference` ohms, or to the
+        measured Z0 when reference is None (the feed then ends in 50 ohm)."""
         if probe is None:
             raise ValueError("give probe=, the distance of the probes' centre plane from the feed (m)")
         return self._add({"type": "line_port", "port": int(number), "kind": str(kind), "line": str(line),
                           "voltage": str(voltage), "reference": None if reference is None else float(reference),
                           "first": _point(start), "second": _point(stop), "probe": float(probe),
-                          "spacing": None if spacing is None else float(spacing), "shift": float(shift)})
+                          "spacing": None if spacing is None else float(spacing), "shift": float(shift),
+                          "gap": None if gap is None else float(gap)})
 
     def signals(self, path):
         """The port voltages and the current of port 1 over time into a CSV file."""

@@ -38,8 +38,25 @@ def test_python_item_is_the_input_line():
     port.reference = None
     assert "LinePort 2 microstrip -x +z Z0 " in again.input_text()
     with pytest.raises(fdtdsim.InputError) as refused:
-        sim.line_port(3, (2e-3, -0.75e-3, 0), (2e-3, 0.75e-3, 0.8e-3), line="+x", kind="coax", probe=5e-3)
+        sim.line_port(3, (2e-3, -0.75e-3, 0), (2e-3, 0.75e-3, 0.8e-3), line="+x", kind="slotline", probe=5e-3)
     assert refused.value.status == -73
+
+
+def test_kinds_with_a_gap():
+    sim = homogeneous_line()
+    sim.line_port(3, (2e-3, -0.5e-3, -0.5e-3), (2e-3, 0.5e-3, 0.5e-3), line="+x", kind="coax", probe=5e-3,
+                  gap=1.25e-3)
+    assert "LinePort 3 coax +x +z 50 0.002,-5e-04,-5e-04 0.002,5e-04,5e-04 0.005 x 0 0.00125\n" in sim.input_text()
+    again = fdtdsim.parse_input(sim.input_text())
+    port = again.items[-1]
+    assert (port.kind, port.gap) == ("coax", 1.25e-3)
+    port.gap = 1e-3
+    assert "LinePort 3 coax +x +z 50 0.002,-5e-04,-5e-04 0.002,5e-04,5e-04 0.005 x 0 0.001\n" in again.input_text()
+    # A coplanar line needs its slot width, a stripline takes none.
+    for kind, gap in (("cpw", None), ("cpwg", 0.0), ("stripline", 0.25e-3)):
+        with pytest.raises(fdtdsim.InputError) as refused:
+            sim.line_port(4, (2e-3, -0.75e-3, 0), (2e-3, 0.75e-3, 0.8e-3), line="+x", kind=kind, probe=5e-3, gap=gap)
+        assert refused.value.status == -73, kind
 
 
 def test_result_holds_the_measured_line(scratch):
