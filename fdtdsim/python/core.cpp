@@ -196,7 +196,8 @@ ModelItem toItem(const py::dict& d)
             m.values = DielectricValues{d["eps_r"].cast<double>(), d["tan_delta"].cast<double>()};
         else
             m.values = MetalValues{d["resistivity"].cast<double>(), d["thickness"].cast<double>(),
-                                   d["roughness"].cast<double>()};
+                                   d["roughness"].cast<double>(),
+                                   d.contains("surface_impedance") && d["surface_impedance"].cast<bool>()};
         for (const auto& s : d["shapes"])
             m.shapes.push_back(toShape(s.cast<py::dict>()));
         return m;
@@ -302,6 +303,7 @@ py::dict fromItem(const ModelItem& item)
             d["resistivity"] = metal.resistivity;
             d["thickness"] = metal.thickness;
             d["roughness"] = metal.roughness;
+            d["surface_impedance"] = metal.surfaceImpedance;
         }
         py::list shapes;
         for (const Shape& s : m->shapes)

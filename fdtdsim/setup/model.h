@@ -122,8 +122,11 @@ struct DielectricValues {
 
 // Metal resistivity thickness roughness (ohm m, m, m); 0 resistivity is a
 // perfect conductor.
+// SurfaceImpedance takes the same values: its loss follows the skin effect
+// over the band instead of one sheet resistance.
 struct MetalValues {
     double resistivity = 0, thickness = 0, roughness = 0;
+    bool surfaceImpedance = false;
     bool operator==(const MetalValues&) const = default;
 };
 

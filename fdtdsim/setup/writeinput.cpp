@@ -65,7 +65,7 @@ std::string item(const ModelItem& it)
             text = "Dielectric " + number(d->epsR) + " " + number(d->tanDelta) + "\n";
         else {
             const auto& m = std::get<MetalValues>(material->values);
-            text = "Metal " + number(m.resistivity) + " " + number(m.thickness) + " " + number(m.roughness) + "\n";
+            text = std::string(m.surfaceImpedance ? "SurfaceImpedance " : "Metal ") + number(m.resistivity) + " " + number(m.thickness) + " " + number(m.roughness) + "\n";
         }
         for (const Shape& s : material->shapes)
             text += shape(s);

@@ -484,10 +484,14 @@ class Simulation:
         return self._add({"type": "dielectric", "eps_r": float(eps_r), "tan_delta": float(tan_delta),
                           "shapes": []})
 
-    def metal(self, resistivity=0.0, thickness=0.0, roughness=0.0):
-        """A metal (resistivity in ohm m, 0: perfect conductor); add its shapes."""
+    def metal(self, resistivity=0.0, thickness=0.0, roughness=0.0, surface_impedance=False):
+        """A metal (resistivity in ohm m, 0: perfect conductor); add its shapes.
+
+        surface_impedance=True makes it a SurfaceImpedance line: the loss follows the skin
+        effect over the band (resistivity above 0; thickness 0 for a thick conductor)."""
         return self._add({"type": "metal", "resistivity": float(resistivity), "thickness": float(thickness),
-                          "roughness": float(roughness), "shapes": []})
+                          "roughness": float(roughness), "surface_impedance": bool(surface_impedance),
+                          "shapes": []})
 
     def _dispersive(self, kind, values, poles):
         return self._add({"type": "dispersive", "kind": kind, "values": [float(v) for v in values],
