@@ -221,7 +221,11 @@ class Dielectric(Material):
 
 
 class Metal(Material):
-    _fields = {"resistivity": "resistivity", "thickness": "thickness", "roughness": "roughness"}
+    _fields = {"resistivity": "resistivity", "thickness": "thickness", "roughness": "roughness",
+               "surface_impedance": "surface_impedance"}
+
+    def _convert(self, name, value):
+        return bool(value) if name == "surface_impedance" else float(value)
 
 
 class Dispersive(Material):
