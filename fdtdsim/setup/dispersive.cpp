@@ -67,6 +67,15 @@ std::vector<DebyePole> fitDebye(const DjordjevicSarkar& m, double fa, double fb,
     return poles;
 }
 
+double meshPermittivity(const DispersiveSection& s)
+{
+    double eps = s.values[0];
+    if (s.kind == DispersiveSection::debye || s.kind == DispersiveSection::lorentz)
+        for (const std::vector<double>& pole : s.poles)
+            eps += pole[0];
+    return eps;
+}
+
 std::complex<double> branchPermittivity(double epsInf, const std::vector<BranchPole>& branches, double f)
 {
     const std::complex<double> jw(0, kTwoPi * f);
