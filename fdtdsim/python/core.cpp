@@ -205,7 +205,7 @@ ModelItem toItem(const py::dict& d)
     if (type == "dispersive") {
         DispersiveSection m;
         const std::string kind = d["kind"].cast<std::string>();
-        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar", "drude_metal"};
         const auto at = std::find(std::begin(kinds), std::end(kinds), kind);
         if (at == std::end(kinds))
             throw py::value_error("unknown dispersive kind '" + kind + "'");
@@ -354,7 +354,7 @@ py::dict fromItem(const ModelItem& item)
         d["second"] = fromPoint(c->second);
         d["axis"] = c->axis;
     } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
-        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar", "drude_metal"};
         d["type"] = "dispersive";
         d["kind"] = kinds[medium->kind];
         d["values"] = medium->values;

@@ -327,7 +327,7 @@ bool finite(const Shape& shape)
 
 // The object keywords, for the messages.
 const char kObjectKeywords[] =
-    "Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, SurfaceImpedance, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
+    "Dielectric, Debye, Lorentz, Drude, DrudeMetal, DjordjevicSarkar, Metal, SurfaceImpedance, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {

@@ -89,7 +89,7 @@ std::string item(const ModelItem& it)
     if (const auto* c = std::get_if<SubcircuitLine>(&it))
         return subcircuitText(*c);
     if (const auto* d = std::get_if<DispersiveSection>(&it)) {
-        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar"};
+        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar", "DrudeMetal"};
         std::string text = keyword[d->kind];
         for (const double v : d->values)
             text += " " + number(v);

@@ -513,6 +513,11 @@ class Simulation:
         """A Drude medium: poles are (plasma frequency in Hz, collision rate gamma in 1/s)."""
         return self._dispersive("drude", [eps_inf], poles)
 
+    def drude_metal(self, eps_inf, poles):
+        """A Drude metal in its conductivity form: poles are (DC conductivity in S/m, collision rate
+        gamma in 1/s)."""
+        return self._dispersive("drude_metal", [eps_inf], poles)
+
     def djordjevic_sarkar(self, eps_r, tan_delta, f0, band=None):
         """The wideband Debye medium of eps_r and tan_delta at f0 (Hz); band: (f_low, f_high) of the
         model, None for 10 kHz to 1 THz."""

@@ -64,3 +64,14 @@ def test_surface_impedance_metal_reads_back_and_is_refused_without_resistivity()
     with pytest.raises(fdtdsim.InputError) as raised:
         tiny_sim().metal(0, 0, 0, surface_impedance=True)
     assert raised.value.status == -78
+
+
+def test_drude_metal_reads_back_and_refuses_a_zero_collision_rate():
+    text = "DrudeMetal 1 5.8e+07,4e+13\nCube 0,0,0 0.001,0.001,4e-04\n/\n"
+    sim = tiny_sim()
+    sim.drude_metal(1, [(5.8e7, 4e13)]).box((0, 0, 0), (0.001, 0.001, 0.0004))
+    assert sim == fdtdsim.parse_input(TINY_TEXT + text)
+    assert text in sim.input_text()
+    with pytest.raises(fdtdsim.InputError) as raised:
+        tiny_sim().drude_metal(1, [(5.8e7, 0)])
+    assert raised.value.status == -76
