@@ -141,16 +141,21 @@ def gamma(fdtdsim, scratch, name, make):
     for k in range(len(f)):
         m = np.linalg.solve(transfer(data[0].s[k]), transfer(data[1].s[k]))
         lam = np.linalg.eigvals(m)
-        # The forward wave's eigenvalue exp(-gamma dL): its phase -beta dL
-        # follows beta ~ f from the lowest frequency, where beta dL < pi;
-        # with little loss |lambda| alone cannot tell the two apart.
+        # The forward wave's eigenvalue exp(-gamma dL) is the smaller one;
+        # its phase -beta dL follows beta ~ f from the lowest frequency,
+        # where beta dL < pi.
         want = beta[-1] * dL * f[k] / f[k - 1] if k else None
         def phase(l):
             p = -np.angle(l)
             if want is None:
                 return p if p > 0 else p + 2 * math.pi
             return p + 2 * math.pi * round((want - p) / (2 * math.pi))
-        fwd, back = sorted(lam, key=lambda l: abs(phase(l) - want) if want is not None else -np.angle(l) < 0)
+        by_size = sorted(lam, key=abs)
+        if math.log(abs(by_size[1]) / abs(by_size[0])) > 0.02:
+            fwd, back = by_size
+        else:
+            # |lambda| alone cannot tell them apart: the phase must.
+            fwd, back = sorted(lam, key=lambda l: abs(phase(l) - want) if want is not None else -np.angle(l) < 0)
         alpha.append((math.log(abs(back)) - math.log(abs(fwd))) / (2 * dL))
         beta.append(phase(fwd) / dL)
     return f, np.array(alpha), np.array(beta)
@@ -192,7 +197,12 @@ def main():
     print("1. Microstrip W 1.5 mm on 0.8 mm of DjordjevicSarkar 4.3 0.02 1e9, perfect metal")
     f, a, b = gamma(fdtdsim, scratch, "ms_ds", lambda L: structure(
         "microstrip", L, "DjordjevicSarkar 4.3 0.02 1e9", "pecsheet"))
-    print("   f/GHz  eps'(f)  tand(f)  eeff FDTD  eeff lc  d/%    alpha_d FDTD  alpha_d lc  d/%   (Np/m)")
+    # What the line loses without any material loss (radiation, the grid):
+    # the same line on a lossless 4.2.
+    _, a0, _ = gamma(fdtdsim, scratch, "ms_lossless", lambda L: structure(
+        "microstrip", L, "Dielectric 4.2 0", "pecsheet"))
+    print("   (alpha 4.2 lossless: the loss of the same line without material loss)")
+    print("   f/GHz  eps'(f)  tand(f)  eeff FDTD  eeff lc  d/%    alpha FDTD  alpha 4.2  alpha_d lc  d/%   (Np/m)")
     worst_e = worst_a = 0
     for k in range(len(f)):
         e = eps(f[k])
@@ -200,8 +210,8 @@ def main():
         eeff = (b[k] * C0 / (2 * math.pi * f[k])) ** 2
         de, da = 100 * (eeff / v["epsEff"] - 1), 100 * (a[k] / v["alphaD"] - 1)
         worst_e, worst_a = max(worst_e, abs(de)), max(worst_a, abs(da))
-        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %12.4f  %10.4f  %+6.2f"
-              % (f[k] / 1e9, e.real, -e.imag / e.real, eeff, v["epsEff"], de, a[k], v["alphaD"], da))
+        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %10.4f  %9.4f  %10.4f  %+6.2f"
+              % (f[k] / 1e9, e.real, -e.imag / e.real, eeff, v["epsEff"], de, a[k], a0[k], v["alphaD"], da))
     print("   worst: eps_eff %.2f %%, alpha_d %.2f %%" % (worst_e, worst_a))
 
     for kind in ("microstrip", "stripline"):

@@ -220,7 +220,8 @@ void surfaceFitDeviation(const SurfaceImpedanceModel& model, const SurfaceImpeda
     for (double f : logSamples(fa, fb, 400)) {
         const std::complex<double> want = model.impedance(f), got = fit.impedance(f);
         resistanceError = std::max(resistanceError, std::fabs(got.real() / want.real() - 1));
-        reactanceError = std::max(reactanceError, std::fabs(got.imag() / want.imag() - 1));
+        // Against |Zs|: a thin film's reactance is a tiny part of its impedance.
+        reactanceError = std::max(reactanceError, std::fabs(got.imag() - want.imag()) / std::abs(want));
     }
 }
 

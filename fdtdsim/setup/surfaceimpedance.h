@@ -39,8 +39,8 @@ struct SurfaceImpedanceFit {
 // roughness the resistance alone is held to the model.
 SurfaceImpedanceFit fitSurfaceImpedance(const SurfaceImpedanceModel& model, double fa, double fb);
 
-// Largest relative deviations of the resistance and of the reactance from
-// the model's over [fa, fb] (log spaced samples).
+// Largest deviations over [fa, fb] (log spaced samples): of the resistance
+// relative to the model's, of the reactance relative to the model's |Zs|.
 void surfaceFitDeviation(const SurfaceImpedanceModel& model, const SurfaceImpedanceFit& fit, double fa, double fb,
                          double& resistanceError, double& reactanceError);
 

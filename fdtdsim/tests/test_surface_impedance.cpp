@@ -85,6 +85,7 @@ TEST(SurfaceImpedance, PassiveFitMatchesTheClosedFormOverItsBand)
         {1.72e-8, 2e-6, 0, 1e8, 1e10},    // thinner than the skin depth below 1 GHz
         {2.44e-8, 0, 0, 1e6, 1e11},       // gold over five decades
         {1e-5, 0, 0, 1e9, 1e9},           // one frequency, a poor conductor
+        {1.72e-8, 1e-9, 0, 1e9, 1e10},    // a resistive film: rho / t, almost no reactance
     };
     for (const Case& c : cases) {
         const SurfaceImpedanceModel model{c.rho, c.thickness, c.roughness};
@@ -106,7 +107,7 @@ TEST(SurfaceImpedance, PassiveFitMatchesTheClosedFormOverItsBand)
                 want = model.impedance(f);
             EXPECT_NEAR(got.real() / want.real(), 1, 0.01) << c.rho << " " << c.roughness << " at " << f;
             if (c.roughness == 0)
-                EXPECT_NEAR(got.imag() / want.imag(), 1, 0.01) << c.rho << " at " << f;
+                EXPECT_NEAR((got.imag() - want.imag()) / std::abs(want), 0, 0.01) << c.rho << " at " << f;
             std::complex<double> Y = 0;
             const std::complex<double> s(0, 2 * kPi * f);
             for (const SeriesRL& b : branches)
