@@ -36,7 +36,7 @@ W_SL, H_SL = 0.6e-3, 0.8e-3   # stripline: the strip 0.8 mm above and below the 
 T = 0.25e-3                     # strip and ground thickness (two cells)
 FENCE = 1.8e-3                  # stripline side walls at |y| = FENCE (0: none)
 G = 0.25e-3
-LENGTHS = (20e-3, 120e-3)
+LENGTHS = (20e-3, 30e-3, 55e-3, 120e-3)
 FREQ = "Freq 2 5e8 2e10 40"
 
 
@@ -114,6 +114,28 @@ def structure(kind, length, dielectric, metal):
     return text
 
 
+def parallel_plate(length, metal):
+    """Two plates 1 mm apart between magnetic side walls: a TEM line whose
+    conductor loss is exactly Re(Zs) / (eta d), eta = eta0 / sqrt(4.3)."""
+    dx = 0.5e-3
+    lx = length + 2e-3
+    x = [round(i * dx, 9) for i in range(int(round(lx / dx)) + 1)]
+    y = [round(-0.5e-3 + i * 0.5e-3, 9) for i in range(7)]
+    d = 1e-3
+    z = [0.0, G / 2, G] + [round(G + i * d / 8, 12) for i in range(1, 9)] + [G + d + G / 2, G + d + G]
+    zhi = z[-1]
+    text = "Sim 60 1e-6 4 out.dat\n%s\nBoundary 3 3 1 1 0 0\n" % FREQ
+    text += "xMesh %s\nyMesh %s\nzMesh %s\n" % (fmt(x), fmt(y), fmt(z))
+    text += "Dielectric 4.3 0\nCube -1,-1,-1 1,1,1\n/\n"
+    text += ("SurfaceImpedance %g 0 0" % RHO if metal == "si" else "Metal 0 0 0") + "\n"
+    text += "Cube 0.5e-3,-1,0 %.9g,1,%.9g\nCube 0.5e-3,-1,%.9g %.9g,1,%.9g\n/\n" % (lx - 0.5e-3, G, G + d, lx - 0.5e-3,
+                                                                                    zhi)
+    text += "Metal 0 0 0\nCube -1,-1,0 1,1,%.9g\nCube -1,-1,%.9g 1,1,%.9g\n/\n" % (G, G + d, zhi)
+    for n, xp in ((1, 1e-3), (2, 1e-3 + length)):
+        text += "Electric %d 6 50 x %.9g,0,%.9g %.9g,2e-3,%.9g\n" % (n, xp, G, xp, G + d)
+    return text
+
+
 def run(fdtdsim, scratch, name, text):
     folder = os.path.join(scratch, name)
     os.makedirs(folder, exist_ok=True)
@@ -133,31 +155,42 @@ def transfer(s):
     return np.array([[s12 * s21 - s11 * s22, s11], [-s22, 1.0]]) / s21
 
 
+def eigen(d0, d1, k):
+    m = np.linalg.solve(transfer(d0.s[k]), transfer(d1.s[k]))
+    return np.linalg.eigvals(m)
+
+
 def gamma(fdtdsim, scratch, name, make):
+    """alpha, beta per frequency. The shortest difference gives a coarse beta
+    (followed up from the lowest frequency); alpha and beta then come from the
+    longest difference whose phase beta dL stays 30 degrees or more from a
+    multiple of pi, where the two eigenvalues would merge."""
     data = [run(fdtdsim, scratch, "%s_%g" % (name, L * 1e3), make(L)) for L in LENGTHS]
     f = data[0].frequency
-    dL = LENGTHS[1] - LENGTHS[0]
-    alpha, beta = [], []
+    coarse = []
+    dL0 = LENGTHS[1] - LENGTHS[0]
     for k in range(len(f)):
-        m = np.linalg.solve(transfer(data[0].s[k]), transfer(data[1].s[k]))
-        lam = np.linalg.eigvals(m)
-        # The forward wave's eigenvalue exp(-gamma dL) is the smaller one;
-        # its phase -beta dL follows beta ~ f from the lowest frequency,
-        # where beta dL < pi.
-        want = beta[-1] * dL * f[k] / f[k - 1] if k else None
-        def phase(l):
-            p = -np.angle(l)
-            if want is None:
-                return p if p > 0 else p + 2 * math.pi
-            return p + 2 * math.pi * round((want - p) / (2 * math.pi))
-        by_size = sorted(lam, key=abs)
-        if math.log(abs(by_size[1]) / abs(by_size[0])) > 0.02:
-            fwd, back = by_size
+        lam = eigen(data[0], data[1], k)
+        if not coarse:
+            p = min((-np.angle(l) % (2 * math.pi) for l in lam))
         else:
-            # |lambda| alone cannot tell them apart: the phase must.
-            fwd, back = sorted(lam, key=lambda l: abs(phase(l) - want) if want is not None else -np.angle(l) < 0)
+            want = coarse[-1] * dL0 * f[k] / f[k - 1]
+            p = min((-np.angle(l) + 2 * math.pi * round((want + np.angle(l)) / (2 * math.pi)) for l in lam),
+                    key=lambda v: abs(v - want))
+        coarse.append(p / dL0)
+    alpha, beta, used = [], [], []
+    for k in range(len(f)):
+        for j in range(len(LENGTHS) - 1, 0, -1):
+            lam = eigen(data[0], data[j], k)
+            dL = LENGTHS[j] - LENGTHS[0]
+            if abs(lam[0] - lam[1]) / 2 > 0.5 or j == 1:
+                break
+        want = coarse[k] * dL
+        fwd, back = sorted(lam, key=lambda l: abs(((-np.angle(l) - want + math.pi) % (2 * math.pi)) - math.pi))
         alpha.append((math.log(abs(back)) - math.log(abs(fwd))) / (2 * dL))
-        beta.append(phase(fwd) / dL)
+        p = -np.angle(fwd)
+        beta.append((p + 2 * math.pi * round((want - p) / (2 * math.pi))) / dL)
+        used.append(dL)
     return f, np.array(alpha), np.array(beta)
 
 
@@ -193,6 +226,19 @@ def main():
     scratch = sys.argv[3] if len(sys.argv) > 3 else "surface-impedance-bench"
     os.makedirs(scratch, exist_ok=True)
     eps = ds_model(4.3, 0.02, 1e9)
+
+    print("0. Parallel plates 1 mm apart on a lossless 4.3, SurfaceImpedance %g 0 0, magnetic side walls" % RHO)
+    f, a_si, _ = gamma(fdtdsim, scratch, "pp_si", lambda L: parallel_plate(L, "si"))
+    _, a_pec, _ = gamma(fdtdsim, scratch, "pp_pec", lambda L: parallel_plate(L, "pec"))
+    print("   f/GHz  alpha_c FDTD  Re(Zs)/(eta d)  d/%   (Np/m)")
+    worst = 0
+    for k in range(len(f)):
+        rs = math.sqrt(math.pi * f[k] * 4e-7 * math.pi * RHO)
+        want = rs / (376.730313 / math.sqrt(4.3) * 1e-3)
+        d = 100 * ((a_si[k] - a_pec[k]) / want - 1)
+        worst = max(worst, abs(d))
+        print("   %5.1f  %12.4f  %14.4f  %+6.2f" % (f[k] / 1e9, a_si[k] - a_pec[k], want, d))
+    print("   worst: %.2f %%" % worst)
 
     print("1. Microstrip W 1.5 mm on 0.8 mm of DjordjevicSarkar 4.3 0.02 1e9, perfect metal")
     f, a, b = gamma(fdtdsim, scratch, "ms_ds", lambda L: structure(

@@ -340,13 +340,11 @@ double surfaceEdgeWidth(const EngineSetup& setup, const GeoObject* hit, const in
     for (unsigned k : {a, b}) {
         if (neighbourIn(k, -1) && neighbourIn(k, +1))
             continue;
-        // A face normal to k: its current crosses the half cells along the
-        // other axis that lie in the metal.
+        // A face normal to k: its current crosses the halves of the dual
+        // cell along the other axis that lie in the metal (at the domain's
+        // border the dual cell is a whole one, as the engine takes it).
         const unsigned t = k == a ? b : a;
-        if (neighbourIn(t, -1) && p[t] > 0)
-            width += e.primaryLength(t, p[t] - 1) / 2;
-        if (neighbourIn(t, +1) && p[t] + 1 < (int)e.nodes(t))
-            width += e.primaryLength(t, p[t]) / 2;
+        width += e.dualWidth(t, p[t]) * ((neighbourIn(t, -1) ? 0.5 : 0.0) + (neighbourIn(t, +1) ? 0.5 : 0.0));
     }
     return width;
 }
