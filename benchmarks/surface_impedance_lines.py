@@ -139,7 +139,11 @@ def parallel_plate(length, metal):
 def run(fdtdsim, scratch, name, text):
     folder = os.path.join(scratch, name)
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "in.fdtd"), "w") as f:
+    path, result = os.path.join(folder, "in.fdtd"), os.path.join(folder, "out.dat")
+    # A finished run of the same input is read again (REUSE=1).
+    if os.environ.get("REUSE") and os.path.exists(result) and os.path.exists(path) and open(path).read() == text:
+        return zarndata.read(result)
+    with open(path, "w") as f:
         f.write(text)
     r = subprocess.run([fdtdsim, "in.fdtd", "-t4", "-a"], cwd=folder, capture_output=True, text=True)
     if r.returncode:
@@ -186,7 +190,12 @@ def gamma(fdtdsim, scratch, name, make):
             if abs(lam[0] - lam[1]) / 2 > 0.5 or j == 1:
                 break
         want = coarse[k] * dL
-        fwd, back = sorted(lam, key=lambda l: abs(((-np.angle(l) - want + math.pi) % (2 * math.pi)) - math.pi))
+        by_size = sorted(lam, key=abs)
+        if math.log(abs(by_size[1]) / abs(by_size[0])) > 0.02:
+            fwd, back = by_size
+        else:
+            # Too little loss for |lambda| to tell them apart: the phase must.
+            fwd, back = sorted(lam, key=lambda l: abs(((-np.angle(l) - want + math.pi) % (2 * math.pi)) - math.pi))
         alpha.append((math.log(abs(back)) - math.log(abs(fwd))) / (2 * dL))
         p = -np.angle(fwd)
         beta.append((p + 2 * math.pi * round((want - p) / (2 * math.pi))) / dL)
@@ -230,15 +239,18 @@ def main():
     print("0. Parallel plates 1 mm apart on a lossless 4.3, SurfaceImpedance %g 0 0, magnetic side walls" % RHO)
     f, a_si, _ = gamma(fdtdsim, scratch, "pp_si", lambda L: parallel_plate(L, "si"))
     _, a_pec, _ = gamma(fdtdsim, scratch, "pp_pec", lambda L: parallel_plate(L, "pec"))
-    print("   f/GHz  alpha_c FDTD  Re(Zs)/(eta d)  d/%   (Np/m)")
-    worst = 0
+    print("   f/GHz  alpha_c FDTD  Re(Zs)/(eta d)  d/%    alpha PEC  (Np/m)")
+    worst, counted = 0, 0
     for k in range(len(f)):
         rs = math.sqrt(math.pi * f[k] * 4e-7 * math.pi * RHO)
         want = rs / (376.730313 / math.sqrt(4.3) * 1e-3)
         d = 100 * ((a_si[k] - a_pec[k]) / want - 1)
-        worst = max(worst, abs(d))
-        print("   %5.1f  %12.4f  %14.4f  %+6.2f" % (f[k] / 1e9, a_si[k] - a_pec[k], want, d))
-    print("   worst: %.2f %%" % worst)
+        ok = abs(a_pec[k]) < 0.03 * want
+        if ok:
+            worst, counted = max(worst, abs(d)), counted + 1
+        print("   %5.1f  %12.4f  %14.4f  %+6.2f  %9.4f  %s" % (f[k] / 1e9, a_si[k] - a_pec[k], want, d, a_pec[k],
+                                                          "" if ok else "(not counted)"))
+    print("   %d of %d points counted (|alpha PEC| below 3 %%); worst there %.2f %%" % (counted, len(f), worst))
 
     print("1. Microstrip W 1.5 mm on 0.8 mm of DjordjevicSarkar 4.3 0.02 1e9, perfect metal")
     f, a, b = gamma(fdtdsim, scratch, "ms_ds", lambda L: structure(
@@ -250,15 +262,21 @@ def main():
     print("   (alpha 4.2 lossless: the loss of the same line without material loss)")
     print("   f/GHz  eps'(f)  tand(f)  eeff FDTD  eeff lc  d/%    alpha FDTD  alpha 4.2  alpha_d lc  d/%   (Np/m)")
     worst_e = worst_a = 0
+    counted = 0
     for k in range(len(f)):
         e = eps(f[k])
         v = linecalc(cli, "microstrip", f[k], e.real, -e.imag / e.real, 0, 1e-9, False)
         eeff = (b[k] * C0 / (2 * math.pi * f[k])) ** 2
         de, da = 100 * (eeff / v["epsEff"] - 1), 100 * (a[k] / v["alphaD"] - 1)
-        worst_e, worst_a = max(worst_e, abs(de)), max(worst_a, abs(da))
-        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %10.4f  %9.4f  %10.4f  %+6.2f"
-              % (f[k] / 1e9, e.real, -e.imag / e.real, eeff, v["epsEff"], de, a[k], a0[k], v["alphaD"], da))
-    print("   worst: eps_eff %.2f %%, alpha_d %.2f %%" % (worst_e, worst_a))
+        ok = abs(a0[k]) < 0.03 * v["alphaD"]
+        worst_e = max(worst_e, abs(de))
+        if ok:
+            worst_a, counted = max(worst_a, abs(da)), counted + 1
+        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %10.4f  %9.4f  %10.4f  %+6.2f  %s"
+              % (f[k] / 1e9, e.real, -e.imag / e.real, eeff, v["epsEff"], de, a[k], a0[k], v["alphaD"], da,
+                 "" if ok else "(not counted)"))
+    print("   worst: eps_eff %.2f %%; alpha_d %.2f %% over the %d of %d points where the lossless line loses below "
+          "3 %%" % (worst_e, worst_a, counted, len(f)))
 
     for kind in ("microstrip", "stripline"):
         print("2. %s, lossless 4.3, SurfaceImpedance %g 0 0 (strip and grounds %g mm thick)" % (kind, RHO, T * 1e3))
@@ -266,23 +284,29 @@ def main():
         _, a_pec, _ = gamma(fdtdsim, scratch, kind[:2] + "_pec",
                             lambda L: structure(kind, L, "Dielectric 4.3 0", "pec"))
         print("   f/GHz  delta/um  alpha FDTD  alpha PEC  alpha_c FDTD  lc field  d/%    lc closed  (Np/m)")
-        worst = 0
+        worst, trusted = 0, []
         ac, lcf = [], []
         for k in range(len(f)):
             fc = linecalc(cli, kind, f[k], 4.3, 0, RHO, T, True)["alphaC"]
             delta = math.sqrt(RHO / (math.pi * f[k] * 4e-7 * math.pi))
             c = a_si[k] - a_pec[k]
             d = 100 * (c / fc["field"] - 1)
-            if T > 3 * delta:
+            # A point counts where the same line with perfect metal loses
+            # less than 3 % of it: there the extraction itself is clean.
+            ok = T > 3 * delta and abs(a_pec[k]) < 0.03 * c
+            if ok:
                 worst = max(worst, abs(d))
+                trusted.append(k)
             ac.append(c)
             lcf.append(fc["field"])
-            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f"
-                  % (f[k] / 1e9, delta * 1e6, a_si[k], a_pec[k], c, fc["field"], d, fc["closedForm"]))
-        slope = np.polyfit(np.log(f), np.log(np.maximum(ac, 1e-12)), 1)[0]
-        slope_lc = np.polyfit(np.log(f), np.log(lcf), 1)[0]
-        print("   worst where T > 3 delta: %.2f %%; slope d ln(alpha_c) / d ln(f): FDTD %.3f, linecalc %.3f"
-              % (worst, slope, slope_lc))
+            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f  %s"
+                  % (f[k] / 1e9, delta * 1e6, a_si[k], a_pec[k], c, fc["field"], d, fc["closedForm"],
+                     "" if ok else "(not counted)"))
+        fl = np.log(f[trusted])
+        slope = np.polyfit(fl, np.log(np.array(ac)[trusted]), 1)[0]
+        slope_lc = np.polyfit(fl, np.log(np.array(lcf)[trusted]), 1)[0]
+        print("   %d of %d points counted; worst there %.2f %%; slope d ln(alpha_c) / d ln(f) there: FDTD %.3f, "
+              "linecalc %.3f" % (len(trusted), len(f), worst, slope, slope_lc))
 
 
 if __name__ == "__main__":
