@@ -196,7 +196,8 @@ ModelItem toItem(const py::dict& d)
             m.values = DielectricValues{d["eps_r"].cast<double>(), d["tan_delta"].cast<double>()};
         else
             m.values = MetalValues{d["resistivity"].cast<double>(), d["thickness"].cast<double>(),
-                                   d["roughness"].cast<double>()};
+                                   d["roughness"].cast<double>(),
+                                   d.contains("surface_impedance") && d["surface_impedance"].cast<bool>()};
         for (const auto& s : d["shapes"])
             m.shapes.push_back(toShape(s.cast<py::dict>()));
         return m;
@@ -204,7 +205,7 @@ ModelItem toItem(const py::dict& d)
     if (type == "dispersive") {
         DispersiveSection m;
         const std::string kind = d["kind"].cast<std::string>();
-        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar", "drude_metal"};
         const auto at = std::find(std::begin(kinds), std::end(kinds), kind);
         if (at == std::end(kinds))
             throw py::value_error("unknown dispersive kind '" + kind + "'");
@@ -304,6 +305,7 @@ py::dict fromItem(const ModelItem& item)
             d["resistivity"] = metal.resistivity;
             d["thickness"] = metal.thickness;
             d["roughness"] = metal.roughness;
+            d["surface_impedance"] = metal.surfaceImpedance;
         }
         py::list shapes;
         for (const Shape& s : m->shapes)
@@ -355,7 +357,7 @@ py::dict fromItem(const ModelItem& item)
         d["second"] = fromPoint(c->second);
         d["axis"] = c->axis;
     } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
-        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar"};
+        const char* const kinds[] = {"debye", "lorentz", "drude", "djordjevic_sarkar", "drude_metal"};
         d["type"] = "dispersive";
         d["kind"] = kinds[medium->kind];
         d["values"] = medium->values;

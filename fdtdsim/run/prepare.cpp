@@ -22,6 +22,7 @@
 #include "geometry.h"
 #include "lineport.h"
 #include "dispersive.h"
+#include "surfaceimpedance.h"
 #include "materials.h"
 #include "parser.h"
 #include "ranks.h"
@@ -278,7 +279,17 @@ int prepareModel(const Model& m, Simulation& sim, ItemLines& items)
 
     for (const ModelItem& item : m.items) {
         if (const auto* section = std::get_if<MaterialSection>(&item)) {
-            MatMaterial* material = makeMaterial(*section, sim.results.frequencies, state.sheetResistance).release();
+            const auto* metal = std::get_if<MetalValues>(&section->values);
+            MatMaterial* material = nullptr;
+            if (metal && metal->surfaceImpedance) {
+                std::unique_ptr<MatSurfaceImpedance> made =
+                    makeSurfaceImpedance(*metal, section->line.number, sim.results.frequencies);
+                if (!made)
+                    return kBadSurfaceImpedance;
+                material = made.release();
+            } else {
+                material = makeMaterial(*section, sim.results.frequencies, state.sheetResistance).release();
+            }
             sim.geometry.materials.push_back(material);
             items.materials.push_back(section->line.number);
             for (const Shape& shape : section->shapes)

@@ -12,6 +12,7 @@
 #include "materials.h"
 #include "pmlsetup.h"
 #include "previewplot.h"
+#include "dispersive.h"
 #include "simulation.h"
 #include "verbose.h"
 
@@ -172,6 +173,11 @@ int writePreview(const Model& model, Simulation& sim, const std::string& prefix,
             if (const auto* d = std::get_if<DielectricValues>(&s->values))
                 if (!s->shapes.empty())
                     densest = std::max(densest, d->epsR);
+    // Dispersive media count as AutoMesh meshes them.
+    for (const ModelItem& item : model.items)
+        if (const auto* medium = std::get_if<DispersiveSection>(&item))
+            if (!medium->shapes.empty())
+                densest = std::max(densest, meshPermittivity(*medium));
     const double wavelength = 299792458.0 / (model.freq.fStop * std::sqrt(densest));
     std::printf("  at fStop = %g GHz in eps_r = %g (the densest material): wavelength %g mm, %.1f cells of the "
                 "largest cell\n",

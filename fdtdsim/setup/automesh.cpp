@@ -11,6 +11,7 @@
 #include <limits>
 #include <variant>
 
+#include "dispersive.h"
 #include "dumpsetup.h"
 
 namespace {
@@ -617,12 +618,7 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             for (const Shape& s : material->shapes)
                 c.shape(s, metal, density);
         } else if (const auto* medium = std::get_if<DispersiveSection>(&item)) {
-            // The static permittivity sets the shortest wavelength of a pole
-            // medium; a Drude medium meshes as its eps_inf.
-            double density = medium->values[0];
-            if (medium->kind == DispersiveSection::debye || medium->kind == DispersiveSection::lorentz)
-                for (const std::vector<double>& pole : medium->poles)
-                    density += pole[0];
+            const double density = meshPermittivity(*medium);
             for (const Shape& s : medium->shapes)
                 c.shape(s, false, density);
         } else if (const auto* e = std::get_if<ElectricLine>(&item)) {

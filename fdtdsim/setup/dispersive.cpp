@@ -67,6 +67,15 @@ std::vector<DebyePole> fitDebye(const DjordjevicSarkar& m, double fa, double fb,
     return poles;
 }
 
+double meshPermittivity(const DispersiveSection& s)
+{
+    double eps = s.values[0];
+    if (s.kind == DispersiveSection::debye || s.kind == DispersiveSection::lorentz)
+        for (const std::vector<double>& pole : s.poles)
+            eps += pole[0];
+    return eps;
+}
+
 std::complex<double> branchPermittivity(double epsInf, const std::vector<BranchPole>& branches, double f)
 {
     const std::complex<double> jw(0, kTwoPi * f);
@@ -131,6 +140,11 @@ std::unique_ptr<MatDispersive> makeDispersive(const DispersiveSection& s, const 
             const double w0 = kTwoPi * p[1];
             if (p[0] > 0)
                 branches.push_back({2 * p[2] / (w0 * w0 * p[0]), 1 / (w0 * w0 * p[0]), p[0]});
+        } else if (s.kind == DispersiveSection::drudeMetal) {
+            // The conductivity form: sigma(w) = sigma / (1 + j w / gamma), the
+            // Drude pole of wp^2 = sigma gamma / eps0.
+            const double wp2 = p[0] * p[1] / kEps0;
+            branches.push_back({p[1] / wp2, 1 / wp2, kInf});
         } else {
             const double wp = kTwoPi * p[0];
             branches.push_back({p[1] / (wp * wp), 1 / (wp * wp), kInf});

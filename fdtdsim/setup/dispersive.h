@@ -40,6 +40,11 @@ std::vector<DebyePole> fitDebye(const DjordjevicSarkar& model, double fa, double
 void fitDeviation(const DjordjevicSarkar& model, double epsInf, const std::vector<DebyePole>& poles, double fa,
                   double fb, double& epsError, double& tanError);
 
+// The permittivity that sets a medium's shortest wavelength, for meshing
+// and the preview: the static one of a Debye or Lorentz medium (eps_inf
+// plus every deps), EPSR of a Djordjevic-Sarkar line, eps_inf of Drude.
+double meshPermittivity(const DispersiveSection& section);
+
 // eps(w) of epsInf and branches.
 std::complex<double> branchPermittivity(double epsInf, const std::vector<BranchPole>& branches, double f);
 

@@ -1,5 +1,6 @@
 // Debye EPSINF DEPS,TAU ...; Lorentz EPSINF DEPS,F0,DELTA ...; Drude EPSINF
-// FP,GAMMA ...; DjordjevicSarkar EPSR TANDELTA F0 [FLOW FHIGH].
+// FP,GAMMA ...; DrudeMetal EPSINF SIGMA,GAMMA ...; DjordjevicSarkar EPSR
+// TANDELTA F0 [FLOW FHIGH].
 #include "dispersiveparse.h"
 
 #include <cmath>
@@ -25,6 +26,7 @@ const Grammar kGrammar[] = {
     {"Lorentz", DispersiveSection::lorentz, 1, 1, 3, "EPSINF DEPS,F0,DELTA [DEPS,F0,DELTA ...]"},
     {"Drude", DispersiveSection::drude, 1, 1, 2, "EPSINF FP,GAMMA [FP,GAMMA ...]"},
     {"DjordjevicSarkar", DispersiveSection::djordjevicSarkar, 3, 5, 0, "EPSR TANDELTA F0 [FLOW FHIGH]"},
+    {"DrudeMetal", DispersiveSection::drudeMetal, 1, 1, 2, "EPSINF SIGMA,GAMMA [SIGMA,GAMMA ...]"},
 };
 
 const Grammar* grammarOf(const char* word)
@@ -83,6 +85,12 @@ int checkValues(std::size_t line, const Grammar& g, const DispersiveSection& s)
                 return outOfRange(line, g, "F0", p[1], notPositive);
             if (bad(p[2], 0, false))
                 return outOfRange(line, g, "DELTA", p[2], negative);
+        } else if (s.kind == DispersiveSection::drudeMetal) {
+            // sigma = eps0 wp^2 / gamma: a collision rate of 0 has no finite sigma.
+            if (bad(p[0], 0, true))
+                return outOfRange(line, g, "SIGMA", p[0], notPositive);
+            if (bad(p[1], 0, true))
+                return outOfRange(line, g, "GAMMA", p[1], notPositive);
         } else {
             if (bad(p[0], 0, true))
                 return outOfRange(line, g, "FP", p[0], notPositive);

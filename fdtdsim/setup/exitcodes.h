@@ -51,6 +51,7 @@ enum RefusalCode {
     kBadDispersiveLine = -75,   // a dispersive line that cannot be read or has no pole
     kBadDispersiveValue = -76,  // a permittivity, pole value or band out of its range or not finite
     kBadWidebandFit = -77,      // the Djordjevic-Sarkar fit misses its tolerance over the run's band
+    kBadSurfaceImpedance = -78, // a SurfaceImpedance resistivity of 0, or its fit misses its tolerance
     // Across ranks (mpirun).
     kTooManyRanks = -70,        // more ranks than the z planes allow (2 per rank)
     // -71 (kRanksLostStatus, parallel/ranks.h): ranks lost one another mid-run

@@ -15,6 +15,7 @@
 #include "materials.h"
 #include "pmlsetup.h"
 #include "setupstate.h"
+#include "surfaceimpedance.h"
 
 int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<double>, 3> lines)
 {
@@ -197,6 +198,13 @@ void EngineSetup::assignMetals()
                     if (!hit)
                         continue;
                     const std::size_t i = e.index(x, y, z, c);
+                    // Surface edges keep their dielectric values; their
+                    // branch comes with the material's extension.
+                    if (dynamic_cast<const MatSurfaceImpedance*>(hit->material)) {
+                        if (surfaceEdgeWidth(*this, hit, p, c, near) <= 0)
+                            C[i] = 0.0f;
+                        continue;
+                    }
                     if (sheetResistance > 0) {
                         double bb[6];
                         hit->getBox(bb);

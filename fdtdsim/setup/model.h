@@ -122,8 +122,11 @@ struct DielectricValues {
 
 // Metal resistivity thickness roughness (ohm m, m, m); 0 resistivity is a
 // perfect conductor.
+// SurfaceImpedance takes the same values: its loss follows the skin effect
+// over the band instead of one sheet resistance.
 struct MetalValues {
     double resistivity = 0, thickness = 0, roughness = 0;
+    bool surfaceImpedance = false;
     bool operator==(const MetalValues&) const = default;
 };
 
@@ -169,10 +172,11 @@ struct SignalsLine {
 //   Debye EPSINF DEPS,TAU ...             (tau in s)
 //   Lorentz EPSINF DEPS,F0,DELTA ...      (F0 in Hz, DELTA in 1/s)
 //   Drude EPSINF FP,GAMMA ...             (FP in Hz, GAMMA in 1/s)
+//   DrudeMetal EPSINF SIGMA,GAMMA ...     (SIGMA in S/m, GAMMA in 1/s)
 //   DjordjevicSarkar EPSR TANDELTA F0 [FLOW FHIGH]   (Hz)
 // values: the numbers before the poles; poles: the comma groups.
 struct DispersiveSection {
-    enum Kind { debye, lorentz, drude, djordjevicSarkar } kind = debye;
+    enum Kind { debye, lorentz, drude, djordjevicSarkar, drudeMetal } kind = debye;
     std::vector<double> values;
     std::vector<std::vector<double>> poles;
     std::vector<Shape> shapes;

@@ -327,11 +327,11 @@ bool finite(const Shape& shape)
 
 // The object keywords, for the messages.
 const char kObjectKeywords[] =
-    "Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
+    "Dielectric, Debye, Lorentz, Drude, DrudeMetal, DjordjevicSarkar, Metal, SurfaceImpedance, Electric, LinePort, Lumped, Subcircuit, Dump or Signals";
 
 bool isObjectKeyword(const char* word)
 {
-    for (const char* k : {"Dielectric", "Metal", "Electric", "Lumped", "Subcircuit", "Dump", "Signals", "LinePort"})
+    for (const char* k : {"Dielectric", "Metal", "SurfaceImpedance", "Electric", "Lumped", "Subcircuit", "Dump", "Signals", "LinePort"})
         if (std::strcmp(word, k) == 0)
             return true;
     return isDispersiveKeyword(word);
@@ -447,11 +447,11 @@ char* readDielectric(char* p, DielectricValues& v, const LineIndex& lines)
     return p;
 }
 
-char* readMetal(char* p, MetalValues& v, const LineIndex& lines)
+char* readMetal(char* p, MetalValues& v, const char* keyword, const LineIndex& lines)
 {
-    if (!(p = readValue(p, v.resistivity, ' ', "RESISTIVITY", "Metal", "THICKNESS", lines)) ||
-        !(p = readValue(p, v.thickness, ' ', "THICKNESS", "Metal", "ROUGHNESS", lines)) ||
-        !(p = readValue(p, v.roughness, '\n', "ROUGHNESS", "Metal", nullptr, lines)))
+    if (!(p = readValue(p, v.resistivity, ' ', "RESISTIVITY", keyword, "THICKNESS", lines)) ||
+        !(p = readValue(p, v.thickness, ' ', "THICKNESS", keyword, "ROUGHNESS", lines)) ||
+        !(p = readValue(p, v.roughness, '\n', "ROUGHNESS", keyword, nullptr, lines)))
         return nullptr;
     return p;
 }
@@ -628,16 +628,25 @@ int checkDielectric(const char* p, std::size_t line)
 }
 
 // A negative or non-finite value gives a meaningless sheet resistance
-// (resistivity 0 stays: perfectly conducting metal).
-int checkMetal(const char* p, std::size_t line)
+// (resistivity 0 stays: perfectly conducting metal, but a surface impedance
+// of 0 would divide by it).
+int checkMetal(const char* p, std::size_t line, const char* keyword)
 {
     for (const char* name : {"resistivity", "thickness", "roughness"}) {
         double value;
         if (!peekReal(p, value))
             return 0;
         if (!(value >= 0) || !std::isfinite(value)) {
-            std::fprintf(stderr, "ERROR: Line %zu: the Metal %s %g is negative or not finite.\n", line, name, value);
+            std::fprintf(stderr, "ERROR: Line %zu: the %s %s %g is negative or not finite.\n", line, keyword, name,
+                         value);
             return kBadMetal;
+        }
+        if (value == 0 && std::strcmp(name, "resistivity") == 0 && std::strcmp(keyword, "SurfaceImpedance") == 0) {
+            std::fprintf(stderr,
+                         "ERROR: Line %zu: the SurfaceImpedance resistivity is 0; a perfect conductor is "
+                         "\"Metal 0 0 0\".\n",
+                         line);
+            return kBadSurfaceImpedance;
         }
     }
     return 0;
@@ -799,11 +808,12 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
         const std::size_t line = lines.at(p);
         const bool electric = std::strcmp(p, "Electric") == 0;
         const bool dielectric = std::strcmp(p, "Dielectric") == 0;
-        const bool metal = std::strcmp(p, "Metal") == 0;
+        const bool surface = std::strcmp(p, "SurfaceImpedance") == 0;
+        const bool metal = surface || std::strcmp(p, "Metal") == 0;
         if (electric || dielectric || metal) {
             const int refusal = electric     ? checkElectric(rest, line)
                                 : dielectric ? checkDielectric(rest, line)
-                                             : checkMetal(rest, line);
+                                             : checkMetal(rest, line, p);
             if (refusal)
                 return refusal;
         }
@@ -822,7 +832,8 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
                 material.values = values;
             } else {
                 MetalValues values;
-                p = readMetal(rest, values, lines);
+                p = readMetal(rest, values, p, lines);
+                values.surfaceImpedance = surface;
                 material.values = values;
             }
             if (!p)
@@ -831,7 +842,7 @@ int parseObjects(Model& m, char* p, const LineIndex& lines, std::vector<Deferred
             m.items.push_back(std::move(material));
             int refusal = 0;
             MaterialSection& section = std::get<MaterialSection>(m.items.back());
-            p = parseShapes(p, section.shapes, dielectric ? "Dielectric" : "Metal", line, lines, &refusal);
+            p = parseShapes(p, section.shapes, dielectric ? "Dielectric" : surface ? "SurfaceImpedance" : "Metal", line, lines, &refusal);
             if (!p)
                 return refusal ? refusal : -103;
         } else if (std::strcmp(p, "Lumped") == 0 || std::strcmp(p, "Subcircuit") == 0) {

@@ -65,7 +65,7 @@ std::string item(const ModelItem& it)
             text = "Dielectric " + number(d->epsR) + " " + number(d->tanDelta) + "\n";
         else {
             const auto& m = std::get<MetalValues>(material->values);
-            text = "Metal " + number(m.resistivity) + " " + number(m.thickness) + " " + number(m.roughness) + "\n";
+            text = std::string(m.surfaceImpedance ? "SurfaceImpedance " : "Metal ") + number(m.resistivity) + " " + number(m.thickness) + " " + number(m.roughness) + "\n";
         }
         for (const Shape& s : material->shapes)
             text += shape(s);
@@ -89,7 +89,7 @@ std::string item(const ModelItem& it)
     if (const auto* c = std::get_if<SubcircuitLine>(&it))
         return subcircuitText(*c);
     if (const auto* d = std::get_if<DispersiveSection>(&it)) {
-        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar"};
+        static const char* const keyword[] = {"Debye", "Lorentz", "Drude", "DjordjevicSarkar", "DrudeMetal"};
         std::string text = keyword[d->kind];
         for (const double v : d->values)
             text += " " + number(v);

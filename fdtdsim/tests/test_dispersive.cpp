@@ -241,6 +241,7 @@ TEST(Dispersive, LinesRoundTripThroughTheModel)
         "Drude 1 2e+15,1e+13 1e+14,0",
         "DjordjevicSarkar 4.3 0.02 1e+09",
         "DjordjevicSarkar 4.3 0.02 1e+09 1000 1e+13",
+        "DrudeMetal 1 5.8e+07,4e+13",
     };
     for (const char* line : lines) {
         std::string text = fileHead(mesh, mesh, mesh) + line + "\nCube 0,0,0 0.001,0.002,0.003\n/\n";
@@ -286,6 +287,9 @@ TEST(Dispersive, BadLinesAreRefusedWithTheirLine)
         {"DjordjevicSarkar 0.9 0.02 1e9", kBadDispersiveValue, "EPSR 0.9 is below 1"},
         {"DjordjevicSarkar 4 -0.02 1e9", kBadDispersiveValue, "TANDELTA -0.02 is negative"},
         {"DjordjevicSarkar 4 0.02 1e9 1e6 1e5", kBadDispersiveValue, "FHIGH 100000 is not above FLOW"},
+        {"DrudeMetal 1 -5.8e7,4e13", kBadDispersiveValue, "SIGMA -5.8e+07 is not positive"},
+        {"DrudeMetal 1 5.8e7,0", kBadDispersiveValue, "GAMMA 0 is not positive"},
+        {"DrudeMetal 1 5.8e7", kBadDispersiveLine, "stands where it cannot"},
     };
     // A keyword alone is named as such.
     {
@@ -323,6 +327,28 @@ TEST(Dispersive, AFitOutsideItsToleranceIsRefused)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, kBadWidebandFit);
     EXPECT_NE(err.find("ERROR: Line 7: the Djordjevic-Sarkar fit misses its tolerance"), std::string::npos) << err;
+}
+
+// The conductivity form of a Drude metal is the Drude pole of wp^2 = sigma
+// gamma / eps0: sigma(w) = sigma / (1 + j w / gamma).
+TEST(Dispersive, DrudeMetalHasItsConductivity)
+{
+    const double sigma = 5.8e7, gamma = 4e13;
+    DispersiveSection metal;
+    metal.kind = DispersiveSection::drudeMetal;
+    metal.values = {1};
+    metal.poles = {{sigma, gamma}};
+    const auto medium = makeDispersive(metal, {1e9});
+    ASSERT_TRUE(medium);
+    ASSERT_EQ(medium->branches().size(), 1u);
+    for (double f : {1e6, 1e10, 1e13}) {
+        const double w = kTwoPi * f;
+        const std::complex<double> eps = branchPermittivity(1, medium->branches(), f);
+        // eps = eps_inf + sigma(w) / (j w eps0)
+        const std::complex<double> got = (eps - 1.0) * std::complex<double>(0, w * kEps0);
+        const std::complex<double> want = sigma / std::complex<double>(1, w / gamma);
+        EXPECT_NEAR(std::abs(got / want - 1.0), 0, 1e-9) << f;
+    }
 }
 
 // Only the edges the medium fills carry state; a half-filled edge carries

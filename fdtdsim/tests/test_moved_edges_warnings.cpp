@@ -209,6 +209,18 @@ TEST_F(InScratch, PreviewSetsUpWithoutSteppingAndExitsZero)
     EXPECT_EQ(loud.out.find("iterations"), std::string::npos) << loud.out;
 }
 
+// The wavelength line counts a dispersive medium at its static permittivity
+// (Debye 2 + 7 here), not at eps_inf.
+TEST_F(InScratch, PreviewCountsDispersiveMediaAsDense)
+{
+    std::string text = physicalFile();
+    const std::string dielectric = "Dielectric 4.4 0.02\n";
+    text.replace(text.find(dielectric), dielectric.size(), "Debye 2 7,1e-10\n");
+    const MainRun r = run(text, {"--preview", "model"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("in eps_r = 9 (the densest material)"), std::string::npos) << r.out;
+}
+
 TEST_F(InScratch, PreviewNeedsAPrefix)
 {
     const MainRun r = run(physicalFile(), {"--preview"});

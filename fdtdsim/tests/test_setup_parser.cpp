@@ -281,8 +281,8 @@ TEST(Parser, RefusalsNameTheirCause)
         {kHead + kPort + kPort,
          "ERROR: Line 8: port number 1 is used a second time; port numbers must run from 1 to 2, each used once.\n"},
         {kHead + "Wire 1 2\n",
-         "ERROR: Line 7: unknown keyword 'Wire' (expected Dielectric, Debye, Lorentz, Drude, DjordjevicSarkar, Metal, "
-         "Electric, LinePort, Lumped, Subcircuit, Dump or Signals at the start of a line).\n"},
+         "ERROR: Line 7: unknown keyword 'Wire' (expected Dielectric, Debye, Lorentz, Drude, DrudeMetal, DjordjevicSarkar, "
+         "Metal, SurfaceImpedance, Electric, LinePort, Lumped, Subcircuit, Dump or Signals at the start of a line).\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

@@ -221,7 +221,11 @@ class Dielectric(Material):
 
 
 class Metal(Material):
-    _fields = {"resistivity": "resistivity", "thickness": "thickness", "roughness": "roughness"}
+    _fields = {"resistivity": "resistivity", "thickness": "thickness", "roughness": "roughness",
+               "surface_impedance": "surface_impedance"}
+
+    def _convert(self, name, value):
+        return bool(value) if name == "surface_impedance" else float(value)
 
 
 class Dispersive(Material):
@@ -484,10 +488,14 @@ class Simulation:
         return self._add({"type": "dielectric", "eps_r": float(eps_r), "tan_delta": float(tan_delta),
                           "shapes": []})
 
-    def metal(self, resistivity=0.0, thickness=0.0, roughness=0.0):
-        """A metal (resistivity in ohm m, 0: perfect conductor); add its shapes."""
+    def metal(self, resistivity=0.0, thickness=0.0, roughness=0.0, surface_impedance=False):
+        """A metal (resistivity in ohm m, 0: perfect conductor); add its shapes.
+
+        surface_impedance=True makes it a SurfaceImpedance line: the loss follows the skin
+        effect over the band (resistivity above 0; thickness 0 for a thick conductor)."""
         return self._add({"type": "metal", "resistivity": float(resistivity), "thickness": float(thickness),
-                          "roughness": float(roughness), "shapes": []})
+                          "roughness": float(roughness), "surface_impedance": bool(surface_impedance),
+                          "shapes": []})
 
     def _dispersive(self, kind, values, poles):
         return self._add({"type": "dispersive", "kind": kind, "values": [float(v) for v in values],
@@ -504,6 +512,11 @@ class Simulation:
     def drude(self, eps_inf, poles):
         """A Drude medium: poles are (plasma frequency in Hz, collision rate gamma in 1/s)."""
         return self._dispersive("drude", [eps_inf], poles)
+
+    def drude_metal(self, eps_inf, poles):
+        """A Drude metal in its conductivity form: poles are (DC conductivity in S/m, collision rate
+        gamma in 1/s)."""
+        return self._dispersive("drude_metal", [eps_inf], poles)
 
     def djordjevic_sarkar(self, eps_r, tan_delta, f0, band=None):
         """The wideband Debye medium of eps_r and tan_delta at f0 (Hz); band: (f_low, f_high) of the

@@ -50,3 +50,28 @@ def test_bad_media_are_refused_when_made(build, status):
     with pytest.raises(fdtdsim.InputError) as raised:
         build(sim)
     assert raised.value.status == status
+
+
+def test_surface_impedance_metal_reads_back_and_is_refused_without_resistivity():
+    text = "SurfaceImpedance 1.72e-08 3.5e-05 1e-06\nCube 0,0,0 0.001,0.001,4e-04\n/\n"
+    sim = tiny_sim()
+    cu = sim.metal(1.72e-8, 35e-6, 1e-6, surface_impedance=True).box((0, 0, 0), (0.001, 0.001, 0.0004))
+    assert sim == fdtdsim.parse_input(TINY_TEXT + text)
+    assert text in sim.input_text()
+    assert cu.surface_impedance is True
+    cu.surface_impedance = False
+    assert "Metal 1.72e-08 3.5e-05 1e-06\n" in sim.input_text()
+    with pytest.raises(fdtdsim.InputError) as raised:
+        tiny_sim().metal(0, 0, 0, surface_impedance=True)
+    assert raised.value.status == -78
+
+
+def test_drude_metal_reads_back_and_refuses_a_zero_collision_rate():
+    text = "DrudeMetal 1 5.8e+07,4e+13\nCube 0,0,0 0.001,0.001,4e-04\n/\n"
+    sim = tiny_sim()
+    sim.drude_metal(1, [(5.8e7, 4e13)]).box((0, 0, 0), (0.001, 0.001, 0.0004))
+    assert sim == fdtdsim.parse_input(TINY_TEXT + text)
+    assert text in sim.input_text()
+    with pytest.raises(fdtdsim.InputError) as raised:
+        tiny_sim().drude_metal(1, [(5.8e7, 0)])
+    assert raised.value.status == -76
