@@ -91,6 +91,12 @@ public:
     // cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
     void setMinCellsPerThread(uint32_t cells) { minCellsPerThread_ = cells; }
+    // One pass over the fields per step where the hooks allow it
+    // (stephook.h); off, or FDTDSIM_SWEEP=two in the environment, keeps two
+    // sweeps (the reference the one-sweep loop must match bit for bit).
+    void setOneSweep(bool on) { oneSweep_ = on; }
+    // Whether the next batch makes one sweep per step.
+    bool oneSweepUsed() const;
     // The contiguous z slabs of the active threads, balanced by cell count
     // (planes of a PML layer normal to z weigh more).
     // A batch runs them on at most one thread per CPU the process may use.
@@ -168,6 +174,7 @@ private:
     uint32_t step_ = 0;
     uint32_t threads_;
     uint32_t minCellsPerThread_ = 16384;
+    bool oneSweep_ = true;
     std::vector<std::unique_ptr<StepHook>> hooks_;
     mutable FieldPoints probePointsE, probePointsH;
     mutable bool recordingProbePoints = false;

@@ -2,13 +2,22 @@
 // first batch and kept for the engine's life) each run a contiguous
 // group of the z slabs and meet at a barrier after the E and after the H
 // update of every step (and once more across ranks, while the calling
-// thread exchanges the E halo). No more threads run than the process has
+// thread exchanges the E halo). Where the hooks allow it (stephook.h) a
+// step is one sweep instead: H of plane k - 1 follows E of plane k while
+// both are in cache, a thread's last H plane waits for the next thread's
+// first E plane (a counter per boundary), and one barrier ends the step. No more threads run than the process has
 // CPUs, and the barrier's waiters spin only while the waits are short and
 // then sleep, so that a machine with fewer free cores than threads loses a
 // wake-up per barrier instead of whole time slices.
 #include <sched.h>
 
+#include <immintrin.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "barrier.h"
 #include "engine.h"
@@ -25,6 +34,17 @@ namespace {
 
 constexpr unsigned maxThreads = FdtdEngine::maxThreads;
 
+// The one-sweep plan of one thread: its planes and where the E ranges end.
+struct Sweep {
+    Slab planes;
+    std::vector<uint32_t> ends; // ascending, the last is planes.end
+};
+
+// Steps whose first E range a thread has finished, one cache line each.
+struct alignas(64) FirstPlaneDone {
+    std::atomic<uint32_t> steps{0};
+};
+
 // Shared by the threads of one batch.
 struct Batch {
     FdtdEngine* engine = nullptr;
@@ -34,6 +54,9 @@ struct Batch {
     std::vector<double>* planeEnergy = nullptr;
     const std::vector<Slab>* slab = nullptr;
     StepBarrier* barrier = nullptr;
+    // One sweep per step: the plan of each thread, and its counter.
+    const std::vector<Sweep>* sweep = nullptr;
+    FirstPlaneDone* firstDone = nullptr;
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -105,19 +128,60 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
+// Waits until the thread above has finished the E range of its first
+// plane in `steps` steps: short waits spin, long ones give the CPU away.
+void awaitFirstPlane(const FirstPlaneDone& done, uint32_t steps)
+{
+    for (unsigned spins = 0; done.steps.load(std::memory_order_acquire) < steps; ++spins) {
+        if (spins < 4000)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
+// Step i of thread r in one sweep.
+void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
+{
+    const Sweep& s = (*b.sweep)[r];
+    const unsigned R = unsigned(b.sweep->size());
+    uint32_t z0 = s.planes.begin, hNext = s.planes.begin;
+    for (uint32_t z1 : s.ends) {
+        phaseE(e, Slab{s.planes.thread, z0, z1});
+        if (z0 == s.planes.begin && r > 0)
+            b.firstDone[r].steps.store(i + 1, std::memory_order_release);
+        // H of plane z1 - 1 needs E of plane z1, the next range's.
+        if (z1 - 1 > hNext) {
+            phaseH(e, Slab{s.planes.thread, hNext, z1 - 1});
+            hNext = z1 - 1;
+        }
+        z0 = z1;
+    }
+    if (r + 1 < R)
+        awaitFirstPlane(b.firstDone[r + 1], i + 1);
+    phaseH(e, Slab{s.planes.thread, hNext, s.planes.end});
+}
+
 void workerLoop(void* context, unsigned r)
 {
     Batch* b = static_cast<Batch*>(context);
     FdtdEngine& e = *b->engine;
     StepBarrier& barrier = *b->barrier;
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
-    for (uint32_t i = 0; i < b->count; ++i) {
-        runE(e, *b->slab, g);
-        barrier.arriveAndWait([&e] { allE(e); });
-        if (b->halo)
-            barrier.arriveAndWait(); // the E halo has arrived
-        runH(e, *b->slab, g);
-        barrier.arriveAndWait([&e] { nextStep(e); });
+    if (b->sweep) {
+        for (uint32_t i = 0; i < b->count; ++i) {
+            sweepStep(e, *b, r, i);
+            barrier.arriveAndWait([&e] { nextStep(e); });
+        }
+    } else {
+        for (uint32_t i = 0; i < b->count; ++i) {
+            runE(e, *b->slab, g);
+            barrier.arriveAndWait([&e] { allE(e); });
+            if (b->halo)
+                barrier.arriveAndWait(); // the E halo has arrived
+            runH(e, *b->slab, g);
+            barrier.arriveAndWait([&e] { nextStep(e); });
+        }
     }
     if (b->energy)
         for (unsigned s = g.first; s < g.end; ++s)
@@ -136,7 +200,59 @@ unsigned usableCpus()
     return n < 1 ? 1 : unsigned(n);
 }
 
+// FDTDSIM_SWEEP=two keeps two sweeps per step (for comparisons).
+bool twoSweepsAsked()
+{
+    static const bool two = [] {
+        const char* v = std::getenv("FDTDSIM_SWEEP");
+        return v && std::strcmp(v, "two") == 0;
+    }();
+    return two;
+}
+
+bool hooksPlaneWise(const FdtdEngine& e)
+{
+    for (const auto& h : e.hooks())
+        if (!h->planeWise())
+            return false;
+    return true;
+}
+
+// The one-sweep plan of each runner over its group of slabs: an E range
+// per plane, except that tied planes share one. Empty when a tie crosses
+// from one runner's planes into another's: then two sweeps.
+std::vector<Sweep> planSweeps(const FdtdEngine& e, const std::vector<Slab>& slab, unsigned runners)
+{
+    std::vector<StepHook::PlaneTie> ties;
+    for (const auto& h : e.hooks())
+        h->tiedPlanes(e, ties);
+    std::vector<Sweep> out(runners);
+    for (unsigned r = 0; r < runners; ++r) {
+        const Group g = groupOf(slab.size(), r, runners);
+        Sweep& s = out[r];
+        s.planes = Slab{slab[g.first].thread, slab[g.first].begin, slab[g.end - 1].end};
+        for (const StepHook::PlaneTie& t : ties)
+            if (t.first < t.end && t.first < s.planes.end && t.end > s.planes.begin &&
+                (t.first < s.planes.begin || t.end > s.planes.end))
+                return {};
+        for (uint32_t z = s.planes.begin + 1; z <= s.planes.end; ++z) {
+            bool inside = false;
+            for (const StepHook::PlaneTie& t : ties)
+                inside = inside || (t.first < z && z < t.end);
+            if (!inside)
+                s.ends.push_back(z);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool FdtdEngine::oneSweepUsed() const
+{
+    // Across ranks the halo exchange sits between the two sweeps.
+    return oneSweep_ && !twoSweepsAsked() && !distributed() && hooksPlaneWise(*this);
+}
 
 unsigned FdtdEngine::activeThreads() const
 {
@@ -225,6 +341,15 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     b.planeEnergy = &perPlane;
     b.slab = &slab;
     b.barrier = &barrier;
+    std::vector<Sweep> sweep;
+    if (oneSweepUsed())
+        sweep = planSweeps(*this, slab, runners);
+    std::unique_ptr<FirstPlaneDone[]> firstDone;
+    if (!sweep.empty()) {
+        firstDone.reset(new FirstPlaneDone[runners]);
+        b.sweep = &sweep;
+        b.firstDone = firstDone.get();
+    }
     if (workers > 0) {
         if (!workers_ || workers_->runners() != runners)
             workers_ = std::make_unique<StepWorkers>(runners);
@@ -244,25 +369,32 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     // The neighbours would wait for this rank for ever: end them all.
     auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
 
-    for (uint32_t i = 0; i < count; ++i) {
-        // The workers' slabs do not touch the halo: they update E while it
-        // is in flight; the first slab, the calling thread's, waits for it.
-        if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
-                                      below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
-                     !exchangeH.finish()))
-            lost();
-        runE(*this, slab, mine);
-        barrier.arriveAndWait([this] { allE(*this); });
-
-        if (halo) {
-            if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr, above, pf,
-                                 2) ||
-                !exchangeE.finish())
-                lost();
-            barrier.arriveAndWait();
+    if (b.sweep) {
+        for (uint32_t i = 0; i < count; ++i) {
+            sweepStep(*this, b, 0, i);
+            barrier.arriveAndWait([this] { nextStep(*this); });
         }
-        runH(*this, slab, mine);
-        barrier.arriveAndWait([this] { nextStep(*this); });
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            // The workers' slabs do not touch the halo: they update E while it
+            // is in flight; the first slab, the calling thread's, waits for it.
+            if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
+                                          below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
+                         !exchangeH.finish()))
+                lost();
+            runE(*this, slab, mine);
+            barrier.arriveAndWait([this] { allE(*this); });
+
+            if (halo) {
+                if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr,
+                                     above, pf, 2) ||
+                    !exchangeE.finish())
+                    lost();
+                barrier.arriveAndWait();
+            }
+            runH(*this, slab, mine);
+            barrier.arriveAndWait([this] { nextStep(*this); });
+        }
     }
 
     if (energy)
