@@ -210,7 +210,7 @@ float FdtdEngine::probeH(unsigned x, unsigned y, unsigned z, unsigned c) const
 
 double FdtdEngine::timeOf(bool half) const
 {
-    return (double(step_) + 0.5 * (half ? 1 : 0)) * dt_;
+    return (double(step()) + 0.5 * (half ? 1 : 0)) * dt_;
 }
 
 namespace {

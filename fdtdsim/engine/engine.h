@@ -75,7 +75,9 @@ public:
     const float* H() const { return H_; }
     double dt() const { return dt_; }
     void setTimeStep(double dt) { dt_ = dt; }
-    uint32_t step() const { return step_; }
+    // Within a one-sweep batch the threads may be a step apart: a hook is
+    // given the step of the thread that calls it.
+    uint32_t step() const { return sweeping_ == this ? sweepStep_ : step_; }
     // For a test that samples at a chosen step; restart() returns to 0.
     void setStep(uint32_t s) { step_ = s; }
 
@@ -172,6 +174,9 @@ private:
     float* H_ = nullptr;
     double dt_ = 0.0;
     uint32_t step_ = 0;
+    // The step of this thread's work in a one-sweep batch (timeloop.cpp).
+    static thread_local const FdtdEngine* sweeping_;
+    static thread_local uint32_t sweepStep_;
     uint32_t threads_;
     uint32_t minCellsPerThread_ = 16384;
     bool oneSweep_ = true;

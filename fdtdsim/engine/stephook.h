@@ -35,14 +35,17 @@
 //     beforeH -> H update -> afterH     on the planes below z1 - 1 not yet done,
 //
 // range after range upwards, and the H callbacks of the thread's last plane
-// once the next thread has finished the E callbacks of its first range; one
-// barrier ends the step. A range is one plane, or the planes a hook ties
-// together (tiedPlanes). So a planeWise hook, in its E callbacks on [z0, z1),
-// reads and writes E of those planes only and reads H of planes z0 - 1 ...
-// z1 - 1; in its H callbacks on plane z it writes H of plane z and reads E
-// of planes z and z + 1; and it has no afterAllE work. The result is then
-// the same bits as with two sweeps. A hook that does not say so (the
-// default) keeps the two sweeps and both barriers for the whole run.
+// once the next thread has finished the E callbacks of its first range. A
+// range is one plane, or the planes a hook ties together (tiedPlanes). So a
+// planeWise hook, in its E callbacks on [z0, z1), reads and writes E of
+// those planes only and reads H of planes z0 - 1 ... z1 - 1; in its H
+// callbacks on plane z it writes H of plane z and reads E of planes z and
+// z + 1; it keeps no state shared between planes; and it has no afterAllE
+// work. There is no barrier between steps: threads meet their neighbours
+// only, and may be a step apart, so a hook must take the step from
+// FdtdEngine::step() in each call (it is that of the calling thread). The
+// result is then the same bits as with two sweeps. A hook that does not say
+// planeWise (the default) keeps the two sweeps and their barriers.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,11 @@
 // update of every step (and once more across ranks, while the calling
 // thread exchanges the E halo). Where the hooks allow it (stephook.h) a
 // step is one sweep instead: H of plane k - 1 follows E of plane k while
-// both are in cache, a thread's last H plane waits for the next thread's
-// first E plane (a counter per boundary), and one barrier ends the step. No more threads run than the process has
+// both are in cache, and a thread meets only its neighbours, through two
+// counters per slab boundary: its first E plane waits for the H of the
+// plane below from the step before, its last H plane for the E of the plane
+// above. No barrier: threads may then be a step apart, so each sees the
+// step it works on (FdtdEngine::step). No more threads run than the process has
 // CPUs, and the barrier's waiters spin only while the waits are short and
 // then sleep, so that a machine with fewer free cores than threads loses a
 // wake-up per barrier instead of whole time slices.
@@ -28,7 +31,17 @@
 // The one writer of the step counter besides restart().
 struct EngineLoop {
     static void nextStep(FdtdEngine& e) { ++e.step_; }
+    static void addSteps(FdtdEngine& e, uint32_t n) { e.step_ += n; }
+    // The step this thread works on in a one-sweep batch; null: none.
+    static void setThreadStep(const FdtdEngine* e, uint32_t step)
+    {
+        FdtdEngine::sweeping_ = e;
+        FdtdEngine::sweepStep_ = step;
+    }
 };
+
+thread_local const FdtdEngine* FdtdEngine::sweeping_ = nullptr;
+thread_local uint32_t FdtdEngine::sweepStep_ = 0;
 
 namespace {
 
@@ -40,8 +53,9 @@ struct Sweep {
     std::vector<uint32_t> ends; // ascending, the last is planes.end
 };
 
-// Steps whose first E range a thread has finished, one cache line each.
-struct alignas(64) FirstPlaneDone {
+// Steps of a batch that a thread has finished on one of its end planes,
+// one cache line each.
+struct alignas(64) StepsDone {
     std::atomic<uint32_t> steps{0};
 };
 
@@ -54,9 +68,12 @@ struct Batch {
     std::vector<double>* planeEnergy = nullptr;
     const std::vector<Slab>* slab = nullptr;
     StepBarrier* barrier = nullptr;
-    // One sweep per step: the plan of each thread, and its counter.
+    // One sweep per step: the plan of each thread, and per thread the steps
+    // done on its first E range and on its last H plane.
     const std::vector<Sweep>* sweep = nullptr;
-    FirstPlaneDone* firstDone = nullptr;
+    StepsDone* firstDone = nullptr;
+    StepsDone* lastDone = nullptr;
+    uint32_t firstStep = 0;
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -128,9 +145,9 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
-// Waits until the thread above has finished the E range of its first
-// plane in `steps` steps: short waits spin, long ones give the CPU away.
-void awaitFirstPlane(const FirstPlaneDone& done, uint32_t steps)
+// Waits until a neighbour has finished `steps` steps on its plane next to
+// this thread's: short waits spin, long ones give the CPU away.
+void awaitNeighbour(const StepsDone& done, uint32_t steps)
 {
     for (unsigned spins = 0; done.steps.load(std::memory_order_acquire) < steps; ++spins) {
         if (spins < 4000)
@@ -145,6 +162,11 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
 {
     const Sweep& s = (*b.sweep)[r];
     const unsigned R = unsigned(b.sweep->size());
+    EngineLoop::setThreadStep(&e, b.firstStep + i);
+    // E of the first plane reads H of the plane below, and overwrites the E
+    // that the thread below reads for that H.
+    if (r > 0)
+        awaitNeighbour(b.lastDone[r - 1], i);
     uint32_t z0 = s.planes.begin, hNext = s.planes.begin;
     for (uint32_t z1 : s.ends) {
         phaseE(e, Slab{s.planes.thread, z0, z1});
@@ -158,8 +180,17 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
         z0 = z1;
     }
     if (r + 1 < R)
-        awaitFirstPlane(b.firstDone[r + 1], i + 1);
+        awaitNeighbour(b.firstDone[r + 1], i + 1);
     phaseH(e, Slab{s.planes.thread, hNext, s.planes.end});
+    if (r + 1 < R)
+        b.lastDone[r].steps.store(i + 1, std::memory_order_release);
+}
+
+void sweepSteps(FdtdEngine& e, const Batch& b, unsigned r)
+{
+    for (uint32_t i = 0; i < b.count; ++i)
+        sweepStep(e, b, r, i);
+    EngineLoop::setThreadStep(nullptr, 0);
 }
 
 void workerLoop(void* context, unsigned r)
@@ -169,10 +200,7 @@ void workerLoop(void* context, unsigned r)
     StepBarrier& barrier = *b->barrier;
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
     if (b->sweep) {
-        for (uint32_t i = 0; i < b->count; ++i) {
-            sweepStep(e, *b, r, i);
-            barrier.arriveAndWait([&e] { nextStep(e); });
-        }
+        sweepSteps(e, *b, r);
     } else {
         for (uint32_t i = 0; i < b->count; ++i) {
             runE(e, *b->slab, g);
@@ -344,11 +372,14 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     std::vector<Sweep> sweep;
     if (oneSweepUsed())
         sweep = planSweeps(*this, slab, runners);
-    std::unique_ptr<FirstPlaneDone[]> firstDone;
+    std::unique_ptr<StepsDone[]> firstDone, lastDone;
     if (!sweep.empty()) {
-        firstDone.reset(new FirstPlaneDone[runners]);
+        firstDone.reset(new StepsDone[runners]);
+        lastDone.reset(new StepsDone[runners]);
         b.sweep = &sweep;
         b.firstDone = firstDone.get();
+        b.lastDone = lastDone.get();
+        b.firstStep = step_;
     }
     if (workers > 0) {
         if (!workers_ || workers_->runners() != runners)
@@ -370,10 +401,7 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
 
     if (b.sweep) {
-        for (uint32_t i = 0; i < count; ++i) {
-            sweepStep(*this, b, 0, i);
-            barrier.arriveAndWait([this] { nextStep(*this); });
-        }
+        sweepSteps(*this, b, 0);
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             // The workers' slabs do not touch the halo: they update E while it
@@ -402,6 +430,9 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
             planeEnergies(b, slab[s]);
     if (workers > 0)
         workers_->finish();
+    // The workers are done: the step moves once for the whole batch.
+    if (b.sweep)
+        EngineLoop::addSteps(*this, count);
 
     sampleProbes();
     return energy ? totalEnergy(perPlane) : 0.0;
