@@ -14,13 +14,10 @@
 // wake-up per barrier instead of whole time slices.
 #include <sched.h>
 
-#include <immintrin.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "barrier.h"
 #include "engine.h"
@@ -53,11 +50,6 @@ struct Sweep {
     std::vector<uint32_t> ends; // ascending, the last is planes.end
 };
 
-// Steps of a batch that a thread has finished on one of its end planes,
-// one cache line each.
-struct alignas(64) StepsDone {
-    std::atomic<uint32_t> steps{0};
-};
 
 // Shared by the threads of one batch.
 struct Batch {
@@ -71,8 +63,8 @@ struct Batch {
     // One sweep per step: the plan of each thread, and per thread the steps
     // done on its first E range and on its last H plane.
     const std::vector<Sweep>* sweep = nullptr;
-    StepsDone* firstDone = nullptr;
-    StepsDone* lastDone = nullptr;
+    StepCounter* firstDone = nullptr;
+    StepCounter* lastDone = nullptr;
     uint32_t firstStep = 0;
 };
 
@@ -145,18 +137,6 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
-// Waits until a neighbour has finished `steps` steps on its plane next to
-// this thread's: short waits spin, long ones give the CPU away.
-void awaitNeighbour(const StepsDone& done, uint32_t steps)
-{
-    for (unsigned spins = 0; done.steps.load(std::memory_order_acquire) < steps; ++spins) {
-        if (spins < 4000)
-            _mm_pause();
-        else
-            std::this_thread::yield();
-    }
-}
-
 // Step i of thread r in one sweep.
 void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
 {
@@ -166,12 +146,12 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
     // E of the first plane reads H of the plane below, and overwrites the E
     // that the thread below reads for that H.
     if (r > 0)
-        awaitNeighbour(b.lastDone[r - 1], i);
+        b.lastDone[r - 1].await(i);
     uint32_t z0 = s.planes.begin, hNext = s.planes.begin;
     for (uint32_t z1 : s.ends) {
         phaseE(e, Slab{s.planes.thread, z0, z1});
         if (z0 == s.planes.begin && r > 0)
-            b.firstDone[r].steps.store(i + 1, std::memory_order_release);
+            b.firstDone[r].publish(i + 1);
         // H of plane z1 - 1 needs E of plane z1, the next range's.
         if (z1 - 1 > hNext) {
             phaseH(e, Slab{s.planes.thread, hNext, z1 - 1});
@@ -180,10 +160,10 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
         z0 = z1;
     }
     if (r + 1 < R)
-        awaitNeighbour(b.firstDone[r + 1], i + 1);
+        b.firstDone[r + 1].await(i + 1);
     phaseH(e, Slab{s.planes.thread, hNext, s.planes.end});
     if (r + 1 < R)
-        b.lastDone[r].steps.store(i + 1, std::memory_order_release);
+        b.lastDone[r].publish(i + 1);
 }
 
 void sweepSteps(FdtdEngine& e, const Batch& b, unsigned r)
@@ -372,10 +352,10 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     std::vector<Sweep> sweep;
     if (oneSweepUsed())
         sweep = planSweeps(*this, slab, runners);
-    std::unique_ptr<StepsDone[]> firstDone, lastDone;
+    std::unique_ptr<StepCounter[]> firstDone, lastDone;
     if (!sweep.empty()) {
-        firstDone.reset(new StepsDone[runners]);
-        lastDone.reset(new StepsDone[runners]);
+        firstDone.reset(new StepCounter[runners]);
+        lastDone.reset(new StepCounter[runners]);
         b.sweep = &sweep;
         b.firstDone = firstDone.get();
         b.lastDone = lastDone.get();
