@@ -51,6 +51,8 @@ struct Sweep {
 };
 
 
+struct SweepHalo;
+
 // Shared by the threads of one batch.
 struct Batch {
     FdtdEngine* engine = nullptr;
@@ -66,6 +68,7 @@ struct Batch {
     StepCounter* firstDone = nullptr;
     StepCounter* lastDone = nullptr;
     uint32_t firstStep = 0;
+    SweepHalo* sweepHalo = nullptr; // across ranks
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -137,21 +140,69 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
+// One sweep across ranks. The calling thread, the only one that talks to
+// the other ranks, sends the last H plane up and receives the H plane below
+// at the start of a step, once the last thread has finished that plane; it
+// starts the E exchange (the first plane down, the plane above up) as soon
+// as its first plane is done, and finishes it after the rest of its slab,
+// so that the transfer runs while the planes in between are updated; the
+// last thread's last H plane waits for it.
+struct SweepHalo {
+    FdtdEngine* e = nullptr;
+    int below = -1, above = -1;
+    std::size_t pf = 0;
+    PlaneExchange exchangeH, exchangeE;
+    StepCounter arrived; // steps whose E plane above has come
+
+    float* stored(float* field, uint32_t z) const { return field + std::size_t(z - e->zBase()) * pf; }
+    // The neighbours would wait for this rank for ever: end them all.
+    static void lost() { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); }
+
+    void beginStep()
+    {
+        const PlaneRange& own = e->own();
+        if (!exchangeH.start(stored(e->H(), own.end - 1), above, below >= 0 ? stored(e->H(), own.begin - 1) : nullptr,
+                             below, pf, 1) ||
+            !exchangeH.finish())
+            lost();
+    }
+    void firstPlaneDone()
+    {
+        const PlaneRange& own = e->own();
+        if (!exchangeE.start(stored(e->E(), own.begin), below, above >= 0 ? stored(e->E(), own.end) : nullptr, above,
+                             pf, 2))
+            lost();
+    }
+    void finishE(uint32_t i)
+    {
+        if (!exchangeE.finish())
+            lost();
+        arrived.publish(i + 1);
+    }
+};
+
 // Step i of thread r in one sweep.
 void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
 {
     const Sweep& s = (*b.sweep)[r];
     const unsigned R = unsigned(b.sweep->size());
+    SweepHalo* halo = r == 0 ? b.sweepHalo : nullptr;
     EngineLoop::setThreadStep(&e, b.firstStep + i);
     // E of the first plane reads H of the plane below, and overwrites the E
     // that the thread below reads for that H.
     if (r > 0)
         b.lastDone[r - 1].await(i);
+    if (halo) {
+        b.lastDone[R - 1].await(i);
+        halo->beginStep();
+    }
     uint32_t z0 = s.planes.begin, hNext = s.planes.begin;
     for (uint32_t z1 : s.ends) {
         phaseE(e, Slab{s.planes.thread, z0, z1});
         if (z0 == s.planes.begin && r > 0)
             b.firstDone[r].publish(i + 1);
+        if (z0 == s.planes.begin && halo)
+            halo->firstPlaneDone();
         // H of plane z1 - 1 needs E of plane z1, the next range's.
         if (z1 - 1 > hNext) {
             phaseH(e, Slab{s.planes.thread, hNext, z1 - 1});
@@ -159,11 +210,14 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
         }
         z0 = z1;
     }
+    if (halo)
+        halo->finishE(i);
     if (r + 1 < R)
         b.firstDone[r + 1].await(i + 1);
+    else if (b.sweepHalo)
+        b.sweepHalo->arrived.await(i + 1);
     phaseH(e, Slab{s.planes.thread, hNext, s.planes.end});
-    if (r + 1 < R)
-        b.lastDone[r].publish(i + 1);
+    b.lastDone[r].publish(i + 1);
 }
 
 void sweepSteps(FdtdEngine& e, const Batch& b, unsigned r)
@@ -258,8 +312,7 @@ std::vector<Sweep> planSweeps(const FdtdEngine& e, const std::vector<Slab>& slab
 
 bool FdtdEngine::oneSweepUsed() const
 {
-    // Across ranks the halo exchange sits between the two sweeps.
-    return oneSweep_ && !twoSweepsAsked() && !distributed() && hooksPlaneWise(*this);
+    return oneSweep_ && !twoSweepsAsked() && hooksPlaneWise(*this);
 }
 
 unsigned FdtdEngine::activeThreads() const
@@ -360,6 +413,14 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
         b.firstDone = firstDone.get();
         b.lastDone = lastDone.get();
         b.firstStep = step_;
+    }
+    SweepHalo sweepHalo;
+    if (b.sweep && distributed()) {
+        sweepHalo.e = this;
+        sweepHalo.below = own_.begin > 0 ? Ranks::rank() - 1 : -1;
+        sweepHalo.above = own_.end < n_[2] ? Ranks::rank() + 1 : -1;
+        sweepHalo.pf = planeFloats();
+        b.sweepHalo = &sweepHalo;
     }
     if (workers > 0) {
         if (!workers_ || workers_->runners() != runners)
