@@ -117,6 +117,8 @@ public:
         return 4 * (fields_.size() + factors_.block.size() + factors_.indexA.size() + factors_.indexB.size());
     }
     void sampleProbes();
+    // Probes that samplesAlone(): the r-th of every R of them, in list order.
+    void sampleProbeShare(unsigned r, unsigned R);
     void finishProbes();
     // The next excitation on the same set-up: E and H zero, step 0, and
     // every hook and probe reset. Factors, hooks and probes stay.
@@ -152,6 +154,8 @@ public:
 
 private:
     double runBatch(uint32_t count, bool energy);
+    // skipAlone: the probes that samplesAlone() were sampled already.
+    void sampleProbes(bool skipAlone);
     // Sum of the plane energies in plane order; across ranks each rank's
     // own planes are gathered first.
     double totalEnergy(std::vector<double>& perPlane) const;

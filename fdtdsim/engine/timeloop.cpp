@@ -69,6 +69,8 @@ struct Batch {
     StepCounter* lastDone = nullptr;
     uint32_t firstStep = 0;
     SweepHalo* sweepHalo = nullptr; // across ranks
+    // After the steps, the threads sample the probes that samplesAlone().
+    bool shareProbes = false;
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -220,6 +222,14 @@ void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
     b.lastDone[r].publish(i + 1);
 }
 
+// One-sweep steps move the step once for the whole batch, when every
+// thread is done.
+void endSweeps(const Batch& b)
+{
+    if (b.sweep)
+        EngineLoop::addSteps(*b.engine, b.count);
+}
+
 void sweepSteps(FdtdEngine& e, const Batch& b, unsigned r)
 {
     for (uint32_t i = 0; i < b.count; ++i)
@@ -248,6 +258,11 @@ void workerLoop(void* context, unsigned r)
     if (b->energy)
         for (unsigned s = g.first; s < g.end; ++s)
             planeEnergies(*b, (*b->slab)[s]);
+    if (b->shareProbes) {
+        // Every plane has its final fields, and the step has moved on.
+        barrier.arriveAndWait([b] { endSweeps(*b); });
+        e.sampleProbeShare(r, barrier.parties);
+    }
 }
 
 // CPUs this process may run on. More threads than that only take turns on
@@ -414,6 +429,8 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
         b.lastDone = lastDone.get();
         b.firstStep = step_;
     }
+    // Across ranks the probes read values gathered to rank 0 first.
+    b.shareProbes = workers > 0 && !distributed();
     SweepHalo sweepHalo;
     if (b.sweep && distributed()) {
         sweepHalo.e = this;
@@ -469,12 +486,15 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     if (energy)
         for (unsigned s = mine.first; s < mine.end; ++s)
             planeEnergies(b, slab[s]);
+    if (b.shareProbes) {
+        barrier.arriveAndWait([&b] { endSweeps(b); });
+        sampleProbeShare(0, runners);
+    }
     if (workers > 0)
         workers_->finish();
-    // The workers are done: the step moves once for the whole batch.
-    if (b.sweep)
-        EngineLoop::addSteps(*this, count);
+    if (!b.shareProbes)
+        endSweeps(b);
 
-    sampleProbes();
+    sampleProbes(b.shareProbes);
     return energy ? totalEnergy(perPlane) : 0.0;
 }

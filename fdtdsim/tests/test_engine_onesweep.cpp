@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <complex>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine.h"
 #include "engine_fixture.h"
+#include "farfield.h"
 
 namespace {
 
@@ -160,6 +162,42 @@ TEST(OneSweep, EachHookRunsOnItsPlanesInTheOrderOfTheStep)
             EXPECT_EQ(check.hDone[z], 13u) << "plane " << z << ", " << threads << " threads";
         }
         EXPECT_GT(check.calls, 13u) << "E callbacks come per range of planes";
+    }
+}
+
+TEST(OneSweep, FarFieldFacesSampledOnEveryThreadSeeTheStepOfTheirFields)
+{
+    // The Huygens faces are sampled on the loop's threads after each batch;
+    // their sums must be those of one thread sampling after every batch.
+    std::string text = board("2 2 2 2 0 2");
+    const std::string freq = "Freq 2 1e9 10e9 5\n";
+    text.replace(text.find(freq), freq.size(), freq + "Radiation 5e9 4 2 2\n");
+    std::vector<std::complex<float>> reference;
+    for (unsigned threads : {1u, 3u, 8u}) {
+        CaptureStdout();
+        auto sim = loadSimulation(text, threads);
+        GetCapturedStdout();
+        ASSERT_TRUE(sim);
+        FdtdEngine& e = *sim->engine;
+        e.setMinCellsPerThread(1);
+        for (uint32_t batch : {7u, 1u, 12u, 20u})
+            e.runSteps(batch);
+        std::vector<std::complex<float>> sums;
+        unsigned faces = 0;
+        for (const auto& p : e.probes)
+            if (auto* f = dynamic_cast<const FieldProbe*>(p.get())) {
+                ++faces;
+                const std::size_t n = std::size_t(f->size[0]) * f->size[1] * f->size[2] * 6;
+                sums.insert(sums.end(), f->sums.get(), f->sums.get() + n);
+            }
+        ASSERT_EQ(faces, 6u);
+        if (reference.empty()) {
+            reference = sums;
+            continue;
+        }
+        ASSERT_EQ(sums.size(), reference.size());
+        EXPECT_EQ(std::memcmp(sums.data(), reference.data(), sums.size() * sizeof(sums[0])), 0)
+            << threads << " threads";
     }
 }
 
