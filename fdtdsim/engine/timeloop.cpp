@@ -6,12 +6,13 @@
 // step is one sweep instead: H of plane k - 1 follows E of plane k while
 // both are in cache, and a thread meets only its neighbours, through two
 // counters per slab boundary: its first E plane waits for the H of the
-// plane below from the step before, its last H plane for the E of the plane
-// above. No barrier: threads may then be a step apart, so each sees the
-// step it works on (FdtdEngine::step). No more threads run than the process has
-// CPUs, and the barrier's waiters spin only while the waits are short and
-// then sleep, so that a machine with fewer free cores than threads loses a
-// wake-up per barrier instead of whole time slices.
+// plane below from the step before, its last H plane for the E of the
+// plane above. No barrier: threads may then be a step apart, so each sees
+// the step it works on (FdtdEngine::step). After a batch the threads meet
+// once more and sample the far-field faces together. No more threads run
+// than the process has CPUs, and the waiters spin only while the waits are
+// short and then sleep, so that a machine with fewer free cores than
+// threads loses a wake-up per wait instead of whole time slices.
 #include <sched.h>
 
 #include <atomic>
@@ -49,7 +50,6 @@ struct Sweep {
     Slab planes;
     std::vector<uint32_t> ends; // ascending, the last is planes.end
 };
-
 
 struct SweepHalo;
 
