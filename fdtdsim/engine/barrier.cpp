@@ -44,3 +44,32 @@ void StepBarrier::await(uint32_t seen)
     while (generation.load(std::memory_order_acquire) == seen)
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&generation), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
+
+void StepCounter::publish(uint32_t steps)
+{
+    done.store(steps, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) != 0)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&done), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void StepCounter::await(uint32_t steps)
+{
+    if (done.load(std::memory_order_acquire) >= steps)
+        return;
+    const uint32_t budget = spin.load(std::memory_order_relaxed);
+    for (uint32_t spins = 0; spins < budget; ++spins) {
+        _mm_pause();
+        if (done.load(std::memory_order_acquire) >= steps) {
+            if (budget < StepBarrier::spinLimit)
+                spin.store(budget * 2 < StepBarrier::spinLimit ? budget * 2 : StepBarrier::spinLimit,
+                           std::memory_order_relaxed);
+            return;
+        }
+    }
+    if (budget > StepBarrier::minSpin)
+        spin.store(budget / 2 > StepBarrier::minSpin ? budget / 2 : StepBarrier::minSpin, std::memory_order_relaxed);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    for (uint32_t seen; (seen = done.load(std::memory_order_seq_cst)) < steps;)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&done), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
+}

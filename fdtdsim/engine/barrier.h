@@ -59,3 +59,22 @@ private:
     // The futex word.
     alignas(64) std::atomic<uint32_t> generation{0};
 };
+
+// StepCounter: steps one thread has done on a plane that a neighbour waits
+// for. The waiter spins for a while that adapts as the barrier's does, then
+// sleeps on the counter word; the publisher makes a system call only when
+// somebody sleeps (the waiter announces itself before its last look, the
+// publisher looks after its store, both sequentially consistent, so one of
+// them sees the other).
+class alignas(64) StepCounter {
+public:
+    void publish(uint32_t steps);
+    // Returns once the counter has reached `steps`.
+    void await(uint32_t steps);
+    uint32_t value() const { return done.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> sleepers{0};
+    std::atomic<uint32_t> spin{StepBarrier::spinLimit};
+};

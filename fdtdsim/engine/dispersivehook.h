@@ -44,6 +44,8 @@ public:
     void reset() override;
     std::size_t stateBytes() const override;
     bool rankSafe() const override { return true; }
+    // Each edge's branches follow that edge only.
+    bool planeWise() const override { return true; }
 
 private:
     // Edges of planes z: [first(z), first(z + 1)).

@@ -151,6 +151,19 @@ std::size_t FdtdEngine::hookStateBytes() const
 
 void FdtdEngine::sampleProbes()
 {
+    sampleProbes(false);
+}
+
+void FdtdEngine::sampleProbeShare(unsigned r, unsigned R)
+{
+    unsigned k = 0;
+    for (const auto& p : probes)
+        if (p->samplesAlone() && k++ % R == r)
+            p->sample();
+}
+
+void FdtdEngine::sampleProbes(bool skipAlone)
+{
     if (distributed()) {
         gatherProbeFields();
         // The probes live on rank 0; the others only sent their values.
@@ -158,7 +171,8 @@ void FdtdEngine::sampleProbes()
             return;
     }
     for (const auto& p : probes)
-        p->sample();
+        if (!skipAlone || !p->samplesAlone())
+            p->sample();
 }
 
 void FdtdEngine::finishProbes()
@@ -210,7 +224,7 @@ float FdtdEngine::probeH(unsigned x, unsigned y, unsigned z, unsigned c) const
 
 double FdtdEngine::timeOf(bool half) const
 {
-    return (double(step_) + 0.5 * (half ? 1 : 0)) * dt_;
+    return (double(step()) + 0.5 * (half ? 1 : 0)) * dt_;
 }
 
 namespace {

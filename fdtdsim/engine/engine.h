@@ -75,7 +75,9 @@ public:
     const float* H() const { return H_; }
     double dt() const { return dt_; }
     void setTimeStep(double dt) { dt_ = dt; }
-    uint32_t step() const { return step_; }
+    // Within a one-sweep batch the threads may be a step apart: a hook is
+    // given the step of the thread that calls it.
+    uint32_t step() const { return sweeping_ == this ? sweepStep_ : step_; }
     // For a test that samples at a chosen step; restart() returns to 0.
     void setStep(uint32_t s) { step_ = s; }
 
@@ -91,6 +93,12 @@ public:
     // cells, below which a thread waits more than it works.
     unsigned activeThreads() const;
     void setMinCellsPerThread(uint32_t cells) { minCellsPerThread_ = cells; }
+    // One pass over the fields per step where the hooks allow it
+    // (stephook.h); off, or FDTDSIM_SWEEP=two in the environment, keeps two
+    // sweeps (the reference the one-sweep loop must match bit for bit).
+    void setOneSweep(bool on) { oneSweep_ = on; }
+    // Whether the next batch makes one sweep per step.
+    bool oneSweepUsed() const;
     // The contiguous z slabs of the active threads, balanced by cell count
     // (planes of a PML layer normal to z weigh more).
     // A batch runs them on at most one thread per CPU the process may use.
@@ -109,6 +117,8 @@ public:
         return 4 * (fields_.size() + factors_.block.size() + factors_.indexA.size() + factors_.indexB.size());
     }
     void sampleProbes();
+    // Probes that samplesAlone(): the r-th of every R of them, in list order.
+    void sampleProbeShare(unsigned r, unsigned R);
     void finishProbes();
     // The next excitation on the same set-up: E and H zero, step 0, and
     // every hook and probe reset. Factors, hooks and probes stay.
@@ -144,6 +154,8 @@ public:
 
 private:
     double runBatch(uint32_t count, bool energy);
+    // skipAlone: the probes that samplesAlone() were sampled already.
+    void sampleProbes(bool skipAlone);
     // Sum of the plane energies in plane order; across ranks each rank's
     // own planes are gathered first.
     double totalEnergy(std::vector<double>& perPlane) const;
@@ -166,8 +178,12 @@ private:
     float* H_ = nullptr;
     double dt_ = 0.0;
     uint32_t step_ = 0;
+    // The step of this thread's work in a one-sweep batch (timeloop.cpp).
+    static thread_local const FdtdEngine* sweeping_;
+    static thread_local uint32_t sweepStep_;
     uint32_t threads_;
     uint32_t minCellsPerThread_ = 16384;
+    bool oneSweep_ = true;
     std::vector<std::unique_ptr<StepHook>> hooks_;
     mutable FieldPoints probePointsE, probePointsH;
     mutable bool recordingProbePoints = false;

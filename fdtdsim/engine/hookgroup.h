@@ -53,5 +53,18 @@ public:
         return true;
     }
 
+    bool planeWise() const override
+    {
+        for (const auto& h : hooks)
+            if (!h->planeWise())
+                return false;
+        return true;
+    }
+    void tiedPlanes(const FdtdEngine& e, std::vector<PlaneTie>& out) const override
+    {
+        for (const auto& h : hooks)
+            h->tiedPlanes(e, out);
+    }
+
     std::vector<std::unique_ptr<StepHook>> hooks;
 };

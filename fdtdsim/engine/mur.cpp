@@ -210,6 +210,14 @@ void MurFaces::afterE(FdtdEngine& e, const Slab& slab)
             f->apply(e, slab);
 }
 
+void MurFaces::tiedPlanes(const FdtdEngine&, std::vector<PlaneTie>& out) const
+{
+    for (unsigned f = 4; f < 6; ++f)
+        if (face[f])
+            out.push_back({std::min(face[f]->plane, face[f]->neighbour),
+                           std::max(face[f]->plane, face[f]->neighbour) + 1});
+}
+
 void MurFaces::reset()
 {
     for (auto& f : face)

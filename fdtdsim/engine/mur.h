@@ -49,6 +49,10 @@ public:
     // The factors and the two histories of every face node.
     std::size_t stateBytes() const override;
     bool rankSafe() const override { return true; }
+    // Faces normal to x and y work plane by plane; a face normal to z reads
+    // its neighbour plane, so the two are tied.
+    bool planeWise() const override { return true; }
+    void tiedPlanes(const FdtdEngine& e, std::vector<PlaneTie>& out) const override;
 
     std::unique_ptr<MurBoundary> face[6]; // null where the face is not absorbing
 };

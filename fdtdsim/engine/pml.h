@@ -64,6 +64,9 @@ public:
     void reset() override;
     std::size_t stateBytes() const override;
     bool rankSafe() const override { return true; }
+    // E corrections read H of the plane and the one below, H corrections E
+    // of the plane and the one above.
+    bool planeWise() const override { return true; }
 
     std::vector<std::unique_ptr<PmlFace>> faces;
 };

@@ -19,6 +19,11 @@ public:
     // ranks this lists the values to gather.
     virtual void readFields() const {}
     virtual void finish() {}
+    // True when sample() only reads the fields and writes only this probe's
+    // own sums (no file, no other probe's values): after a batch such probes
+    // are sampled on the step loop's threads at once, the others after them
+    // on the calling thread in list order.
+    virtual bool samplesAlone() const { return false; }
     // Forgets what sample() gathered, for a restart of the engine (the next
     // excitation on the same set-up); pure so that no probe keeps its sums.
     virtual void reset() = 0;

@@ -25,6 +25,7 @@ public:
     }
     // Each edge is added by the slab that holds its plane.
     bool rankSafe() const override { return true; }
+    bool planeWise() const override { return true; }
 
     std::vector<float> signal;    // one sample per step; its size is the pulse length
     std::vector<uint32_t> indices;

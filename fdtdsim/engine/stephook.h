@@ -27,8 +27,28 @@
 // A hook that keeps anything from one step to the next (PML psi values,
 // Mur histories) overrides reset: FdtdEngine::restart calls it before the
 // next excitation of an every-port run on the same set-up.
+//
+// One sweep per step. When every hook says planeWise(), the loop makes one
+// pass per step over each thread's planes instead of two: it calls
+//
+//     beforeE -> E update -> afterE     on a range [z0, z1) of planes,
+//     beforeH -> H update -> afterH     on the planes below z1 - 1 not yet done,
+//
+// range after range upwards, and the H callbacks of the thread's last plane
+// once the next thread has finished the E callbacks of its first range. A
+// range is one plane, or the planes a hook ties together (tiedPlanes). So a
+// planeWise hook, in its E callbacks on [z0, z1), reads and writes E of
+// those planes only and reads H of planes z0 - 1 ... z1 - 1; in its H
+// callbacks on plane z it writes H of plane z and reads E of planes z and
+// z + 1; it keeps no state shared between planes; and it has no afterAllE
+// work. There is no barrier between steps: threads meet their neighbours
+// only, and may be a step apart, so a hook must take the step from
+// FdtdEngine::step() in each call (it is that of the calling thread). The
+// result is then the same bits as with two sweeps. A hook that does not say
+// planeWise (the default) keeps the two sweeps and their barriers.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class FdtdEngine;
 
@@ -59,4 +79,12 @@ public:
     // that it gives the same result with the z planes shared among MPI
     // ranks (indices through FdtdEngine::index, planes through stores()).
     virtual bool rankSafe() const { return false; }
+    // See "One sweep per step" above.
+    virtual bool planeWise() const { return false; }
+    // Ranges [first, end) of z planes whose E callbacks must run in one call
+    // of a one-sweep step (a Mur face normal to z reads its neighbour plane).
+    struct PlaneTie {
+        uint32_t first, end;
+    };
+    virtual void tiedPlanes(const FdtdEngine&, std::vector<PlaneTie>&) const {}
 };

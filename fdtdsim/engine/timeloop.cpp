@@ -2,13 +2,23 @@
 // first batch and kept for the engine's life) each run a contiguous
 // group of the z slabs and meet at a barrier after the E and after the H
 // update of every step (and once more across ranks, while the calling
-// thread exchanges the E halo). No more threads run than the process has
-// CPUs, and the barrier's waiters spin only while the waits are short and
-// then sleep, so that a machine with fewer free cores than threads loses a
-// wake-up per barrier instead of whole time slices.
+// thread exchanges the E halo). Where the hooks allow it (stephook.h) a
+// step is one sweep instead: H of plane k - 1 follows E of plane k while
+// both are in cache, and a thread meets only its neighbours, through two
+// counters per slab boundary: its first E plane waits for the H of the
+// plane below from the step before, its last H plane for the E of the
+// plane above. No barrier: threads may then be a step apart, so each sees
+// the step it works on (FdtdEngine::step). After a batch the threads meet
+// once more and sample the far-field faces together. No more threads run
+// than the process has CPUs, and the waiters spin only while the waits are
+// short and then sleep, so that a machine with fewer free cores than
+// threads loses a wake-up per wait instead of whole time slices.
 #include <sched.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "barrier.h"
 #include "engine.h"
@@ -19,11 +29,29 @@
 // The one writer of the step counter besides restart().
 struct EngineLoop {
     static void nextStep(FdtdEngine& e) { ++e.step_; }
+    static void addSteps(FdtdEngine& e, uint32_t n) { e.step_ += n; }
+    // The step this thread works on in a one-sweep batch; null: none.
+    static void setThreadStep(const FdtdEngine* e, uint32_t step)
+    {
+        FdtdEngine::sweeping_ = e;
+        FdtdEngine::sweepStep_ = step;
+    }
 };
+
+thread_local const FdtdEngine* FdtdEngine::sweeping_ = nullptr;
+thread_local uint32_t FdtdEngine::sweepStep_ = 0;
 
 namespace {
 
 constexpr unsigned maxThreads = FdtdEngine::maxThreads;
+
+// The one-sweep plan of one thread: its planes and where the E ranges end.
+struct Sweep {
+    Slab planes;
+    std::vector<uint32_t> ends; // ascending, the last is planes.end
+};
+
+struct SweepHalo;
 
 // Shared by the threads of one batch.
 struct Batch {
@@ -34,6 +62,15 @@ struct Batch {
     std::vector<double>* planeEnergy = nullptr;
     const std::vector<Slab>* slab = nullptr;
     StepBarrier* barrier = nullptr;
+    // One sweep per step: the plan of each thread, and per thread the steps
+    // done on its first E range and on its last H plane.
+    const std::vector<Sweep>* sweep = nullptr;
+    StepCounter* firstDone = nullptr;
+    StepCounter* lastDone = nullptr;
+    uint32_t firstStep = 0;
+    SweepHalo* sweepHalo = nullptr; // across ranks
+    // After the steps, the threads sample the probes that samplesAlone().
+    bool shareProbes = false;
 };
 
 void phaseE(FdtdEngine& e, const Slab& slab)
@@ -105,23 +142,127 @@ void runH(FdtdEngine& e, const std::vector<Slab>& slab, Group g)
         phaseH(e, slab[s]);
 }
 
+// One sweep across ranks. The calling thread, the only one that talks to
+// the other ranks, sends the last H plane up and receives the H plane below
+// at the start of a step, once the last thread has finished that plane; it
+// starts the E exchange (the first plane down, the plane above up) as soon
+// as its first plane is done, and finishes it after the rest of its slab,
+// so that the transfer runs while the planes in between are updated; the
+// last thread's last H plane waits for it.
+struct SweepHalo {
+    FdtdEngine* e = nullptr;
+    int below = -1, above = -1;
+    std::size_t pf = 0;
+    PlaneExchange exchangeH, exchangeE;
+    StepCounter arrived; // steps whose E plane above has come
+
+    float* stored(float* field, uint32_t z) const { return field + std::size_t(z - e->zBase()) * pf; }
+    // The neighbours would wait for this rank for ever: end them all.
+    static void lost() { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); }
+
+    void beginStep()
+    {
+        const PlaneRange& own = e->own();
+        if (!exchangeH.start(stored(e->H(), own.end - 1), above, below >= 0 ? stored(e->H(), own.begin - 1) : nullptr,
+                             below, pf, 1) ||
+            !exchangeH.finish())
+            lost();
+    }
+    void firstPlaneDone()
+    {
+        const PlaneRange& own = e->own();
+        if (!exchangeE.start(stored(e->E(), own.begin), below, above >= 0 ? stored(e->E(), own.end) : nullptr, above,
+                             pf, 2))
+            lost();
+    }
+    void finishE(uint32_t i)
+    {
+        if (!exchangeE.finish())
+            lost();
+        arrived.publish(i + 1);
+    }
+};
+
+// Step i of thread r in one sweep.
+void sweepStep(FdtdEngine& e, const Batch& b, unsigned r, uint32_t i)
+{
+    const Sweep& s = (*b.sweep)[r];
+    const unsigned R = unsigned(b.sweep->size());
+    SweepHalo* halo = r == 0 ? b.sweepHalo : nullptr;
+    EngineLoop::setThreadStep(&e, b.firstStep + i);
+    // E of the first plane reads H of the plane below, and overwrites the E
+    // that the thread below reads for that H.
+    if (r > 0)
+        b.lastDone[r - 1].await(i);
+    if (halo) {
+        b.lastDone[R - 1].await(i);
+        halo->beginStep();
+    }
+    uint32_t z0 = s.planes.begin, hNext = s.planes.begin;
+    for (uint32_t z1 : s.ends) {
+        phaseE(e, Slab{s.planes.thread, z0, z1});
+        if (z0 == s.planes.begin && r > 0)
+            b.firstDone[r].publish(i + 1);
+        if (z0 == s.planes.begin && halo)
+            halo->firstPlaneDone();
+        // H of plane z1 - 1 needs E of plane z1, the next range's.
+        if (z1 - 1 > hNext) {
+            phaseH(e, Slab{s.planes.thread, hNext, z1 - 1});
+            hNext = z1 - 1;
+        }
+        z0 = z1;
+    }
+    if (halo)
+        halo->finishE(i);
+    if (r + 1 < R)
+        b.firstDone[r + 1].await(i + 1);
+    else if (b.sweepHalo)
+        b.sweepHalo->arrived.await(i + 1);
+    phaseH(e, Slab{s.planes.thread, hNext, s.planes.end});
+    b.lastDone[r].publish(i + 1);
+}
+
+// One-sweep steps move the step once for the whole batch, when every
+// thread is done.
+void endSweeps(const Batch& b)
+{
+    if (b.sweep)
+        EngineLoop::addSteps(*b.engine, b.count);
+}
+
+void sweepSteps(FdtdEngine& e, const Batch& b, unsigned r)
+{
+    for (uint32_t i = 0; i < b.count; ++i)
+        sweepStep(e, b, r, i);
+    EngineLoop::setThreadStep(nullptr, 0);
+}
+
 void workerLoop(void* context, unsigned r)
 {
     Batch* b = static_cast<Batch*>(context);
     FdtdEngine& e = *b->engine;
     StepBarrier& barrier = *b->barrier;
     const Group g = groupOf(b->slab->size(), r, barrier.parties);
-    for (uint32_t i = 0; i < b->count; ++i) {
-        runE(e, *b->slab, g);
-        barrier.arriveAndWait([&e] { allE(e); });
-        if (b->halo)
-            barrier.arriveAndWait(); // the E halo has arrived
-        runH(e, *b->slab, g);
-        barrier.arriveAndWait([&e] { nextStep(e); });
+    if (b->sweep) {
+        sweepSteps(e, *b, r);
+    } else {
+        for (uint32_t i = 0; i < b->count; ++i) {
+            runE(e, *b->slab, g);
+            barrier.arriveAndWait([&e] { allE(e); });
+            if (b->halo)
+                barrier.arriveAndWait(); // the E halo has arrived
+            runH(e, *b->slab, g);
+            barrier.arriveAndWait([&e] { nextStep(e); });
+        }
     }
     if (b->energy)
         for (unsigned s = g.first; s < g.end; ++s)
             planeEnergies(*b, (*b->slab)[s]);
+    if (b->shareProbes) {
+        // Every plane has its final fields, and the step has moved on.
+        barrier.arriveAndWait([b] { endSweeps(*b); });
+        e.sampleProbeShare(r, barrier.parties);
+    }
 }
 
 // CPUs this process may run on. More threads than that only take turns on
@@ -136,7 +277,58 @@ unsigned usableCpus()
     return n < 1 ? 1 : unsigned(n);
 }
 
+// FDTDSIM_SWEEP=two keeps two sweeps per step (for comparisons).
+bool twoSweepsAsked()
+{
+    static const bool two = [] {
+        const char* v = std::getenv("FDTDSIM_SWEEP");
+        return v && std::strcmp(v, "two") == 0;
+    }();
+    return two;
+}
+
+bool hooksPlaneWise(const FdtdEngine& e)
+{
+    for (const auto& h : e.hooks())
+        if (!h->planeWise())
+            return false;
+    return true;
+}
+
+// The one-sweep plan of each runner over its group of slabs: an E range
+// per plane, except that tied planes share one. Empty when a tie crosses
+// from one runner's planes into another's: then two sweeps.
+std::vector<Sweep> planSweeps(const FdtdEngine& e, const std::vector<Slab>& slab, unsigned runners)
+{
+    std::vector<StepHook::PlaneTie> ties;
+    for (const auto& h : e.hooks())
+        h->tiedPlanes(e, ties);
+    std::vector<Sweep> out(runners);
+    for (unsigned r = 0; r < runners; ++r) {
+        const Group g = groupOf(slab.size(), r, runners);
+        Sweep& s = out[r];
+        s.planes = Slab{slab[g.first].thread, slab[g.first].begin, slab[g.end - 1].end};
+        for (const StepHook::PlaneTie& t : ties)
+            if (t.first < t.end && t.first < s.planes.end && t.end > s.planes.begin &&
+                (t.first < s.planes.begin || t.end > s.planes.end))
+                return {};
+        for (uint32_t z = s.planes.begin + 1; z <= s.planes.end; ++z) {
+            bool inside = false;
+            for (const StepHook::PlaneTie& t : ties)
+                inside = inside || (t.first < z && z < t.end);
+            if (!inside)
+                s.ends.push_back(z);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+bool FdtdEngine::oneSweepUsed() const
+{
+    return oneSweep_ && !twoSweepsAsked() && hooksPlaneWise(*this);
+}
 
 unsigned FdtdEngine::activeThreads() const
 {
@@ -225,6 +417,28 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     b.planeEnergy = &perPlane;
     b.slab = &slab;
     b.barrier = &barrier;
+    std::vector<Sweep> sweep;
+    if (oneSweepUsed())
+        sweep = planSweeps(*this, slab, runners);
+    std::unique_ptr<StepCounter[]> firstDone, lastDone;
+    if (!sweep.empty()) {
+        firstDone.reset(new StepCounter[runners]);
+        lastDone.reset(new StepCounter[runners]);
+        b.sweep = &sweep;
+        b.firstDone = firstDone.get();
+        b.lastDone = lastDone.get();
+        b.firstStep = step_;
+    }
+    // Across ranks the probes read values gathered to rank 0 first.
+    b.shareProbes = workers > 0 && !distributed();
+    SweepHalo sweepHalo;
+    if (b.sweep && distributed()) {
+        sweepHalo.e = this;
+        sweepHalo.below = own_.begin > 0 ? Ranks::rank() - 1 : -1;
+        sweepHalo.above = own_.end < n_[2] ? Ranks::rank() + 1 : -1;
+        sweepHalo.pf = planeFloats();
+        b.sweepHalo = &sweepHalo;
+    }
     if (workers > 0) {
         if (!workers_ || workers_->runners() != runners)
             workers_ = std::make_unique<StepWorkers>(runners);
@@ -244,33 +458,43 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
     // The neighbours would wait for this rank for ever: end them all.
     auto lost = [] { Ranks::abortAll(kRanksLostStatus, "halo exchange failed: " + Ranks::lastError()); };
 
-    for (uint32_t i = 0; i < count; ++i) {
-        // The workers' slabs do not touch the halo: they update E while it
-        // is in flight; the first slab, the calling thread's, waits for it.
-        if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
-                                      below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
-                     !exchangeH.finish()))
-            lost();
-        runE(*this, slab, mine);
-        barrier.arriveAndWait([this] { allE(*this); });
-
-        if (halo) {
-            if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr, above, pf,
-                                 2) ||
-                !exchangeE.finish())
+    if (b.sweep) {
+        sweepSteps(*this, b, 0);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            // The workers' slabs do not touch the halo: they update E while it
+            // is in flight; the first slab, the calling thread's, waits for it.
+            if (halo && (!exchangeH.start(stored(H_, own_.end - 1), above,
+                                          below >= 0 ? stored(H_, own_.begin - 1) : nullptr, below, pf, 1) ||
+                         !exchangeH.finish()))
                 lost();
-            barrier.arriveAndWait();
+            runE(*this, slab, mine);
+            barrier.arriveAndWait([this] { allE(*this); });
+
+            if (halo) {
+                if (!exchangeE.start(stored(E_, own_.begin), below, above >= 0 ? stored(E_, own_.end) : nullptr,
+                                     above, pf, 2) ||
+                    !exchangeE.finish())
+                    lost();
+                barrier.arriveAndWait();
+            }
+            runH(*this, slab, mine);
+            barrier.arriveAndWait([this] { nextStep(*this); });
         }
-        runH(*this, slab, mine);
-        barrier.arriveAndWait([this] { nextStep(*this); });
     }
 
     if (energy)
         for (unsigned s = mine.first; s < mine.end; ++s)
             planeEnergies(b, slab[s]);
+    if (b.shareProbes) {
+        barrier.arriveAndWait([&b] { endSweeps(b); });
+        sampleProbeShare(0, runners);
+    }
     if (workers > 0)
         workers_->finish();
+    if (!b.shareProbes)
+        endSweeps(b);
 
-    sampleProbes();
+    sampleProbes(b.shareProbes);
     return energy ? totalEnergy(perPlane) : 0.0;
 }

@@ -53,6 +53,8 @@ public:
 
     bool ok() const { return eSum != nullptr; }
     void sample() override;
+    // Each face adds to its own sums only.
+    bool samplesAlone() const override { return true; }
     void readFields() const override;
     void finish() override;
     void reset() override;

@@ -151,6 +151,33 @@ TEST(StepBarrier, ReleasesEveryRoundTogetherOnBusyCores)
     EXPECT_EQ(unseen.load(), 0u);
 }
 
+TEST(StepCounter, AWaiterAsleepWakesAtTheCountItWaitsFor)
+{
+    // The publisher pauses long enough for the waiter to stop spinning and
+    // sleep; each count must wake it, none before its turn.
+    StepCounter counter;
+    Watchdog dog("StepCounter", 10s);
+    std::atomic<uint32_t> seen{0};
+    std::atomic<uint32_t> early{0};
+    std::thread waiter([&] {
+        for (uint32_t n = 1; n <= 5; ++n) {
+            counter.await(n);
+            if (counter.value() < n)
+                early.fetch_add(1);
+            seen.store(n);
+            dog.progress();
+        }
+    });
+    for (uint32_t n = 1; n <= 5; ++n) {
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(seen.load(), n - 1) << "the waiter went on before count " << n;
+        counter.publish(n);
+    }
+    waiter.join();
+    EXPECT_EQ(seen.load(), 5u);
+    EXPECT_EQ(early.load(), 0u);
+}
+
 // A grid of 5 x 5 x 33 nodes with absorbing faces and a soft source: 16
 // slabs of two or three planes.
 std::unique_ptr<Simulation> tinyBoard(unsigned threads)
