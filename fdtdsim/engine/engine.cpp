@@ -122,7 +122,7 @@ bool FdtdEngine::allocateFields()
     // Zeroed by one thread per slab of the run, so that each slab's pages
     // are first touched (and placed) by a thread of the loop that uses them.
     const std::vector<Slab> run = slabs();
-    std::vector<uint32_t> cuts {zBase_};
+    std::vector<uint32_t> cuts{zBase_};
     for (std::size_t t = 1; t < run.size(); ++t)
         cuts.push_back(run[t].begin);
     cuts.push_back(zBase_ + zStored_);

@@ -30,7 +30,8 @@ inline std::vector<uint32_t> planeCuts(unsigned parts, uint32_t begin, uint32_t 
 // calling thread. Returns when every call has returned; the first exception
 // of a call is rethrown here. A thread that cannot be started leaves its
 // range to the caller.
-template <typename Fn> void forRanges(const std::vector<uint32_t>& cuts, Fn&& fn)
+template <typename Fn>
+void forRanges(const std::vector<uint32_t>& cuts, Fn&& fn)
 {
     const unsigned parts = cuts.size() > 1 ? unsigned(cuts.size() - 1) : 0;
     if (parts == 0)
@@ -65,7 +66,8 @@ template <typename Fn> void forRanges(const std::vector<uint32_t>& cuts, Fn&& fn
 }
 
 // forRanges over planeCuts(threads, begin, end); any index range will do.
-template <typename Fn> void forPlaneRanges(unsigned threads, uint32_t begin, uint32_t end, Fn&& fn)
+template <typename Fn>
+void forPlaneRanges(unsigned threads, uint32_t begin, uint32_t end, Fn&& fn)
 {
     forRanges(planeCuts(threads, begin, end), fn);
 }
@@ -74,9 +76,10 @@ template <typename Fn> void forPlaneRanges(unsigned threads, uint32_t begin, uin
 // out one by one to whichever of the threads t is free: for passes whose
 // cost differs from plane to plane. fn must not depend on which thread
 // takes a plane, or on the order.
-template <typename Fn> void forEachPlane(unsigned threads, uint32_t begin, uint32_t end, Fn&& fn)
+template <typename Fn>
+void forEachPlane(unsigned threads, uint32_t begin, uint32_t end, Fn&& fn)
 {
-    std::atomic<uint32_t> next {begin};
+    std::atomic<uint32_t> next{begin};
     forPlaneRanges(threads, begin, end, [&](unsigned t, uint32_t, uint32_t) {
         for (uint32_t z = next.fetch_add(1, std::memory_order_relaxed); z < end;
              z = next.fetch_add(1, std::memory_order_relaxed))
