@@ -28,6 +28,11 @@ usage: run_bench.py [--build DIR] [--fdtdsim EXE] [--before EXE]
                     [--boundaries mur,pml] [--threads 1,2,4,8,15]
                     [--patch-threads 1,4,8] [--repeats 3]
                     [--skip-scaling] [--skip-patch] [--skip-load]
+                    [--setup-only] [--bytes-per-cell 80]
+
+Every box run also times the set-up (process start to the end of the
+set-up); a table of these follows the scaling table. --setup-only measures
+just that, stopping each program once its set-up is done.
 """
 import argparse
 import multiprocessing
@@ -37,6 +42,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 BYTES_PER_CELL_STEP = 80.0
@@ -104,20 +110,60 @@ def loadavg():
     return os.getloadavg()[0]
 
 
-def run_fdtd(exe, inp, threads, cwd, timeout=None, name=None):
-    """(steps, cells, seconds) of one run, or None."""
+# The set-up ends with this line (flushed) at -v0, before the first step.
+SETUP_DONE = "Compressed size:"
+
+# Set-up seconds of the last run_fdtd call of each program: from the start
+# of the process to SETUP_DONE (parse, set-up and field memory).
+LAST_SETUP = {}
+
+
+def run_fdtd(exe, inp, threads, cwd, timeout=None, name=None, setup_only=False):
+    """(steps, cells, seconds) of one run, or None; with setup_only the
+    program is stopped once its set-up is done and (0, cells, 0) stands for
+    a run that got there. The set-up time goes to LAST_SETUP[name]."""
     start = time.monotonic()
     env = dict(os.environ, **PROGRAM_ENV.get(name, {}))
-    try:
-        out = subprocess.run([exe, inp, "-v0", "-t%d" % threads], cwd=cwd, capture_output=True,
-                             text=True, check=False, timeout=timeout, env=env)
-    except subprocess.TimeoutExpired:
-        return None, time.monotonic() - start
-    wall = time.monotonic() - start
-    m = re.search(r"Performed (\d+) iterations in ([0-9.]+) sec", out.stdout)
-    d = re.search(r"Domain size: (\d+) x (\d+) x (\d+) cells", out.stdout)
+    LAST_SETUP[name] = None
+    expired = threading.Event()
+
+    def expire(proc):
+        expired.set()
+        proc.kill()
+
+    with tempfile.TemporaryFile(mode="w+") as errfile:
+        proc = subprocess.Popen([exe, inp, "-v0", "-t%d" % threads], cwd=cwd, stdout=subprocess.PIPE,
+                                stderr=errfile, text=True, env=env)
+        timer = threading.Timer(timeout, expire, (proc,)) if timeout else None
+        if timer:
+            timer.start()
+        lines, stopped = [], False
+        try:
+            for line in proc.stdout:
+                lines.append(line)
+                if line.startswith(SETUP_DONE) and LAST_SETUP[name] is None:
+                    LAST_SETUP[name] = time.monotonic() - start
+                    if setup_only:
+                        proc.kill()
+                        stopped = True
+                        break
+            proc.stdout.close()
+            proc.wait()
+        finally:
+            if timer:
+                timer.cancel()
+        wall = time.monotonic() - start
+        if expired.is_set():
+            return None, wall
+        errfile.seek(0)
+        err = errfile.read()
+    stdout = "".join(lines)
+    d = re.search(r"Domain size: (\d+) x (\d+) x (\d+) cells", stdout)
+    if stopped and d:
+        return (0, int(d.group(1)) * int(d.group(2)) * int(d.group(3)), 0.0), wall
+    m = re.search(r"Performed (\d+) iterations in ([0-9.]+) sec", stdout)
     if not m or not d:
-        sys.stderr.write(out.stdout + out.stderr)
+        sys.stderr.write(stdout + err)
         return None, wall
     steps, sec = int(m.group(1)), float(m.group(2))
     cells = int(d.group(1)) * int(d.group(2)) * int(d.group(3))
@@ -137,10 +183,54 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def setup_table(programs, setups, repeats):
+    """setups: {(cells, faces, threads): {name: [seconds...]}}."""
+    print("Set-up: median of %d runs, seconds from the start of the process to the end of the set-up "
+          "(parse, material passes, time step, factors, compression, field memory)" % repeats)
+    head = "%6s %5s %8s" % ("cells", "faces", "threads")
+    for name, _exe in programs:
+        head += " %10s" % (name + " s")
+    if len(programs) == 2:
+        head += " %7s" % "speedup"
+    print(head)
+    for (cells, faces, t), times in setups.items():
+        line = "%5d^3 %5s %8d" % (cells, faces, t)
+        med = {}
+        for name, _exe in programs:
+            med[name] = median(times.get(name, []))
+            line += " %10s" % ("%.2f" % med[name] if med[name] else "failed")
+        if len(programs) == 2:
+            a, b = (med[n] for n, _e in programs)
+            line += (" %6.2fx" % (a / b)) if a and b else " %7s" % "-"
+        print(line)
+    sys.stdout.flush()
+
+
+def setup_only(programs, sizes, boundaries, counts, repeats):
+    """Set-up times alone: each program is stopped once its set-up is done."""
+    print("Set-up runs: %d cores, load average %.1f at the start" % (os.cpu_count() or 1, loadavg()))
+    setups = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for cells in sizes:
+            for faces in boundaries:
+                inp = os.path.join(tmp, "box%d%s.txt" % (cells, faces))
+                with open(inp, "w") as f:
+                    f.write(box(cells, faces, 1))
+                for t in counts:
+                    times = setups.setdefault((cells, faces, t), {name: [] for name, _exe in programs})
+                    for _ in range(repeats):
+                        for name, exe in programs:
+                            run_fdtd(exe, inp, t, tmp, name=name, setup_only=True)
+                            times[name].append(LAST_SETUP[name])
+    setup_table(programs, setups, repeats)
+
+
 def scaling(programs, triad_exe, sizes, boundaries, counts, repeats):
     cores = os.cpu_count() or 1
-    print("Scaling: median of %d runs, %d cores, load average %.1f at the start" %
-          (repeats, cores, loadavg()))
+    print("Scaling: median of %d runs, %d cores, load average %.1f at the start; "
+          "bound = triad bandwidth / %g bytes per cell and step" %
+          (repeats, cores, loadavg(), BYTES_PER_CELL_STEP))
+    setups = {}
     head = "%6s %5s %8s %12s %14s" % ("cells", "faces", "threads", "triad GB/s", "bound Mcells/s")
     for name, _exe in programs:
         head += " %12s %6s" % (name + " MC/s", "ratio")
@@ -156,12 +246,14 @@ def scaling(programs, triad_exe, sizes, boundaries, counts, repeats):
                     f.write(box(cells, faces, 3 if cells <= 160 else 1))
                 for t in counts:
                     bws, speeds, loads = [], {name: [] for name, _exe in programs}, []
+                    times = setups.setdefault((cells, faces, t), {name: [] for name, _exe in programs})
                     for _ in range(repeats):
                         loads.append(loadavg())
                         bws.append(triad(triad_exe, t))
                         for name, exe in programs:
                             r, _wall = run_fdtd(exe, inp, t, tmp, name=name)
                             speeds[name].append(r[0] * r[1] / r[2] * 1e-6 if r and r[2] > 0 else None)
+                            times[name].append(LAST_SETUP[name])
                     bw = median(bws)
                     if bw is None:
                         print("%5d^3 %5s %8d   triad failed" % (cells, faces, t))
@@ -177,6 +269,7 @@ def scaling(programs, triad_exe, sizes, boundaries, counts, repeats):
                     line += " %6.1f" % statistics.median(loads)
                     print(line)
                     sys.stdout.flush()
+    setup_table(programs, setups, repeats)
 
 
 def patch(programs, example, counts, repeats):
@@ -259,6 +352,7 @@ def load(programs, repeats):
 
 
 def main():
+    global BYTES_PER_CELL_STEP
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(here, "..", "..", "build"))
@@ -274,7 +368,12 @@ def main():
     ap.add_argument("--repeats", type=int, default=3)
     ap.add_argument("--skip-scaling", action="store_true")
     ap.add_argument("--skip-load", action="store_true")
+    ap.add_argument("--setup-only", action="store_true",
+                    help="only the set-up times of the boxes (each run stopped after its set-up)")
+    ap.add_argument("--bytes-per-cell", type=float, default=BYTES_PER_CELL_STEP,
+                    help="bytes the time loop moves per cell and step, for the bound (80: two sweeps)")
     a = ap.parse_args()
+    BYTES_PER_CELL_STEP = a.bytes_per_cell
     build = os.path.abspath(a.build)
     fdtd = os.path.abspath(a.fdtdsim) if a.fdtdsim else os.path.join(build, "fdtdsim", "fdtdsim")
     triad_exe = os.path.join(build, "bench", "fdtd", "fdtd_triad")
@@ -292,6 +391,10 @@ def main():
         counts = [int(t) for t in a.threads.split(",") if t.strip()]
     for name, exe in programs:
         print("fdtdsim benchmark: %s = %s" % (name, exe))
+    if a.setup_only:
+        setup_only(programs, [int(s) for s in a.sizes.split(",") if s.strip()],
+                   [b for b in a.boundaries.split(",") if b.strip()], counts, a.repeats)
+        return 0
     if not a.skip_scaling:
         scaling(programs, triad_exe, [int(s) for s in a.sizes.split(",") if s.strip()],
                 [b for b in a.boundaries.split(",") if b.strip()], counts, a.repeats)

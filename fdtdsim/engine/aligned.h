@@ -25,6 +25,23 @@ public:
         size_ = count;
         return true;
     }
+    // The same without zeroing the elements, for a caller that writes them
+    // all itself (on the threads that will use them).
+    bool allocateUnzeroed(std::size_t count)
+    {
+        data_.reset();
+        size_ = 0;
+        if (count > (std::size_t(-1) - 15) / sizeof(T))
+            return false;
+        const std::size_t bytes = ((count ? count : 1) * sizeof(T) + 15) & ~std::size_t(15);
+        T* p = static_cast<T*>(std::aligned_alloc(16, bytes));
+        if (!p)
+            return false;
+        std::memset(reinterpret_cast<char*>(p) + count * sizeof(T), 0, bytes - count * sizeof(T));
+        data_.reset(p);
+        size_ = count;
+        return true;
+    }
     void reset()
     {
         data_.reset();

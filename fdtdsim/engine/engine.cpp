@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kernels.h"
+#include "planethreads.h"
 #include "probes.h"
 #include "workers.h"
 
@@ -112,12 +113,24 @@ uint32_t FdtdEngine::cellCount() const
 bool FdtdEngine::allocateFields()
 {
     const std::size_t floats = positions() * 12;
-    if (!fields_.allocate(2 * floats)) {
+    if (!fields_.allocateUnzeroed(2 * floats)) {
         E_ = H_ = nullptr;
         return false;
     }
     E_ = fields_.get();
     H_ = E_ + floats;
+    // Zeroed by one thread per slab of the run, so that each slab's pages
+    // are first touched (and placed) by a thread of the loop that uses them.
+    const std::vector<Slab> run = slabs();
+    std::vector<uint32_t> cuts{zBase_};
+    for (std::size_t t = 1; t < run.size(); ++t)
+        cuts.push_back(run[t].begin);
+    cuts.push_back(zBase_ + zStored_);
+    const std::size_t plane = (std::size_t)groups_ * n_[1] * 12;
+    forRanges(cuts, [&](unsigned, uint32_t begin, uint32_t end) {
+        for (float* field : {E_, H_})
+            std::fill(field + (begin - zBase_) * plane, field + (end - zBase_) * plane, 0.0f);
+    });
     return true;
 }
 

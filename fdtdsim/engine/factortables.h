@@ -2,10 +2,12 @@
 // The finished update factor tables the set-up hands the engine: Ca, Da
 // (through indexA) and Cb, Db (through indexB), each tuple three 4-float
 // vectors (x, y and z component) in the grid layout's lanes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "aligned.h"
+#include "planethreads.h"
 
 struct FactorTables {
     // One block: Ca and Da of tuplesA tuples, then Cb and Db of tuplesB.
@@ -21,16 +23,23 @@ struct FactorTables {
     float* Db() const { return Cb() + std::size_t(tuplesB) * 12; }
 
     // Zeroed tables of one tuple per position (position q uses vectors
-    // 3q ... 3q + 2): the layout of the uncompressed grid. False when the
-    // memory cannot be had.
-    bool allocateUncompressed(std::size_t positions)
+    // 3q ... 3q + 2): the layout of the uncompressed grid, written by
+    // `threads` threads in position ranges. False when the memory cannot be
+    // had.
+    bool allocateUncompressed(std::size_t positions, unsigned threads = 1)
     {
-        if (positions > 0xffffffffu / 3 || !block.allocate(positions * 48) || !indexA.allocate(positions) ||
-            !indexB.allocate(positions))
+        if (positions > 0xffffffffu / 3 || !block.allocateUnzeroed(positions * 48) ||
+            !indexA.allocateUnzeroed(positions) || !indexB.allocateUnzeroed(positions))
             return false;
         tuplesA = tuplesB = uint32_t(positions);
-        for (std::size_t q = 0; q < positions; ++q)
-            indexA[q] = indexB[q] = uint32_t(3 * q);
+        forPlaneRanges(threads, 0, uint32_t(positions), [&](unsigned, uint32_t begin, uint32_t end) {
+            // Ca, Da, Cb and Db each take 12 floats per position.
+            for (unsigned table = 0; table < 4; ++table)
+                std::fill(block.get() + table * positions * 12 + std::size_t(begin) * 12,
+                          block.get() + table * positions * 12 + std::size_t(end) * 12, 0.0f);
+            for (uint32_t q = begin; q < end; ++q)
+                indexA[q] = indexB[q] = 3 * q;
+        });
         return true;
     }
 };

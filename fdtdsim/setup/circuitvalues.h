@@ -9,9 +9,12 @@
 
 class CircuitValues {
 public:
-    // Zeroed values for every vector position; false when the memory
-    // cannot be had.
-    bool allocate(std::size_t positions) { return storage_.allocateUncompressed(positions); }
+    // Zeroed values for every vector position, written by `threads`
+    // threads; false when the memory cannot be had.
+    bool allocate(std::size_t positions, unsigned threads = 1)
+    {
+        return storage_.allocateUncompressed(positions, threads);
+    }
     bool allocated() const { return bool(storage_.block); }
 
     float* C() const { return storage_.Ca(); }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "dispersivehook.h"
 #include "edgequarters.h"
@@ -13,6 +14,7 @@
 #include "engine.h"
 #include "extension.h"
 #include "geometry.h"
+#include "planethreads.h"
 #include "setupstate.h"
 #include "verbose.h"
 
@@ -185,7 +187,15 @@ public:
         auto h = std::make_unique<DispersiveHook>(poles, dt);
         float* Ca = setup.state.factors.Ca();
         float* Cb = setup.state.factors.Cb();
-        for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z) {
+        // Each plane's edges on the thread that takes it, listed per plane
+        // and handed to the hook in plane order.
+        struct Edge {
+            std::size_t index;
+            double scale;
+        };
+        std::vector<std::vector<Edge>> planeEdges(e.zStored());
+        forEachPlane(e.threads(), e.zBase(), e.zBase() + e.zStored(), [&](unsigned, uint32_t z) {
+            std::vector<Edge>& edges = planeEdges[z - e.zBase()];
             for (uint32_t y = 0; y < e.nodes(1); ++y) {
                 const std::vector<GeoObject*> near = setup.shapesNear(-1, (int)y, (int)z, 1);
                 if (std::none_of(near.begin(), near.end(), [&](GeoObject* s) { return s->material == material; }))
@@ -209,10 +219,13 @@ public:
                         const double Gh = (1 - Ca[i]) * sum / 2 + scale * aSum * dt / 2;
                         Ca[i] = float((C - Gh) / (C + Gh));
                         Cb[i] = float(dt / (C + Gh));
-                        h->addEdge(i, z, scale);
+                        edges.push_back({i, scale});
                     }
             }
-        }
+        });
+        for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z)
+            for (const Edge& edge : planeEdges[z - e.zBase()])
+                h->addEdge(edge.index, z, edge.scale);
         if (verbose >= 0)
             std::printf("Dispersive medium: %zu edges, %zu poles, %zu kBytes of state\n", h->edges(), poles.size(),
                         h->stateBytes() >> 10);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "electric.h"
 #include "engine.h"
@@ -13,6 +14,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
+#include "planethreads.h"
 #include "setupstate.h"
 
 void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
@@ -89,13 +91,16 @@ void EngineSetup::computeTimeStep()
 {
     auto term = [](float x, float y) { return 1.0 / (double)(x * y); };
     double sMax = -1.0;
+    // A maximum per thread: their largest is the same number in any order.
+    std::vector<double> threadMax(e.threads(), -1.0);
     for (unsigned c = 0; c < 3; ++c) {
         const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
         // Across ranks each takes the interior planes it owns (their
         // neighbours are stored), and the maximum is shared below.
         const uint32_t zFirst = e.own().begin > 1 ? e.own().begin : 1;
         const uint32_t zEnd = e.own().end < e.nodes(2) - 1 ? e.own().end : e.nodes(2) - 1;
-        for (uint32_t z = zFirst; z < zEnd; ++z) {
+        forEachPlane(e.threads(), zFirst, zEnd, [&](unsigned t, uint32_t z) {
+            double sMax = threadMax[t];
             for (uint32_t y = 1; y + 1 < e.nodes(1); ++y) {
                 for (uint32_t x = 1; x + 1 < e.nodes(0); ++x) {
                     const unsigned p[3] = {x, y, z};
@@ -129,8 +134,12 @@ void EngineSetup::computeTimeStep()
                         sMax = S;
                 }
             }
-        }
+            threadMax[t] = sMax;
+        });
     }
+    for (const double m : threadMax)
+        if (m > sMax)
+            sMax = m;
     if (e.distributed())
         sMax = Ranks::maxOf(sMax);
     e.setTimeStep(2.0 / std::sqrt(sMax));
@@ -192,31 +201,34 @@ void EngineSetup::computeFactors()
 {
     const float dtf = (float)e.dt();
     const float h = dtf * 0.5f;
-    const std::size_t count = e.positions() * 12;
+    // Floats of one stored plane.
+    const std::size_t plane = e.positions() / (e.zStored() ? e.zStored() : 1) * 12;
     // In place: C becomes Ca, G Cb, L Da and R Db.
     FactorTables f = state.circuit.release();
     float* Ca = f.Ca();
     float* Cb = f.Cb();
     float* Da = f.Da();
     float* Db = f.Db();
-    for (std::size_t i = 0; i < count; ++i) {
-        const float C = Ca[i], G = Cb[i];
-        if (C == 0.0f) {
-            Ca[i] = 0.0f;
-            Cb[i] = 0.0f;
-        } else {
-            Ca[i] = (C - G * h) / (C + G * h);
-            Cb[i] = dtf / (C + G * h);
+    forPlaneRanges(e.threads(), 0, e.zStored(), [&](unsigned, uint32_t zBegin, uint32_t zEnd) {
+        for (std::size_t i = zBegin * plane; i < zEnd * plane; ++i) {
+            const float C = Ca[i], G = Cb[i];
+            if (C == 0.0f) {
+                Ca[i] = 0.0f;
+                Cb[i] = 0.0f;
+            } else {
+                Ca[i] = (C - G * h) / (C + G * h);
+                Cb[i] = dtf / (C + G * h);
+            }
+            const float L = Da[i], R = Db[i];
+            if (L == 0.0f) {
+                Da[i] = 0.0f;
+                Db[i] = 0.0f;
+            } else {
+                Da[i] = (L - R * h) / (L + R * h);
+                Db[i] = dtf / (L + R * h);
+            }
         }
-        const float L = Da[i], R = Db[i];
-        if (L == 0.0f) {
-            Da[i] = 0.0f;
-            Db[i] = 0.0f;
-        } else {
-            Da[i] = (L - R * h) / (L + R * h);
-            Db[i] = dtf / (L + R * h);
-        }
-    }
+    });
     state.factors = std::move(f);
 }
 
@@ -243,22 +255,64 @@ TupleKey makeKey(const float* first, const float* second)
 
 // Numbers the distinct (first, second) tuples in order of appearance and
 // moves each one to the front of its tables; returns the tuple count.
-uint32_t compressPair(float* first, float* second, uint32_t* index, std::size_t positions)
+// Each thread numbers the tuples of its planes on its own; merged in plane
+// order the numbers are those of one walk from the first position.
+uint32_t compressPair(float* first, float* second, uint32_t* index, uint32_t planes, std::size_t perPlane,
+                      unsigned threads)
 {
-    std::map<TupleKey, uint32_t> seen;
-    uint32_t count = 0;
-    for (std::size_t q = 0; q < positions; ++q) {
-        float* f = first + q * 12;
-        float* s = second + q * 12;
-        auto [it, added] = seen.try_emplace(makeKey(f, s), count);
-        if (added) {
-            if ((std::size_t)count != q) {
-                std::memmove(first + (std::size_t)count * 12, f, 12 * sizeof(float));
-                std::memmove(second + (std::size_t)count * 12, s, 12 * sizeof(float));
-            }
-            ++count;
+    struct Part {
+        std::map<TupleKey, uint32_t> seen;
+        std::vector<std::size_t> firstAt; // position of each local tuple's first appearance
+        std::vector<uint32_t> global; // its number among all
+    };
+    const std::vector<uint32_t> cuts = planeCuts(threads, 0, planes);
+    std::vector<Part> parts(cuts.size() - 1);
+    // Local numbers into index; nothing is moved yet, so every key is read
+    // from the values as they came.
+    forPlaneRanges(threads, 0, planes, [&](unsigned t, uint32_t zBegin, uint32_t zEnd) {
+        Part& part = parts[t];
+        for (std::size_t q = zBegin * perPlane; q < zEnd * perPlane; ++q) {
+            auto [it, added] =
+                part.seen.try_emplace(makeKey(first + q * 12, second + q * 12), (uint32_t)part.firstAt.size());
+            if (added)
+                part.firstAt.push_back(q);
+            index[q] = it->second;
         }
-        index[q] = 3 * it->second;
+    });
+    // The nodes move from the threads' maps into the shared one, so the
+    // merge takes no more memory than one map of every tuple.
+    std::map<TupleKey, uint32_t> seen;
+    std::vector<std::size_t> source; // first position of each numbered tuple
+    for (Part& part : parts) {
+        using Entry = std::map<TupleKey, uint32_t>::iterator;
+        std::vector<Entry> byLocal(part.firstAt.size());
+        for (Entry it = part.seen.begin(); it != part.seen.end(); ++it)
+            byLocal[it->second] = it;
+        // Local numbers follow appearance, so this walk is in position order.
+        part.global.resize(byLocal.size());
+        for (std::size_t i = 0; i < byLocal.size(); ++i) {
+            auto node = part.seen.extract(byLocal[i]);
+            node.mapped() = (uint32_t)source.size();
+            const auto placed = seen.insert(std::move(node));
+            if (placed.inserted)
+                source.push_back(part.firstAt[i]);
+            part.global[i] = placed.position->second;
+        }
+    }
+    forPlaneRanges(threads, 0, planes, [&](unsigned t, uint32_t zBegin, uint32_t zEnd) {
+        const std::vector<uint32_t>& global = parts[t].global;
+        for (std::size_t q = zBegin * perPlane; q < zEnd * perPlane; ++q)
+            index[q] = 3 * global[index[q]];
+    });
+    // Tuple g comes from a position at or after g, and every earlier tuple
+    // has moved already: in this order no source is overwritten first.
+    const uint32_t count = (uint32_t)source.size();
+    for (std::size_t g = 0; g < count; ++g) {
+        const std::size_t q = source[g];
+        if (q != g) {
+            std::memmove(first + g * 12, first + q * 12, 12 * sizeof(float));
+            std::memmove(second + g * 12, second + q * 12, 12 * sizeof(float));
+        }
     }
     return count;
 }
@@ -277,8 +331,10 @@ bool EngineSetup::compress()
     float* Da = f.Da();
     float* Cb = f.Cb();
     float* Db = f.Db();
-    const uint32_t tuplesA = compressPair(Ca, Da, f.indexA.get(), P);
-    const uint32_t tuplesB = compressPair(Cb, Db, f.indexB.get(), P);
+    const uint32_t planes = e.zStored();
+    const std::size_t perPlane = planes ? P / planes : 0;
+    const uint32_t tuplesA = compressPair(Ca, Da, f.indexA.get(), planes, perPlane, e.threads());
+    const uint32_t tuplesB = compressPair(Cb, Db, f.indexB.get(), planes, perPlane, e.threads());
 
     // Pack Ca, Da, Cb, Db to the front, then move into a block of that size.
     const std::size_t a = (std::size_t)tuplesA * 12, b = (std::size_t)tuplesB * 12;

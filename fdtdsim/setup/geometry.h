@@ -1,6 +1,7 @@
 #pragma once
 // Shapes of the model (boxes, cylinders, extruded-to-nothing polygons) and the
 // container of all materials and lumped elements.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     int overlaps(const double q[6]) const;
 
     MatMaterial* material;
-    bool used = false;
+    // Set by the material passes, which run on several threads.
+    std::atomic<bool> used {false};
     double box[6] = {0, 0, 0, 0, 0, 0};
 };
 

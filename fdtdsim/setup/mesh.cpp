@@ -13,6 +13,7 @@
 #include "exitcodes.h"
 #include "geometry.h"
 #include "materials.h"
+#include "planethreads.h"
 #include "pmlsetup.h"
 #include "setupstate.h"
 #include "surfaceimpedance.h"
@@ -51,7 +52,7 @@ int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<doub
         }
     }
     if (!engine.setLines(std::move(lines[0]), std::move(lines[1]), std::move(lines[2]), added) ||
-        !state.circuit.allocate(engine.positions())) {
+        !state.circuit.allocate(engine.positions(), engine.threads())) {
         return outOfMemory();
     }
     if (verbose >= 0)
@@ -59,6 +60,17 @@ int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<doub
             extension->describeGrid(engine);
     return 0;
 }
+
+namespace {
+
+// Read first: the flag's cache line stays shared among the threads.
+void markUsed(GeoObject& shape)
+{
+    if (!shape.used.load(std::memory_order_relaxed))
+        shape.used.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
 
 std::vector<GeoObject*> EngineSetup::shapesNear(int x, int y, int z, int kindMask) const
 {
@@ -92,7 +104,7 @@ MatMaterial* EngineSetup::materialAt(const double point[3], const std::vector<Ge
     intoGivenMesh(e, p);
     for (GeoObject* s : candidates) {
         if (s->isInside(p)) {
-            s->used = true;
+            markUsed(*s);
             return s->material;
         }
     }
@@ -108,7 +120,8 @@ void EngineSetup::assignDielectrics()
     float* G = state.circuit.G();
     float* L = state.circuit.L();
     float* R = state.circuit.R();
-    for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z) {
+    // Every edge is written once, by the thread that takes its plane.
+    forEachPlane(e.threads(), e.zBase(), e.zBase() + e.zStored(), [&](unsigned, uint32_t z) {
         for (uint32_t y = 0; y < e.nodes(1); ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 1);
             for (uint32_t x = 0; x < e.nodes(0); ++x) {
@@ -165,7 +178,7 @@ void EngineSetup::assignDielectrics()
                 }
             }
         }
-    }
+    });
 }
 
 void EngineSetup::assignMetals()
@@ -173,7 +186,7 @@ void EngineSetup::assignMetals()
     float* C = state.circuit.C();
     float* G = state.circuit.G();
     const double sheetResistance = state.sheetResistance;
-    for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z) {
+    forEachPlane(e.threads(), e.zBase(), e.zBase() + e.zStored(), [&](unsigned, uint32_t z) {
         for (uint32_t y = 0; y < e.nodes(1); ++y) {
             const std::vector<GeoObject*> near = shapesNear(-1, (int)y, (int)z, 2);
             if (near.empty())
@@ -190,7 +203,7 @@ void EngineSetup::assignMetals()
                     GeoObject* hit = nullptr;
                     for (GeoObject* s : near) {
                         if (s->isInside(pt)) {
-                            s->used = true;
+                            markUsed(*s);
                             hit = s;
                             break;
                         }
@@ -227,5 +240,5 @@ void EngineSetup::assignMetals()
                 }
             }
         }
-    }
+    });
 }
