@@ -198,13 +198,10 @@ struct Reader {
                 return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is no number");
             if (!std::isfinite(el.value) || el.value == 0)
                 return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is not finite and non-zero");
-            // A fitted model may hold one; in the time domain it gives the
-            // circuit a growing mode (a negative L in series with R grows as
-            // exp(R t / |L|)), so it cannot be stepped.
-            if (el.value < 0)
-                return refuse(card.line, "the value " + w[3] + " of " + w[0] +
-                                             " is negative: such an element makes a growing mode in time-domain "
-                                             "stepping (its frequency-domain model cannot be placed on the grid)");
+            // A fitted model may hold one; it is kept and noted, since its
+            // circuit cannot be stepped as it stands (lumped.cpp fits it).
+            if (el.value < 0 && out.negative.empty())
+                out.negative = prefix + w[0] + " = " + w[3] + " (line " + std::to_string(card.line) + ")";
             if (kind == 'L' && !inductors.emplace(lower(w[0]), out.elements.size()).second)
                 return refuse(card.line, "a second inductor named " + w[0]);
             if (el.a != el.b)
@@ -225,7 +222,6 @@ struct Reader {
                 return refuse(card->line, "the coupling factor " + w[3] + " is not in -1 ... 1 (without 0)");
             out.couplings.push_back({(unsigned)first->second, (unsigned)second->second, k});
         }
-        (void)prefix;
         return 0;
     }
 };

@@ -39,7 +39,7 @@ TEST(Netlist, ReadsValidLinesAndRefusesOthersWithTheirLine)
          0, 4, ""},
         {".SUBCKT top p1 p2\nV1 p1 p2 1\n.ENDS\n", kNetlistRefused, 0, "line 2: the element V1 is not taken"},
         {".SUBCKT top p1 p2\nR1 p1 p2 abc\n.ENDS\n", kNetlistRefused, 0, "line 2: the value abc"},
-        {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", kNetlistRefused, 0, "line 2: the value -5 of R1 is negative"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", 0, 1, ""},
         {".SUBCKT top p1 p2\nC1 p1 p2 0\n.ENDS\n", kNetlistRefused, 0, "not finite and non-zero"},
         {".SUBCKT top p1 p2\nR1 p1 0 5\n.ENDS\n", kNetlistRefused, 0, "ground node"},
         {".SUBCKT top p1 p2\nR1 p1 p2 5 tc=1\n.ENDS\n", kNetlistRefused, 0, "5 fields"},
@@ -111,6 +111,18 @@ TEST(Netlist, TakesTheLadderThatComphostWrites)
     CircuitStepper s;
     std::string reason;
     EXPECT_TRUE(s.build(out, 2e-13, 50, reason)) << reason;
+}
+
+TEST(Netlist, NotesTheFirstNegativeElementWithItsPath)
+{
+    FlatCircuit out;
+    std::string error;
+    const char text[] = ".SUBCKT inner a b\nL1 a m 1n\nL2 m b -0.2n\n.ENDS\n"
+                        ".SUBCKT top p1 p2\nR1 p1 q 5\nX1 q p2 inner\nC1 p1 p2 -1p\n.ENDS\n";
+    ASSERT_EQ(flattenSubcircuit(text, "t.cir", "top", out, error), 0) << error;
+    EXPECT_EQ(out.negative, "x1.L2 = -0.2n (line 3)");
+    ASSERT_EQ(flattenSubcircuit(kCoil06, "coil06.cir", "coil06_100nH_SMD1206", out, error), 0) << error;
+    EXPECT_EQ(out.negative, "");
 }
 
 TEST(Netlist, SpiceNumbersTakeTheirSuffixes)
