@@ -269,8 +269,13 @@ bool fitPassive(const FlatCircuit& c, double fa, double fb, PassiveFit& out, std
             A[j * m + i] /= norm[j];
     }
     std::vector<double> x = nnls(A, b, m, n);
+    // A term far below the rest would only add an extreme element value
+    // (a farad-sized C of a vanishing D) that spoils the factorisation.
+    double size = 0;
+    for (double v : b)
+        size += v * v;
     for (std::size_t j = 0; j < n; ++j)
-        x[j] /= norm[j];
+        x[j] = x[j] > 1e-9 * std::sqrt(size) ? x[j] / norm[j] : 0;
 
     // The chain from terminal 1 (node 1) to terminal 2 (node 0).
     FlatCircuit& fc = out.circuit;
