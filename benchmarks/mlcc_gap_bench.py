@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""The mlcc01 100 nF 0402 capacitor in a 1 mm gap of a 50-ohm microstrip
-(the worked example of the input reference) against ngspice (not a timed
-test).
+"""A chip part in a 1 mm gap of a 50-ohm microstrip against ngspice (not a
+timed test): by default the mlcc01 100 nF 0402 capacitor of the input
+reference's worked example; "coil06 ... L=100nH" for the inductor case.
 
 Two FDTD runs: the line with the gap bridged by the part's netlist, and the
 same line without a gap (its own measured line sections). The circuit side
 is an ngspice AC run of the same netlist in series between two 50-ohm
 ports, times the FDTD's through line: S21 = S21_thru * S21_part.
 
-Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST MLCC01_PLUGIN [SCRATCH [THREADS]]
+Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST PLUGIN [SCRATCH [THREADS [NAME=VALUE ...]]]
+(the plug-in's properties default to C=100nF)
 Needs numpy, ngspice and the fdtdsim Python package (build/python).
 """
 import os
@@ -67,8 +68,9 @@ def main():
     binary, comphost, plugin = (os.path.abspath(a) for a in sys.argv[1:4])
     folder = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="mlcc_gap_")
     threads = int(sys.argv[5]) if len(sys.argv) > 5 else 3
+    properties = sys.argv[6:] or ["C=100nF"]
     os.makedirs(os.path.join(folder, "gap"), exist_ok=True)
-    netlist = subprocess.run([comphost, plugin, "C=100nF", "--netlist"], check=True, capture_output=True,
+    netlist = subprocess.run([comphost, plugin] + properties + ["--netlist"], check=True, capture_output=True,
                              text=True).stdout
     with open(os.path.join(folder, "gap", "part.cir"), "w") as f:
         f.write(netlist)
