@@ -3,10 +3,13 @@
 timed test): by default the mlcc01 100 nF 0402 capacitor of the input
 reference's worked example; "coil06 ... L=100nH" for the inductor case.
 
-Two FDTD runs: the line with the gap bridged by the part's netlist, and the
-same line without a gap (its own measured line sections). The circuit side
-is an ngspice AC run of the same netlist in series between two 50-ohm
-ports, times the FDTD's through line: S21 = S21_thru * S21_part.
+Three FDTD runs: the line with the gap bridged by the part's netlist, the
+same line without a gap (its own measured line sections), and the gap left
+open. The circuit side is an ngspice AC run of the same netlist in series
+between two 50-ohm ports, times the FDTD's through line: S21 = S21_thru *
+S21_part. A second circuit puts the open gap's own series impedance (from
+S21_open / S21_thru, mostly its capacitance) in parallel with the part:
+the parasitic that the field solution holds and the netlist does not.
 
 Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST PLUGIN [SCRATCH [THREADS [NAME=VALUE ...]]]
 (the plug-in's properties default to C=100nF)
@@ -20,8 +23,10 @@ import tempfile
 import numpy as np
 import fdtdsim
 
-HEAD = """Sim 0 1e-4 4 out.dat
-Freq 2 1e8 3e9 30
+# The energy limit is low so that a part that stores much energy (a 100 nH
+# coil holds it in its circuit, not in the grid) has rung down before the end.
+HEAD = """Sim 0 1e-6 4 out.dat
+Freq 2 1e8 3e9 59
 Boundary 2 2 2 2 0 2
 AutoMesh 20 1.3
 Dielectric 3.66 0
@@ -32,8 +37,8 @@ Metal 0 0 0
 PORTS = """Electric 1 6 50 x 1e-3,5e-3,0 1e-3,5e-3,0.5e-3
 Electric 2 6 50 x 19e-3,5e-3,0 19e-3,5e-3,0.5e-3
 """
-GAP = ("Cube 0,4.45e-3,0.5e-3 9.5e-3,5.55e-3,0.5e-3\nCube 10.5e-3,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n"
-       + PORTS + "Subcircuit %s 9.5e-3,4.45e-3,0.5e-3 10.5e-3,5.55e-3,0.5e-3 0 part.cir\n")
+OPEN = "Cube 0,4.45e-3,0.5e-3 9.5e-3,5.55e-3,0.5e-3\nCube 10.5e-3,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n" + PORTS
+GAP = OPEN + "Subcircuit %s 9.5e-3,4.45e-3,0.5e-3 10.5e-3,5.55e-3,0.5e-3 0 part.cir\n"
 THRU = "Cube 0,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n" + PORTS
 
 
@@ -78,16 +83,27 @@ def main():
     f, gap = fdtd(binary, folder, "gap", HEAD + GAP % subckt, threads)
     _, thru = fdtd(binary, folder, "thru", HEAD + THRU, threads)
     part = spice(folder, subckt, f)
+    _, open_gap = fdtd(binary, folder, "open", HEAD + OPEN, threads)
     circuit = thru * part
+    # Series impedances from S21 = 2 Z0 / (2 Z0 + Z) between 50-ohm ports.
+    z_part = 100 * (1 / part - 1)
+    z_gap = 100 * (thru / open_gap - 1)
+    z_both = z_part * z_gap / (z_part + z_gap)
+    with_gap = thru * 100 / (100 + z_both)
+    c_gap = -1 / (2 * np.pi * f * z_gap.imag)
     ddb = 20 * np.log10(np.abs(gap)) - 20 * np.log10(np.abs(circuit))
     dphase = np.degrees(np.angle(gap / circuit))
-    print("f/GHz  FDTD |S21| dB, deg   circuit |S21| dB, deg   difference dB, deg")
+    gdb = 20 * np.log10(np.abs(gap)) - 20 * np.log10(np.abs(with_gap))
+    gphase = np.degrees(np.angle(gap / with_gap))
+    print("the open gap's capacitance: %.4g pF at %.2g GHz, %.4g pF at %.2g GHz" % (
+        c_gap[0] * 1e12, f[0] / 1e9, c_gap[len(f) // 2] * 1e12, f[len(f) // 2] / 1e9))
+    print("f/GHz  FDTD |S21| dB, deg   circuit |S21| dB, deg   difference dB, deg   with the gap's C: dB, deg")
     for i in range(len(f)):
-        print("%5.2f  %8.3f %8.2f   %8.3f %8.2f   %7.3f %7.2f" % (
+        print("%5.2f  %8.3f %8.2f   %8.3f %8.2f   %7.3f %7.2f   %7.3f %7.2f" % (
             f[i] / 1e9, 20 * np.log10(abs(gap[i])), np.degrees(np.angle(gap[i])),
-            20 * np.log10(abs(circuit[i])), np.degrees(np.angle(circuit[i])), ddb[i], dphase[i]))
-    print("largest difference: %.3f dB, %.2f deg" % (np.max(np.abs(ddb)), np.max(np.abs(dphase))))
-
+            20 * np.log10(abs(circuit[i])), np.degrees(np.angle(circuit[i])), ddb[i], dphase[i], gdb[i], gphase[i]))
+    print("largest difference: %.3f dB, %.2f deg; with the gap's C: %.3f dB, %.2f deg" % (
+        np.max(np.abs(ddb)), np.max(np.abs(dphase)), np.max(np.abs(gdb)), np.max(np.abs(gphase))))
 
 if __name__ == "__main__":
     main()
