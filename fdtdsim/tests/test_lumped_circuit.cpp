@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "circuitfit.h"
 #include "circuitstep.h"
 #include "exitcodes.h"
 #include "lumped.h"
@@ -41,6 +42,10 @@ TEST(Netlist, ReadsValidLinesAndRefusesOthersWithTheirLine)
         {".SUBCKT top p1 p2\nR1 p1 p2 abc\n.ENDS\n", kNetlistRefused, 0, "line 2: the value abc"},
         {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", 0, 1, ""},
         {".SUBCKT top p1 p2\nC1 p1 p2 0\n.ENDS\n", kNetlistRefused, 0, "not finite and non-zero"},
+        // comphost writes a 0-ohm R for a ladder that is only a short.
+        {".SUBCKT top p1 p2\nL1 p1 a 1n\nR1 a b 0\nC1 b c 1p\nR2 c p2 0\n.ENDS\n", 0, 2, ""},
+        {".SUBCKT top p1 p2\nR1 p1 a 0\nR2 a p2 0\n.ENDS\n", kNetlistRefused, 0,
+         "line 3: the 0-ohm resistor shorts the terminals"},
         {".SUBCKT top p1 p2\nR1 p1 0 5\n.ENDS\n", kNetlistRefused, 0, "ground node"},
         {".SUBCKT top p1 p2\nR1 p1 p2 5 tc=1\n.ENDS\n", kNetlistRefused, 0, "5 fields"},
         {".SUBCKT top p1 p2\n.model d D\n.ENDS\n", kNetlistRefused, 0, "line 2: the control line .model"},
@@ -123,6 +128,32 @@ TEST(Netlist, NotesTheFirstNegativeElementWithItsPath)
     EXPECT_EQ(out.negative, "x1.L2 = -0.2n (line 3)");
     ASSERT_EQ(flattenSubcircuit(kCoil06, "coil06.cir", "coil06_100nH_SMD1206", out, error), 0) << error;
     EXPECT_EQ(out.negative, "");
+}
+
+// Shorted nodes merge, and a coupling still finds its inductors: L1 with a
+// shorted coil L2 coupled to it is L1 (1 - k^2); with a 0-ohm R between
+// two nodes the chain keeps its other elements.
+TEST(Netlist, ShortsMergeNodesAndKeepCouplings)
+{
+    const double f = 1e9, w = 2 * M_PI * f;
+    const struct {
+        const char* text;
+        std::complex<double> want;
+    } cases[] = {
+        {".SUBCKT top p1 p2\nL1 p1 p2 10n\nL2 a a 4n\nK1 L1 L2 0.6\n.ENDS\n", {0, w * 10e-9 * (1 - 0.36)}},
+        {".SUBCKT top p1 p2\nL1 p1 p2 10n\nL2 a b 4n\nR1 b a 0\nK1 L2 L1 0.6\n.ENDS\n", {0, w * 10e-9 * (1 - 0.36)}},
+        {".SUBCKT top p1 p2\nR1 p1 a 0\nR2 a b 5\nR3 b c 0\nL1 c d 1n\nR4 d p2 0\n.ENDS\n", {5, w * 1e-9}},
+    };
+    for (const auto& c : cases) {
+        FlatCircuit out;
+        std::string error;
+        ASSERT_EQ(flattenSubcircuit(c.text, "t.cir", "top", out, error), 0) << c.text << error;
+        std::complex<double> z;
+        ASSERT_TRUE(circuitImpedance(out, f, z)) << c.text;
+        EXPECT_NEAR(std::abs(z - c.want) / std::abs(c.want), 0, 1e-9) << c.text << z;
+        CircuitStepper s;
+        EXPECT_TRUE(s.build(out, 1e-13, 50, error)) << c.text << error;
+    }
 }
 
 TEST(Netlist, SpiceNumbersTakeTheirSuffixes)
@@ -374,8 +405,6 @@ TEST(LumpedOnGrid, ANetlistOfTheSameBranchStepsAsTheLumpedLine)
 }
 
 } // namespace
-
-#include "circuitfit.h"
 
 namespace {
 
