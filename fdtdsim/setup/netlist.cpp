@@ -335,14 +335,17 @@ int flattenSubcircuit(const std::string& text, const std::string& name, const st
     for (unsigned i = 2; i < out.nodes; ++i)
         if (find(i) == i && touched[i])
             number[i] = next++;
+    std::vector<bool> coupled(out.elements.size(), false);
+    for (const FlatCircuit::Coupling& m : out.couplings)
+        coupled[m.first] = coupled[m.second] = true;
     std::vector<FlatCircuit::Element> kept;
     std::vector<unsigned> moved(out.elements.size(), ~0u);
     for (std::size_t e = 0; e < out.elements.size(); ++e) {
         FlatCircuit::Element el = out.elements[e];
         el.a = number[find(el.a)];
         el.b = number[find(el.b)];
-        // A shorted R or C carries nothing; a shorted L may still be coupled.
-        if (el.a == el.b && el.kind != 'L')
+        // A shorted element carries nothing, unless it is a coupled L.
+        if (el.a == el.b && !coupled[e])
             continue;
         moved[e] = (unsigned)kept.size();
         kept.push_back(el);
