@@ -7,9 +7,11 @@ Three FDTD runs: the line with the gap bridged by the part's netlist, the
 same line without a gap (its own measured line sections), and the gap left
 open. The circuit side is an ngspice AC run of the same netlist in series
 between two 50-ohm ports, times the FDTD's through line: S21 = S21_thru *
-S21_part. A second circuit puts the open gap's own series impedance (from
-S21_open / S21_thru, mostly its capacitance) in parallel with the part:
-the parasitic that the field solution holds and the netlist does not.
+S21_part. A second circuit cascades the thru line's two halves (from its
+measured S11 and S21) with the part in parallel with the open gap's own
+series impedance (from the open run between the same halves, mostly its
+capacitance): the parasitic that the field solution holds and the netlist
+does not.
 
 Usage: [REUSE=1] mlcc_gap_bench.py FDTDSIM COMPHOST PLUGIN [SCRATCH [THREADS [NAME=VALUE ...]]]
 (the plug-in's properties default to C=100nF)
@@ -51,7 +53,28 @@ def fdtd(binary, folder, name, text, threads):
     if not (os.environ.get("REUSE") and os.path.exists(os.path.join(sub, "out.dat"))):
         subprocess.run([binary, "in.fdtd", "-t", str(threads)], cwd=sub, check=True, stdout=subprocess.DEVNULL)
     r = fdtdsim.read_result(os.path.join(sub, "out.dat"))
-    return np.asarray(r.frequencies), np.asarray(r.s)[:, 1, 0]
+    return np.asarray(r.frequencies), np.asarray(r.s)[:, 0, 0], np.asarray(r.s)[:, 1, 0]
+
+
+def abcd(s11, s21, z0=50.0):
+    """ABCD matrices (n x 2 x 2) of a symmetric, reciprocal two-port."""
+    a = ((1 + s11) * (1 - s11) + s21 * s21) / (2 * s21)
+    b = z0 * ((1 + s11) * (1 + s11) - s21 * s21) / (2 * s21)
+    c = ((1 - s11) * (1 - s11) - s21 * s21) / (2 * s21 * z0)
+    return np.stack([np.stack([a, b], -1), np.stack([c, a], -1)], -2)
+
+
+def half(t):
+    """The square root of each ABCD matrix: one of two equal line sections."""
+    out = np.empty_like(t)
+    for i, m in enumerate(t):
+        w, v = np.linalg.eig(m)
+        out[i] = v @ np.diag(np.sqrt(w)) @ np.linalg.inv(v)
+    return out
+
+
+def s21_of(t, z0=50.0):
+    return 2 / (t[:, 0, 0] + t[:, 0, 1] / z0 + t[:, 1, 0] * z0 + t[:, 1, 1])
 
 
 def spice(folder, subckt, f):
@@ -80,16 +103,28 @@ def main():
     with open(os.path.join(folder, "gap", "part.cir"), "w") as f:
         f.write(netlist)
     subckt = [l.split()[1] for l in netlist.splitlines() if l.upper().startswith(".SUBCKT")][0]
-    f, gap = fdtd(binary, folder, "gap", HEAD + GAP % subckt, threads)
-    _, thru = fdtd(binary, folder, "thru", HEAD + THRU, threads)
+    f, _, gap = fdtd(binary, folder, "gap", HEAD + GAP % subckt, threads)
+    _, thru11, thru = fdtd(binary, folder, "thru", HEAD + THRU, threads)
     part = spice(folder, subckt, f)
-    _, open_gap = fdtd(binary, folder, "open", HEAD + OPEN, threads)
-    circuit = thru * part
+    # The open gap on the gap run's own mesh, so that the gap region is the same.
+    meshed = subprocess.run([binary, "in.fdtd", "--print-mesh"], cwd=os.path.join(folder, "gap"), check=True,
+                            capture_output=True, text=True).stdout
+    open_text = "".join(l + "\n" for l in meshed.splitlines() if not l.startswith("Subcircuit"))
+    _, open11, open_gap = fdtd(binary, folder, "open", open_text, threads)
     # Series impedances from S21 = 2 Z0 / (2 Z0 + Z) between 50-ohm ports.
     z_part = 100 * (1 / part - 1)
-    z_gap = 100 * (thru / open_gap - 1)
+    circuit = thru * part
+    # The thru line split into two equal sections (its measured S11 and S21),
+    # the open gap's series impedance between them, and the part in parallel
+    # with it between the same sections.
+    h = half(abcd(thru11, thru))
+    hinv = np.linalg.inv(h)
+    z_gap = (hinv @ abcd(open11, open_gap) @ hinv)[:, 0, 1]
     z_both = z_part * z_gap / (z_part + z_gap)
-    with_gap = thru * 100 / (100 + z_both)
+    series = np.zeros_like(h)
+    series[:, 0, 0] = series[:, 1, 1] = 1
+    series[:, 0, 1] = z_both
+    with_gap = s21_of(h @ series @ h)
     c_gap = -1 / (2 * np.pi * f * z_gap.imag)
     ddb = 20 * np.log10(np.abs(gap)) - 20 * np.log10(np.abs(circuit))
     dphase = np.degrees(np.angle(gap / circuit))
