@@ -3,9 +3,9 @@
 timed test): by default the mlcc01 100 nF 0402 capacitor of the input
 reference's worked example; "coil06 ... L=100nH" for the inductor case.
 
-Three FDTD runs: the line with the gap bridged by the part's netlist, the
-same line without a gap (its own measured line sections), and the gap left
-open. The circuit side is an ngspice AC run of the same netlist in series
+Three FDTD runs on one mesh: the line with the gap bridged by the part's
+netlist, the same line without a gap (its own measured line sections), and
+the gap left open. The circuit side is an ngspice AC run of the same netlist in series
 between two 50-ohm ports, times the FDTD's through line: S21 = S21_thru *
 S21_part. A second circuit cascades the thru line's two halves (from its
 measured S11 and S21) with the part in parallel with the open gap's own
@@ -41,7 +41,6 @@ Electric 2 6 50 x 19e-3,5e-3,0 19e-3,5e-3,0.5e-3
 """
 OPEN = "Cube 0,4.45e-3,0.5e-3 9.5e-3,5.55e-3,0.5e-3\nCube 10.5e-3,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n" + PORTS
 GAP = OPEN + "Subcircuit %s 9.5e-3,4.45e-3,0.5e-3 10.5e-3,5.55e-3,0.5e-3 0 part.cir\n"
-THRU = "Cube 0,4.45e-3,0.5e-3 20e-3,5.55e-3,0.5e-3\n/\n" + PORTS
 
 
 def fdtd(binary, folder, name, text, threads):
@@ -104,12 +103,18 @@ def main():
         f.write(netlist)
     subckt = [l.split()[1] for l in netlist.splitlines() if l.upper().startswith(".SUBCKT")][0]
     f, _, gap = fdtd(binary, folder, "gap", HEAD + GAP % subckt, threads)
-    _, thru11, thru = fdtd(binary, folder, "thru", HEAD + THRU, threads)
     part = spice(folder, subckt, f)
-    # The open gap on the gap run's own mesh, so that the gap region is the same.
+    # The thru line and the open gap on the gap run's own mesh: a mesh of
+    # their own moves the strip ends and changes the gap's capacitance
+    # several times over.
     meshed = subprocess.run([binary, "in.fdtd", "--print-mesh"], cwd=os.path.join(folder, "gap"), check=True,
-                            capture_output=True, text=True).stdout
-    open_text = "".join(l + "\n" for l in meshed.splitlines() if not l.startswith("Subcircuit"))
+                            capture_output=True, text=True).stdout.splitlines()
+    meshed = [l for l in meshed if not l.startswith("Subcircuit")]
+    open_text = "".join(l + "\n" for l in meshed)
+    strip = meshed.index("Metal 0 0 0") + 1
+    first, second = meshed[strip].split(), meshed[strip + 1].split()
+    thru_text = "".join(l + "\n" for l in meshed[:strip] + ["Cube %s %s" % (first[1], second[2])] + meshed[strip + 2:])
+    _, thru11, thru = fdtd(binary, folder, "thru", thru_text, threads)
     _, open11, open_gap = fdtd(binary, folder, "open", open_text, threads)
     # Series impedances from S21 = 2 Z0 / (2 Z0 + Z) between 50-ohm ports.
     z_part = 100 * (1 / part - 1)
