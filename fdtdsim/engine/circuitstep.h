@@ -25,6 +25,9 @@ struct FlatCircuit {
     unsigned nodes = 2;
     std::vector<Element> elements;
     std::vector<Coupling> couplings;
+    // The first element with a negative value, for messages ("L1 = -3e-11
+    // (line 9)"); empty: none. Such a circuit is not passive in time.
+    std::string negative;
 };
 
 class CircuitStepper {

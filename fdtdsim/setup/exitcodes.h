@@ -74,7 +74,7 @@ enum RefusalCode {
     kBadLumpedLine = -79,       // a Lumped line that cannot be read or gives no element
     kBadSubcircuitLine = -80,   // a Subcircuit line that cannot be read
     kNetlistUnreadable = -81,   // the netlist file of a Subcircuit line cannot be opened
-    kNetlistRefused = -82,      // a netlist line the reader does not take, or a bad value in it
+    kNetlistRefused = -82,      // a netlist line the reader does not take, a bad value in it, or a negative element without a passive fit
     kSubcircuitNotFound = -83,  // the subcircuit (or one it calls) is not in the netlist, or calls itself
     kLumpedNotPlaced = -84,     // a lumped circuit without a usable edge, or whose equations are singular
 };

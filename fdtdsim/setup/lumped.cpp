@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "circuitfit.h"
 #include "circuitstep.h"
 #include "electric.h"
 #include "engine.h"
 #include "enginesetup.h"
+#include "excitation.h"
 #include "exitcodes.h"
 #include "hookgroup.h"
 #include "netlist.h"
@@ -205,9 +207,16 @@ struct Part {
     std::optional<SubcircuitLine> sub;   // read at install
 };
 
+// The band a fitted subcircuit must hold: the pulse's (from the Freq line),
+// from fStart (a hundredth of the top where that is 0) to its highest
+// frequency.
+struct Band {
+    double low = 0, high = 0;
+};
+
 class LumpedExtension : public SetupExtension {
 public:
-    explicit LumpedExtension(std::vector<Part> parts) : parts_(std::move(parts)) {}
+    LumpedExtension(std::vector<Part> parts, Band band) : parts_(std::move(parts)), band_(band) {}
     const char* name() const override { return "lumped circuit"; }
 
     int install(EngineSetup& setup, std::unique_ptr<StepHook>& hook) override
@@ -215,6 +224,10 @@ public:
         for (Part& part : parts_)
             if (part.sub)
                 if (const int status = readNetlist(*part.sub, part.circuit))
+                    return status;
+        for (Part& part : parts_)
+            if (!part.circuit.negative.empty())
+                if (const int status = fitNegative(part))
                     return status;
         auto group = std::make_unique<HookGroup>();
         FdtdEngine& e = setup.e;
@@ -309,7 +322,48 @@ private:
         return 0;
     }
 
+    // A circuit with a negative element (a fitted model's) has a growing
+    // mode in time although its impedance over the band is that of a
+    // passive part: it is replaced by a passive fit of that impedance,
+    // checked to 1 % in |Z| and 1 degree over the run's band.
+    int fitNegative(Part& part) const
+    {
+        constexpr double kMagTolerance = 0.01, kPhaseTolerance = 1.0;
+        PassiveFit fit;
+        std::string reason;
+        const bool made = band_.high > band_.low && band_.low > 0 &&
+                          fitPassive(part.circuit, band_.low, band_.high, fit, reason);
+        if (!made || !(fit.magError <= kMagTolerance && fit.phaseError <= kPhaseTolerance)) {
+            char detail[200];
+            if (made)
+                std::snprintf(detail, sizeof detail, "worst error %.3g %% in |Z| and %.3g deg in phase",
+                              100 * fit.magError, fit.phaseError);
+            else
+                std::snprintf(detail, sizeof detail, "%s", reason.empty() ? "the run has no band" : reason.c_str());
+            char band[120];
+            std::snprintf(band, sizeof band, "%g...%g Hz", band_.low, band_.high);
+            return refuse(kNetlistRefused, part.line,
+                          "the " + part.what + " has a negative element, " + part.circuit.negative +
+                              " of " + part.sub->path + ", and cannot be stepped as it is; its passive fit misses "
+                              "1 % in |Z| and 1 deg in phase over the run's band " + band + " (" + detail + ")");
+        }
+        if (verbose >= 0) {
+            std::printf("%s (line %zu): negative element %s; stepped as a passive fit over %g...%g Hz, %u sections, "
+                        "worst error %.3g %% in |Z| and %.3g deg over the run's band %g...%g Hz (%.3g %%, %.3g deg "
+                        "over the fit's)\n",
+                        part.what.c_str(), part.line, part.circuit.negative.c_str(), fit.fitLow, fit.fitHigh,
+                        fit.sections, 100 * fit.magError, fit.phaseError, band_.low, band_.high,
+                        100 * fit.wideMagError, fit.widePhaseError);
+            if (verbose >= 1)
+                for (const FlatCircuit::Element& el : fit.circuit.elements)
+                    std::printf("  %c %u %u %.6g\n", el.kind, el.a, el.b, el.value);
+        }
+        part.circuit = fit.circuit;
+        return 0;
+    }
+
     std::vector<Part> parts_;
+    Band band_;
 };
 
 } // namespace
@@ -361,5 +415,11 @@ std::unique_ptr<SetupExtension> createLumpedExtension(const Model& m, const std:
     }
     if (parts.empty())
         return nullptr;
-    return std::make_unique<LumpedExtension>(std::move(parts));
+    Band band;
+    Excitation pulse(nullptr);
+    if (pulse.setKind(m.freq.kind, m.freq.fStart, m.freq.fStop)) {
+        band.high = pulse.fMax;
+        band.low = m.freq.fStart > 0 ? m.freq.fStart : band.high / 100;
+    }
+    return std::make_unique<LumpedExtension>(std::move(parts), band);
 }

@@ -33,6 +33,10 @@ struct Reader {
     std::string file;
     std::map<std::string, Subckt> subckts; // by lower-case name
     std::string error;
+    // 0-ohm resistors: nodes that are one (comphost writes "R n a b 0" for a
+    // ladder that is nothing but a short), with the line of each.
+    std::vector<std::pair<unsigned, unsigned>> shorts;
+    std::vector<std::size_t> shortLines;
 
     int refuse(std::size_t line, const std::string& what)
     {
@@ -196,18 +200,22 @@ struct Reader {
                 return status;
             if (!spiceNumber(w[3], el.value))
                 return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is no number");
+            if (kind == 'R' && el.value == 0) {
+                shorts.push_back({el.a, el.b});
+                shortLines.push_back(card.line);
+                continue;
+            }
             if (!std::isfinite(el.value) || el.value == 0)
                 return refuse(card.line, "the value " + w[3] + " of " + w[0] + " is not finite and non-zero");
-            // A fitted model may hold one; in the time domain it gives the
-            // circuit a growing mode (a negative L in series with R grows as
-            // exp(R t / |L|)), so it cannot be stepped.
-            if (el.value < 0)
-                return refuse(card.line, "the value " + w[3] + " of " + w[0] +
-                                             " is negative: such an element makes a growing mode in time-domain "
-                                             "stepping (its frequency-domain model cannot be placed on the grid)");
+            // A fitted model may hold one; it is kept and noted, since its
+            // circuit cannot be stepped as it stands (lumped.cpp fits it).
+            if (el.value < 0 && out.negative.empty())
+                out.negative = prefix + w[0] + " = " + w[3] + " (line " + std::to_string(card.line) + ")";
             if (kind == 'L' && !inductors.emplace(lower(w[0]), out.elements.size()).second)
                 return refuse(card.line, "a second inductor named " + w[0]);
-            if (el.a != el.b)
+            // An L on one node stays: its name is what a K line couples to
+            // (a shorted coil still loads the one coupled with it).
+            if (el.a != el.b || kind == 'L')
                 out.elements.push_back(el);
         }
         for (const Card* card : couplings) {
@@ -225,7 +233,6 @@ struct Reader {
                 return refuse(card->line, "the coupling factor " + w[3] + " is not in -1 ... 1 (without 0)");
             out.couplings.push_back({(unsigned)first->second, (unsigned)second->second, k});
         }
-        (void)prefix;
         return 0;
     }
 };
@@ -291,7 +298,63 @@ int flattenSubcircuit(const std::string& text, const std::string& name, const st
     out.nodes = 2;
     std::vector<std::string> stack{lower(subckt)};
     const int status = r.expand(it->second, {1, 0}, "", out, stack);
-    if (status)
+    if (status) {
         error = r.error;
-    return status;
+        return status;
+    }
+    // Merge the shorted nodes, keep terminals 1 and 0 where they are, and
+    // number the rest anew, leaving out nodes no element touches (that of a
+    // coil on one node): without a short or such a node nothing moves.
+    std::vector<unsigned> root(out.nodes);
+    for (unsigned i = 0; i < out.nodes; ++i)
+        root[i] = i;
+    auto find = [&](unsigned i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < r.shorts.size(); ++i) {
+        unsigned a = find(r.shorts[i].first), b = find(r.shorts[i].second);
+        if (a > b)
+            std::swap(a, b);
+        root[b] = a; // the lower number stays: 0 and 1 keep their place
+        if (find(0) == find(1)) {
+            error = "Netlist " + name + " line " + std::to_string(r.shortLines[i]) +
+                    ": the 0-ohm resistor shorts the terminals of " + subckt +
+                    " (an Electric line with R 0 makes a short)";
+            return kNetlistRefused;
+        }
+    }
+    std::vector<bool> touched(out.nodes, false);
+    for (const FlatCircuit::Element& el : out.elements)
+        if (find(el.a) != find(el.b))
+            touched[find(el.a)] = touched[find(el.b)] = true;
+    std::vector<unsigned> number(out.nodes, 0);
+    number[1] = 1;
+    unsigned next = 2;
+    for (unsigned i = 2; i < out.nodes; ++i)
+        if (find(i) == i && touched[i])
+            number[i] = next++;
+    std::vector<bool> coupled(out.elements.size(), false);
+    for (const FlatCircuit::Coupling& m : out.couplings)
+        coupled[m.first] = coupled[m.second] = true;
+    std::vector<FlatCircuit::Element> kept;
+    std::vector<unsigned> moved(out.elements.size(), ~0u);
+    for (std::size_t e = 0; e < out.elements.size(); ++e) {
+        FlatCircuit::Element el = out.elements[e];
+        el.a = number[find(el.a)];
+        el.b = number[find(el.b)];
+        // A shorted element carries nothing, unless it is a coupled L.
+        if (el.a == el.b && !coupled[e])
+            continue;
+        moved[e] = (unsigned)kept.size();
+        kept.push_back(el);
+    }
+    for (FlatCircuit::Coupling& m : out.couplings) {
+        m.first = moved[m.first];
+        m.second = moved[m.second];
+    }
+    out.elements = std::move(kept);
+    out.nodes = next;
+    return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A SPICE netlist's two-terminal subcircuit as a flat circuit: R, L, C, K
 // between inductors, and nested subcircuit calls (X); SPICE number
-// suffixes. Everything else is refused with its file and line.
+// suffixes. Everything else is refused with its file and line. A negative
+// value is taken and noted in FlatCircuit::negative.
 #include <string>
 
 #include "circuitstep.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "circuitfit.h"
 #include "circuitstep.h"
 #include "exitcodes.h"
 #include "lumped.h"
@@ -39,8 +40,12 @@ TEST(Netlist, ReadsValidLinesAndRefusesOthersWithTheirLine)
          0, 4, ""},
         {".SUBCKT top p1 p2\nV1 p1 p2 1\n.ENDS\n", kNetlistRefused, 0, "line 2: the element V1 is not taken"},
         {".SUBCKT top p1 p2\nR1 p1 p2 abc\n.ENDS\n", kNetlistRefused, 0, "line 2: the value abc"},
-        {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", kNetlistRefused, 0, "line 2: the value -5 of R1 is negative"},
+        {".SUBCKT top p1 p2\nR1 p1 p2 -5\n.ENDS\n", 0, 1, ""},
         {".SUBCKT top p1 p2\nC1 p1 p2 0\n.ENDS\n", kNetlistRefused, 0, "not finite and non-zero"},
+        // comphost writes a 0-ohm R for a ladder that is only a short.
+        {".SUBCKT top p1 p2\nL1 p1 a 1n\nR1 a b 0\nC1 b c 1p\nR2 c p2 0\n.ENDS\n", 0, 2, ""},
+        {".SUBCKT top p1 p2\nR1 p1 a 0\nR2 a p2 0\n.ENDS\n", kNetlistRefused, 0,
+         "line 3: the 0-ohm resistor shorts the terminals"},
         {".SUBCKT top p1 p2\nR1 p1 0 5\n.ENDS\n", kNetlistRefused, 0, "ground node"},
         {".SUBCKT top p1 p2\nR1 p1 p2 5 tc=1\n.ENDS\n", kNetlistRefused, 0, "5 fields"},
         {".SUBCKT top p1 p2\n.model d D\n.ENDS\n", kNetlistRefused, 0, "line 2: the control line .model"},
@@ -111,6 +116,44 @@ TEST(Netlist, TakesTheLadderThatComphostWrites)
     CircuitStepper s;
     std::string reason;
     EXPECT_TRUE(s.build(out, 2e-13, 50, reason)) << reason;
+}
+
+TEST(Netlist, NotesTheFirstNegativeElementWithItsPath)
+{
+    FlatCircuit out;
+    std::string error;
+    const char text[] = ".SUBCKT inner a b\nL1 a m 1n\nL2 m b -0.2n\n.ENDS\n"
+                        ".SUBCKT top p1 p2\nR1 p1 q 5\nX1 q p2 inner\nC1 p1 p2 -1p\n.ENDS\n";
+    ASSERT_EQ(flattenSubcircuit(text, "t.cir", "top", out, error), 0) << error;
+    EXPECT_EQ(out.negative, "x1.L2 = -0.2n (line 3)");
+    ASSERT_EQ(flattenSubcircuit(kCoil06, "coil06.cir", "coil06_100nH_SMD1206", out, error), 0) << error;
+    EXPECT_EQ(out.negative, "");
+}
+
+// Shorted nodes merge, and a coupling still finds its inductors: L1 with a
+// shorted coil L2 coupled to it is L1 (1 - k^2); with a 0-ohm R between
+// two nodes the chain keeps its other elements.
+TEST(Netlist, ShortsMergeNodesAndKeepCouplings)
+{
+    const double f = 1e9, w = 2 * M_PI * f;
+    const struct {
+        const char* text;
+        std::complex<double> want;
+    } cases[] = {
+        {".SUBCKT top p1 p2\nL1 p1 p2 10n\nL2 a a 4n\nK1 L1 L2 0.6\n.ENDS\n", {0, w * 10e-9 * (1 - 0.36)}},
+        {".SUBCKT top p1 p2\nL1 p1 p2 10n\nL2 a b 4n\nR1 b a 0\nK1 L2 L1 0.6\n.ENDS\n", {0, w * 10e-9 * (1 - 0.36)}},
+        {".SUBCKT top p1 p2\nR1 p1 a 0\nR2 a b 5\nR3 b c 0\nL1 c d 1n\nR4 d p2 0\n.ENDS\n", {5, w * 1e-9}},
+    };
+    for (const auto& c : cases) {
+        FlatCircuit out;
+        std::string error;
+        ASSERT_EQ(flattenSubcircuit(c.text, "t.cir", "top", out, error), 0) << c.text << error;
+        std::complex<double> z;
+        ASSERT_TRUE(circuitImpedance(out, f, z)) << c.text;
+        EXPECT_NEAR(std::abs(z - c.want) / std::abs(c.want), 0, 1e-9) << c.text << z;
+        CircuitStepper s;
+        EXPECT_TRUE(s.build(out, 1e-13, 50, error)) << c.text << error;
+    }
 }
 
 TEST(Netlist, SpiceNumbersTakeTheirSuffixes)
@@ -357,6 +400,166 @@ TEST(LumpedOnGrid, ANetlistOfTheSameBranchStepsAsTheLumpedLine)
         ringDown(r.line, 1, status, err);
         EXPECT_EQ(status, r.status) << r.line << err;
         EXPECT_NE(err.find(r.message), std::string::npos) << err;
+    }
+    setNetlistFolder("");
+}
+
+} // namespace
+
+namespace {
+
+// What "comphost mlcc10 C=0.2pF --netlist" writes: a negative L1 in series
+// with R||L sections, so that for large real s the impedance is -s |L1|.
+const char kMlcc10[] = "* made by: comphost mlcc10 C=0.2pF --netlist\n"
+                       ".SUBCKT mlcc10_GRM011_cap_200fF_SMD008004 p1 p2\n"
+                       "C1 p1 n2 1.9999999649033401e-13\n"
+                       "R1 p1 n2 10000000000\n"
+                       "L1 n2 b9 -2.9969998704970635e-11\n"
+                       "R2 b9 n3 1.5230000019073486\n"
+                       "R3 n3 n4 0.53850001096725464\n"
+                       "L2 n3 n4 8.5700002649957696e-11\n"
+                       "R4 n4 n5 1.0770000219345093\n"
+                       "L3 n4 n5 4.2850001324978848e-11\n"
+                       "R5 n5 p2 2.1540000438690186\n"
+                       "L4 n5 p2 2.1419999454708183e-11\n"
+                       ".ENDS mlcc10_GRM011_cap_200fF_SMD008004\n";
+
+TEST(CircuitImpedance, MatchesTheAnalyticImpedanceOfBranches)
+{
+    const double f = 1.3e9, w = 2 * M_PI * f;
+    const std::complex<double> j(0, 1);
+    FlatCircuit rlc; // R - L - C in series
+    rlc.nodes = 4;
+    rlc.elements = {{'R', 1, 2, 2.0}, {'L', 2, 3, 1e-9}, {'C', 3, 0, 10e-12}};
+    FlatCircuit coupled; // L1 and L2 in series aiding, parallel R across both
+    coupled.nodes = 3;
+    coupled.elements = {{'L', 1, 2, 2e-9}, {'L', 2, 0, 8e-9}, {'R', 1, 0, 100.0}};
+    coupled.couplings = {{0, 1, 0.5}};
+    const std::complex<double> zl = j * w * (2e-9 + 8e-9 + 2 * 0.5 * 4e-9);
+    const struct {
+        const FlatCircuit* c;
+        std::complex<double> want;
+    } cases[] = {{&rlc, 2.0 + j * w * 1e-9 + 1.0 / (j * w * 10e-12)}, {&coupled, zl * 100.0 / (zl + 100.0)}};
+    for (const auto& c : cases) {
+        std::complex<double> z;
+        ASSERT_TRUE(circuitImpedance(*c.c, f, z));
+        EXPECT_NEAR(std::abs(z - c.want) / std::abs(c.want), 0, 1e-12) << c.want;
+    }
+    FlatCircuit island;
+    island.nodes = 4;
+    island.elements = {{'R', 1, 0, 50}, {'C', 2, 3, 1e-12}};
+    std::complex<double> z;
+    EXPECT_FALSE(circuitImpedance(island, f, z));
+}
+
+// The fit holds the part within 1 % in |Z| and 1 degree over the band and
+// is made of positive elements only; it is checked here against the
+// circuit's own impedance, away from the fit's sample points.
+TEST(PassiveFit, HoldsPartsWithinTheToleranceWithPositiveElements)
+{
+    const struct {
+        const char* text;
+        const char* name;
+        double fa, fb;
+    } cases[] = {
+        {".SUBCKT rlc p1 p2\nR1 p1 a 2\nL1 a b 1n\nC1 b p2 10p\n.ENDS\n", "rlc", 1e8, 3e9},
+        {kMlcc10, "mlcc10_GRM011_cap_200fF_SMD008004", 1e8, 3e9},
+        {kMlcc10, "mlcc10_GRM011_cap_200fF_SMD008004", 1e9, 3e9},
+        // The coil's R-L ladder below its self-resonance (1.4 GHz).
+        {kCoil06, "coil06_100nH_SMD1206", 1e6, 1e8},
+    };
+    for (const auto& c : cases) {
+        FlatCircuit circuit;
+        std::string error;
+        ASSERT_EQ(flattenSubcircuit(c.text, "t.cir", c.name, circuit, error), 0) << error;
+        PassiveFit fit;
+        ASSERT_TRUE(fitPassive(circuit, c.fa, c.fb, fit, error)) << c.name << error;
+        EXPECT_LE(fit.magError, 0.01) << c.name << " " << c.fa;
+        EXPECT_LE(fit.phaseError, 1.0) << c.name << " " << c.fa;
+        EXPECT_GE(fit.sections, 1u);
+        for (const FlatCircuit::Element& el : fit.circuit.elements)
+            EXPECT_GT(el.value, 0) << c.name << " " << el.kind;
+        double worst = 0;
+        for (double f = c.fa * 1.03; f < c.fb; f *= 1.7) {
+            std::complex<double> want, got;
+            ASSERT_TRUE(circuitImpedance(circuit, f, want));
+            ASSERT_TRUE(circuitImpedance(fit.circuit, f, got));
+            worst = std::fmax(worst, std::abs(got / want - 1.0));
+        }
+        EXPECT_LT(worst, 0.02) << c.name;
+        CircuitStepper s;
+        EXPECT_TRUE(s.build(fit.circuit, 1e-13, 50, error)) << error;
+    }
+}
+
+// The edge as the grid sees it: a capacitor Ce charged to 1 V, then the
+// circuit across it (Z = dt / Ce). The largest |V| over the last steps.
+double edgeRing(const FlatCircuit& c, double Ce, double dt, int steps)
+{
+    CircuitStepper s;
+    std::string reason;
+    if (!s.build(c, dt, dt / Ce, reason))
+        return NAN;
+    double v = 1, worst = 0;
+    for (int n = 0; n < steps; ++n) {
+        const double vStar = v;
+        const double i = s.step(vStar, &v);
+        (void)i;
+        if (!std::isfinite(v))
+            return INFINITY;
+        if (n > steps / 2)
+            worst = std::fmax(worst, std::fabs(v));
+    }
+    return worst;
+}
+
+// As it stands the mlcc10 netlist runs away on an edge within a few hundred
+// steps; its fit rings down.
+TEST(PassiveFit, TheFittedMlcc10StaysBoundedWhereTheNetlistGrows)
+{
+    FlatCircuit circuit;
+    std::string error;
+    ASSERT_EQ(flattenSubcircuit(kMlcc10, "m.cir", "mlcc10_GRM011_cap_200fF_SMD008004", circuit, error), 0);
+    PassiveFit fit;
+    ASSERT_TRUE(fitPassive(circuit, 1e8, 3e9, fit, error)) << error;
+    const double Ce = 10e-15, dt = 2e-13;
+    EXPECT_GT(edgeRing(circuit, Ce, dt, 2000), 1e3);
+    EXPECT_LE(edgeRing(fit.circuit, Ce, dt, 20000), 1.0);
+}
+
+// On the grid: the fitted part is stepped and the edge stays bounded, and a
+// part that no passive fit can hold is refused with the negative element.
+TEST(PassiveFit, OnTheGridTheFitIsSteppedOrTheLineRefused)
+{
+    const std::string folder = testing::TempDir() + "lumped_fit";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream(folder + "/mlcc10.cir") << kMlcc10;
+        // A negative resistance has no passive fit; the tank's parallel
+        // resonance at 1.6 GHz is no sum of real poles.
+        std::ofstream(folder + "/bad.cir") << ".SUBCKT neg p1 p2\nR1 p1 p2 -5\n.ENDS\n"
+                                              ".SUBCKT tank p1 p2\nL1 p1 a 10n\nC1 p1 a 1p\nL2 a p2 -10p\n.ENDS\n";
+    }
+    setNetlistFolder(folder);
+    int status = 0;
+    std::string err;
+    const std::vector<float> v = ringDown(
+        "Subcircuit mlcc10_GRM011_cap_200fF_SMD008004 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2 mlcc10.cir\n", 20000,
+        status, err);
+    ASSERT_EQ(status, 0) << err;
+    ASSERT_EQ(v.size(), 20000u);
+    // NaN compares false, so a run-away fails here too.
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](float x) { return std::fabs(x) <= 1.0f; }));
+
+    const struct {
+        const char* name;
+        const char* message;
+    } refusals[] = {{"neg", "R1 = -5 (line 2)"}, {"tank", "L2 = -10p (line 7)"}};
+    for (const auto& r : refusals) {
+        ringDown(std::string("Subcircuit ") + r.name + " 3e-3,3e-3,3e-3 3e-3,3e-3,4e-3 2 bad.cir\n", 1, status, err);
+        EXPECT_EQ(status, kNetlistRefused) << r.name << err;
+        EXPECT_NE(err.find(r.message), std::string::npos) << err;
+        EXPECT_NE(err.find("passive fit misses"), std::string::npos) << err;
     }
     setNetlistFolder("");
 }
