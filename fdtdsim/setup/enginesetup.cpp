@@ -28,6 +28,15 @@ void warnManySteps(uint32_t maxPeriods, uint32_t signalLength)
                      maxPeriods != 0 ? "the step limit of the Sim line" : "the excitation signal alone");
 }
 
+int refuseAcrossRanks(const char* hookName)
+{
+    std::fprintf(stderr,
+                 "ERROR: The %s step hook does not run with the z planes shared among MPI ranks; run it in one "
+                 "process.\n",
+                 hookName);
+    return kTooManyRanks;
+}
+
 int EngineSetup::prepare(Excitation* pulse)
 {
     excitation = pulse;
@@ -75,12 +84,8 @@ int EngineSetup::installExtensions()
         if (!hook)
             continue;
         // Across ranks a hook must keep to the planes its rank stores.
-        if (e.distributed() && !hook->rankSafe()) {
-            std::fprintf(stderr, "ERROR: The %s step hook does not run with the z planes shared among MPI ranks; run "
-                                 "it in one process.\n",
-                         extension->name());
-            return kTooManyRanks;
-        }
+        if (e.distributed() && !hook->rankSafe())
+            return refuseAcrossRanks(extension->name());
         extension->hook = hook.get();
         e.addHook(std::move(hook));
     }

@@ -23,6 +23,10 @@ int buildMesh(FdtdEngine& engine, SetupState& state, std::array<std::vector<doub
 // excitation signal alone.
 void warnManySteps(uint32_t maxPeriods, uint32_t signalLength);
 
+// The refusal of a step hook that cannot run with the z planes shared among
+// ranks: prints its "ERROR:" line and gives kTooManyRanks.
+int refuseAcrossRanks(const char* hookName);
+
 class EngineSetup {
 public:
     EngineSetup(FdtdEngine& engine, Geometry& geometry, SetupState& state)

@@ -234,6 +234,7 @@ public:
         float* Ca = setup.state.factors.Ca();
         float* Cb = setup.state.factors.Cb();
         const double dt = e.dt();
+        bool steppedAcrossRanks = false;
         for (Part& part : parts_) {
             const unsigned a = part.axis, b = (a + 1) % 3, c = (a + 2) % 3;
             unsigned from[3], to[3];
@@ -257,6 +258,9 @@ public:
                         node[a] = i;
                         node[b] = j;
                         node[c] = k;
+                        // Across ranks each corrects the edges of its stored planes.
+                        if (!e.stores(node[2]))
+                            continue;
                         const std::size_t at = e.index(node[0], node[1], node[2], a);
                         if (Cb[at] == 0.0f)
                             continue; // a metal or wall edge keeps its short
@@ -290,6 +294,13 @@ public:
                             part.line, hookPart->indices.size(), part.circuit.elements.size(), part.circuit.nodes);
             if (part.circuit.elements.empty())
                 continue;
+            // The circuit's step hook cannot run across ranks, and a rank sees
+            // only its own planes' edges: decide from the input alone, so that
+            // every rank refuses alike.
+            if (e.distributed()) {
+                steppedAcrossRanks = true;
+                continue;
+            }
             if (hookPart->indices.empty())
                 return refuse(kLumpedNotPlaced, part.line, "every edge of the " + part.what + " lies in metal or a wall");
             std::string reason;
@@ -297,6 +308,8 @@ public:
                 return refuse(kLumpedNotPlaced, part.line, "the " + part.what + " cannot be stepped: " + reason);
             group->hooks.push_back(std::move(hookPart));
         }
+        if (steppedAcrossRanks)
+            return refuseAcrossRanks(name());
         if (!group->hooks.empty())
             hook = std::move(group);
         return 0;
