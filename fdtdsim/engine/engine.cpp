@@ -170,9 +170,14 @@ void FdtdEngine::sampleProbes()
 void FdtdEngine::sampleProbeShare(unsigned r, unsigned R)
 {
     unsigned k = 0;
-    for (const auto& p : probes)
-        if (p->samplesAlone() && k++ % R == r)
+    for (const auto& p : probes) {
+        if (!p->samplesAlone())
+            continue;
+        if (p->samplesInParts())
+            p->samplePart(r, R);
+        else if (k++ % R == r)
             p->sample();
+    }
 }
 
 void FdtdEngine::sampleProbes(bool skipAlone)

@@ -117,7 +117,8 @@ public:
         return 4 * (fields_.size() + factors_.block.size() + factors_.indexA.size() + factors_.indexB.size());
     }
     void sampleProbes();
-    // Probes that samplesAlone(): the r-th of every R of them, in list order.
+    // Probes that samplesAlone(): part r of R of those that samplesInParts(),
+    // and the r-th of every R of the others, in list order.
     void sampleProbeShare(unsigned r, unsigned R);
     void finishProbes();
     // The next excitation on the same set-up: E and H zero, step 0, and

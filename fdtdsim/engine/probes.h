@@ -24,6 +24,17 @@ public:
     // are sampled on the step loop's threads at once, the others after them
     // on the calling thread in list order.
     virtual bool samplesAlone() const { return false; }
+    // True when a probe that samplesAlone() can also be sampled in R parts
+    // on R threads at once (samplePart), every part writing sums of its own;
+    // after a batch each thread then takes its part of every such probe, so
+    // that one big probe does not hold the others up.
+    virtual bool samplesInParts() const { return false; }
+    // Part r of R of sample(); all R parts together are sample().
+    virtual void samplePart(unsigned r, unsigned R)
+    {
+        if (r == 0 && R > 0)
+            sample();
+    }
     // Forgets what sample() gathered, for a restart of the engine (the next
     // excitation on the same set-up); pure so that no probe keeps its sums.
     virtual void reset() = 0;

@@ -22,7 +22,9 @@
 // line in the registry (setup/extensions.cpp) maps its input keyword or
 // face code to it. Mur (mur.h), the PML (pml.h) and the soft source
 // (softsource.h) are the examples to follow. Probes are not hooks: they
-// observe between batches (Probe::sample), on the calling thread.
+// observe between batches (Probe::sample): those that samplesAlone() on the
+// loop's threads at once (in parts, when they samplesInParts()), the others
+// after them on the calling thread.
 //
 // A hook that keeps anything from one step to the next (PML psi values,
 // Mur histories) overrides reset: FdtdEngine::restart calls it before the

@@ -55,6 +55,9 @@ public:
     void sample() override;
     // Each face adds to its own sums only.
     bool samplesAlone() const override { return true; }
+    // Parts are ranges of the face's node rows (x runs, one per y and z).
+    bool samplesInParts() const override { return true; }
+    void samplePart(unsigned r, unsigned R) override;
     void readFields() const override;
     void finish() override;
     void reset() override;

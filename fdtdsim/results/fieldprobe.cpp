@@ -49,19 +49,24 @@ void FieldProbe::reset()
 
 namespace {
 
-// E and H at every node of the box, x fastest, then y, then z.
+// E and H at every node of rows [first, end) of the box, x fastest, then
+// y, then z; a row is the run of nodes along x at one y and z.
 template <class Use>
-void forEachNode(const FdtdEngine& engine, const uint32_t lo[3], const uint32_t hi[3], Use use)
+void forEachNode(const FdtdEngine& engine, const uint32_t lo[3], const uint32_t hi[3], std::size_t first,
+                 std::size_t end, Use use)
 {
+    const std::size_t ny = std::size_t(hi[1]) - lo[1] + 1;
     unsigned node[3];
     double ev[3], hv[3];
-    for (node[2] = lo[2]; node[2] <= hi[2]; ++node[2])
-        for (node[1] = lo[1]; node[1] <= hi[1]; ++node[1])
-            for (node[0] = lo[0]; node[0] <= hi[0]; ++node[0]) {
-                engine.electricAtNode(node, ev);
-                engine.magneticAtNode(node, hv);
-                use(ev, hv);
-            }
+    for (std::size_t row = first; row < end; ++row) {
+        node[1] = lo[1] + unsigned(row % ny);
+        node[2] = lo[2] + unsigned(row / ny);
+        for (node[0] = lo[0]; node[0] <= hi[0]; ++node[0]) {
+            engine.electricAtNode(node, ev);
+            engine.magneticAtNode(node, hv);
+            use(ev, hv);
+        }
+    }
 }
 
 } // namespace
@@ -69,12 +74,19 @@ void forEachNode(const FdtdEngine& engine, const uint32_t lo[3], const uint32_t 
 void FieldProbe::readFields() const
 {
     if (eSum)
-        forEachNode(*engine, lo, hi, [](const double*, const double*) {});
+        forEachNode(*engine, lo, hi, 0, std::size_t(size[1]) * size[2], [](const double*, const double*) {});
 }
 
 void FieldProbe::sample()
 {
-    if (!eSum)
+    samplePart(0, 1);
+}
+
+void FieldProbe::samplePart(unsigned r, unsigned R)
+{
+    const std::size_t rows = std::size_t(size[1]) * size[2];
+    const std::size_t first = rows * r / R, end = rows * (r + 1) / R;
+    if (!eSum || first >= end)
         return;
     const float tE = (float)engine->timeOf(false);
     const float tH = (float)engine->timeOf(true);
@@ -83,9 +95,9 @@ void FieldProbe::sample()
     const float cosE = (float)std::cos((double)phiE), sinE = (float)std::sin((double)phiE);
     const float cosH = (float)std::cos((double)phiH), sinH = (float)std::sin((double)phiH);
 
-    std::complex<float>* e = eSum;
-    std::complex<float>* h = hSum;
-    forEachNode(*engine, lo, hi, [&](const double* ev, const double* hv) {
+    std::complex<float>* e = eSum + first * size[0] * 3;
+    std::complex<float>* h = hSum + first * size[0] * 3;
+    forEachNode(*engine, lo, hi, first, end, [&](const double* ev, const double* hv) {
         for (unsigned c = 0; c < 3; ++c, ++e, ++h) {
             const float ef = (float)ev[c], hf = (float)hv[c];
             *e += std::complex<float>(ef * cosE, ef * sinE);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,41 @@ TEST(FaceSums, SingleFrequencyDftOfEAndH)
         EXPECT_NEAR(probe.hSum[3 * i + 1].imag(), hExpected.imag(), 1e-5) << i;
         EXPECT_EQ(probe.eSum[3 * i + 1], cf(0, 0));
         EXPECT_EQ(probe.hSum[3 * i], cf(0, 0));
+    }
+}
+
+// The loop's threads sample a face in parts, each a range of its node rows;
+// the parts together must be the bits of one sample() of the whole face,
+// also with more parts than rows (empty parts).
+TEST(FaceSums, PartsTogetherAreTheWholeSample)
+{
+    const std::vector<double> axes[3] = {uniform(7, 1e-3), uniform(8, 2e-3), uniform(9, 1e-3)};
+    auto engine = handEngine(axes);
+    FdtdEngine& e = *engine;
+    e.setTimeStep(1e-10);
+    const std::size_t count = e.planeFloats() * e.nodes(2);
+    for (std::size_t i = 0; i < count; ++i) {
+        e.E()[i] = float(std::sin(0.37 * double(i)));
+        e.H()[i] = float(std::cos(0.11 * double(i)));
+    }
+    RadiationSetup setup(1e9f, 4, 4, 2);
+    for (unsigned face = 0; face < 6; ++face) {
+        FieldProbe whole(engine.get(), &setup, face);
+        ASSERT_TRUE(whole.ok());
+        const std::size_t n = 6 * std::size_t(whole.size[0]) * whole.size[1] * whole.size[2];
+        for (uint32_t step : {3u, 4u})
+            e.setStep(step), whole.sample();
+        for (unsigned parts : {1u, 2u, 3u, 5u, 64u}) {
+            FieldProbe split(engine.get(), &setup, face);
+            ASSERT_TRUE(split.samplesInParts());
+            for (uint32_t step : {3u, 4u}) {
+                e.setStep(step);
+                for (unsigned r = parts; r-- > 0;) // any order: the parts are disjoint
+                    split.samplePart(r, parts);
+            }
+            EXPECT_EQ(std::memcmp(split.sums.get(), whole.sums.get(), n * sizeof(cf)), 0)
+                << "face " << face << ", " << parts << " parts";
+        }
     }
 }
 
