@@ -35,6 +35,7 @@ The mesh options:
   --fine        twice the default cells (halves them once)
   --n N         AutoMesh cells per wavelength (default 20)
   --spacing S   probe spacing in mm (default one cell, 0.5 mm)
+  --fence F     cpwg: the via walls F mm outside the slots (default 1)
 A benchmark, not a test: it prints.
 """
 import argparse
@@ -313,13 +314,16 @@ def main():
     ap.add_argument("--fine", action="store_true")
     ap.add_argument("--n", type=float, default=20)
     ap.add_argument("--spacing", type=float, default=0)
+    ap.add_argument("--fence", type=float, default=1)
     OPT = ap.parse_intermixed_args()
     fdtdsim = os.path.abspath(OPT.fdtdsim)
     scratch = OPT.scratch
     fine = OPT.fine
+    CPW["fence"] = OPT.fence * 1e-3
     kinds = OPT.kinds or ["stripline", "cpwg", "cpw", "coax"]
     os.makedirs(scratch, exist_ok=True)
-    tag = "%s_%d_%d_%g_%g%s" % (OPT.edges, OPT.cells, OPT.height_cells, OPT.n, OPT.spacing, "_fine" if fine else "")
+    tag = "%s_%d_%d_%g_%g_%g%s" % (OPT.edges, OPT.cells, OPT.height_cells, OPT.n, OPT.spacing, OPT.fence,
+                                   "_fine" if fine else "")
     for kind in kinds:
         if OPT.edges == "auto":
             mesh = "AutoMesh N %g" % OPT.n
