@@ -2,7 +2,7 @@
 """Line ports on stripline, coplanar waveguide (with and without backside
 metal) and square coax through-lines, against linecalc.
 
-    lineport_lines.py FDTDSIM [SCRATCH] [--fine] [KIND ...]
+    lineport_lines.py FDTDSIM [SCRATCH] [options] [KIND ...]
 
 For each kind: a line between two LinePorts, run with every port driven
 (-a); prints the measured Z0 and eps_eff = (beta/k0)^2 beside linecalc's
@@ -15,10 +15,30 @@ against an ideal line of the measured gamma and Z0 normalised as the runs
 were, and |S11| of both.
 The square coax has no closed form in linecalc; it is compared with
 linecalc's boundary element solution of its cross section (linecalc-cli
-arbitrary). LINECALC_BUILD names the build with linecalc (default: ../build). --fine halves
-the cells across the line once, to see what the grid costs. A benchmark, not
-a test: it prints.
+arbitrary). LINECALC_BUILD names the build with linecalc (default: ../build).
+
+The mesh options:
+  --edges grid|thirds|auto
+                grid: the conductors' edges and faces on mesh lines;
+                thirds: lines a third of a cell inside and two thirds outside
+                each metal edge (the strips' and grounds' sheet edges; for the
+                coax the inner conductor's faces and the outer conductor's
+                inner faces, the domain wall then standing a third of a cell
+                behind them); auto: an AutoMesh line (--n cells per
+                wavelength) makes the whole mesh
+  --cells N     cells across the stripline's strip, a coplanar slot, the
+                coax gap (grid defaults 8, 2, 5; thirds: whole cells between
+                the last metal lines of a slot or gap)
+  --height-cells M
+                cells through the stripline's ground spacing or the coplanar
+                substrate (default 8)
+  --fine        twice the default cells (halves them once)
+  --n N         AutoMesh cells per wavelength (default 20)
+  --spacing S   probe spacing in mm (default one cell, 0.5 mm)
+  --fence F     cpwg: the via walls F mm outside the slots (default 1)
+A benchmark, not a test: it prints.
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -66,9 +86,31 @@ def mirrored(inner_half, cell, outer, coarse):
     return [-v for v in reversed(half[1:])] + half
 
 
-def head(length, out, boundary):
+def split(lines, cell):
+    """Each gap between the given lines cut into equal cells of at most cell."""
+    out = [lines[0]]
+    for lo, hi in zip(lines, lines[1:]):
+        n = max(1, int(np.ceil((hi - lo) / cell - 1e-6)))
+        out += [round(lo + i * (hi - lo) / n, 12) for i in range(1, n + 1)]
+    return out
+
+
+def symmetric(half):
+    """The lines of one side (from the middle outward) mirrored."""
+    half = list(half)
+    if half[0] == 0:
+        half = half[1:]
+        return [-v for v in reversed(half)] + [0.0] + half
+    return [-v for v in reversed(half)] + half
+
+
+def head(length, out, boundary, y, z, domain=None):
+    text = "Sim 0 1e-7 4 %s\nFreq 2 1e9 10e9 10\nBoundary %s\n" % (out, boundary)
+    if OPT.edges == "auto":
+        lo, hi = domain
+        return text + "AutoMesh %g 1.3 0,%.9g,%.9g %.9g,%.9g,%.9g\n" % (OPT.n, lo[0], lo[1], length, hi[0], hi[1])
     x = uniform(0, length, 0.5e-3)
-    return "Sim 0 1e-7 4 %s\nFreq 2 1e9 10e9 10\nBoundary %s\nxMesh %s\n" % (out, boundary, fmt(x))
+    return text + "xMesh %s\nyMesh %s\nzMesh %s\n" % (fmt(x), fmt(y), fmt(z))
 
 
 # The reference resistance of the ports: 50, or Z0 for S normalised to the
@@ -78,7 +120,8 @@ REFERENCE = ["50"]
 
 def ports(kind, voltage, first, second, gap, length):
     x2 = length - FEED
-    line = "LinePort %d %s %s %s " + REFERENCE[0] + " %.9g,%.9g,%.9g %.9g,%.9g,%.9g %.9g x %.9g%s\n"
+    spacing = "%.9g" % (OPT.spacing * 1e-3) if OPT.spacing else "x"
+    line = "LinePort %d %s %s %s " + REFERENCE[0] + " %.9g,%.9g,%.9g %.9g,%.9g,%.9g %.9g " + spacing + " %.9g%s\n"
     g = " %.9g" % gap if gap else ""
     return (line % ((1, kind, "+x", voltage, FEED) + first + (FEED,) + second + (PROBE, PROBE, g)) +
             line % ((2, kind, "-x", voltage, x2) + first + (x2,) + second + (PROBE, PROBE, g)))
@@ -96,12 +139,30 @@ CPW = dict(er=4.4, h=0.8e-3, w=1.0e-3, g=0.25e-3, ground=3e-3, fence=1e-3)
 COAX = dict(er=2.1, a=1e-3, b=3.5e-3)
 
 
+def cells(grid):
+    """Cells across the strip, slot or gap: --cells, or the grid default, doubled by --fine."""
+    n = OPT.cells or grid
+    return 2 * n if OPT.fine else n
+
+
+def height_cells():
+    return (OPT.height_cells or 8) * (2 if OPT.fine else 1)
+
+
 def stripline_input(length, out, fine):
     p = STRIPLINE
-    cell = 0.1e-3 if fine else 0.2e-3
-    y = mirrored(p["w"] / 2, cell, 6e-3, 1e-3)
-    z = uniform(0, p["b"], p["b"] / (16 if fine else 8))
-    return (head(length, out, "3 3 3 3 0 0") + "yMesh %s\nzMesh %s\n" % (fmt(y), fmt(z)) +
+    n = cells(8)
+    half = p["w"] / 2
+    if OPT.edges == "thirds":
+        # n cells between the last metal lines, each a third of a cell inside an edge.
+        cell = p["w"] / (n + 2.0 / 3.0)
+        inner = split([0, half - cell / 3], cell)
+        y = symmetric(inner + graded(half + 2 * cell / 3, 6e-3, cell, 1e-3))
+    else:
+        cell = p["w"] / n
+        y = mirrored(half, cell, 6e-3, 1e-3)
+    z = uniform(0, p["b"], p["b"] / height_cells())
+    return (head(length, out, "3 3 3 3 0 0", y, z, ((-6e-3, 0), (6e-3, p["b"]))) +
             "Dielectric %g 0\nCube -1,-1,-1 1,1,1\n/\n" % p["er"] +
             "Metal 0 0 0\n" + strip_polygon(p["b"] / 2, p["w"], length) + "/\n" +
             ports("stripline", "+z", (-p["w"] / 2, 0), (p["w"] / 2, p["b"]), None, length))
@@ -109,16 +170,31 @@ def stripline_input(length, out, fine):
 
 def cpw_input(length, out, fine, backside):
     p = CPW
-    cell = 0.0625e-3 if fine else 0.125e-3
+    n = cells(2)
     edge = p["w"] / 2 + p["g"]
-    # Uniform out to the via walls, so that they lie on mesh lines.
-    y = mirrored(edge + p["fence"], cell, 6e-3, 0.5e-3)
+    fence = edge + p["fence"]
+    if OPT.edges == "thirds":
+        # n whole cells between the strip's last metal line, a third of a cell
+        # inside its edge, and the ground's, a third inside the ground's edge.
+        cell = p["g"] / (n - 2.0 / 3.0)
+        hard = [0, p["w"] / 2 - cell / 3] + split([p["w"] / 2 + 2 * cell / 3, edge + cell / 3], cell)
+        half = split(hard, cell)
+        half = split([half[-1], fence], cell)[1:]
+        y = symmetric(split(hard, cell) + half + graded(fence + cell, 6e-3, cell, 0.5e-3)[0:])
+        # the via wall is one cell thick
+        wall = cell
+    else:
+        cell = p["g"] / n
+        # Uniform out to the via walls, so that they lie on mesh lines.
+        y = mirrored(edge + p["fence"], cell, 6e-3, 0.5e-3)
+        wall = cell
     # Sheets on z = h; below the substrate the backside metal (a wall) or air.
-    top = [v for v in graded(p["h"], 6e-3, cell, 1e-3)]
-    sub = uniform(0, p["h"], p["h"] / (16 if fine else 8))
+    m = height_cells()
+    top = [v for v in graded(p["h"], 6e-3, p["g"] / n, 1e-3)]
+    sub = uniform(0, p["h"], p["h"] / m)
     z = (sub if backside else [-v for v in reversed(graded(0, 5e-3, p["h"] / 8, 1e-3)[1:])] + sub) + top[1:]
-    text = head(length, out, "3 3 3 3 0 3" if backside else "3 3 3 3 3 3")
-    text += "yMesh %s\nzMesh %s\n" % (fmt(y), fmt(z))
+    text = head(length, out, "3 3 3 3 0 3" if backside else "3 3 3 3 3 3", y, z,
+                ((-6e-3, 0 if backside else -5e-3), (6e-3, 6e-3)))
     text += "Dielectric %g 0\nCube -1,-1,0 1,1,%.9g\n/\n" % (p["er"], p["h"])
     text += "Metal 0 0 0\n" + strip_polygon(p["h"], p["w"], length)
     outer = edge + p["ground"]
@@ -129,19 +205,28 @@ def cpw_input(length, out, fine, backside):
         if backside:
             # Walls from the side grounds to the backside metal (a dense via
             # row), so no parallel-plate wave runs under the side grounds.
-            f = s * (edge + p["fence"])
-            text += "Cube 0,%.9g,0 %.9g,%.9g,%.9g\n" % (f, length, f + s * cell, p["h"])
+            f = s * fence
+            text += "Cube 0,%.9g,0 %.9g,%.9g,%.9g\n" % (f, length, f + s * wall, p["h"])
     text += "/\n"
     return text + ports("cpwg" if backside else "cpw", "+y", (-edge, p["h"]), (edge, p["h"]), p["g"], length)
 
 
 def coax_input(length, out, fine):
     p = COAX
-    cell = 0.125e-3 if fine else 0.25e-3
+    n = cells(5)
     half = p["b"] / 2
-    t = uniform(-half, half, cell)
     a = p["a"] / 2
-    return (head(length, out, "3 3 0 0 0 0") + "yMesh %s\nzMesh %s\n" % (fmt(t), fmt(t)) +
+    if OPT.edges == "thirds":
+        # n whole cells between the inner conductor's last metal line, a third
+        # of a cell inside its faces, and the outer's, the domain wall a third
+        # of a cell behind its inner faces.
+        cell = (half - a) / (n - 2.0 / 3.0)
+        t = symmetric(split([0, a - cell / 3, half + cell / 3], cell))
+    else:
+        cell = (half - a) / n
+        t = uniform(-half, half, cell)
+    wall = half + cell / 3 if OPT.edges == "thirds" else half
+    return (head(length, out, "3 3 0 0 0 0", t, t, ((-wall, -wall), (wall, wall))) +
             "Dielectric %g 0\nCube -1,-1,-1 1,1,1\n/\n" % p["er"] +
             "Metal 0 0 0\nCube %.9g,%.9g,%.9g %.9g,%.9g,%.9g\n/\n" % (FEED, -a, -a, length - FEED, a, a) +
             ports("coax", "+z", (-a, -a), (a, a), half - a, length))
@@ -214,25 +299,48 @@ def make(kind, length, out, fine):
     return coax_input(length, out, fine)
 
 
+OPT = None
+
+
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    fine = "--fine" in sys.argv
-    fdtdsim = args[0]
-    scratch = args[1] if len(args) > 1 else "lineport-lines"
-    kinds = args[2:] or ["stripline", "cpwg", "cpw", "coax"]
+    global OPT
+    ap = argparse.ArgumentParser(usage=__doc__)
+    ap.add_argument("fdtdsim")
+    ap.add_argument("scratch", nargs="?", default="lineport-lines")
+    ap.add_argument("kinds", nargs="*")
+    ap.add_argument("--edges", choices=("grid", "thirds", "auto"), default="grid")
+    ap.add_argument("--cells", type=int, default=0)
+    ap.add_argument("--height-cells", type=int, default=0)
+    ap.add_argument("--fine", action="store_true")
+    ap.add_argument("--n", type=float, default=20)
+    ap.add_argument("--spacing", type=float, default=0)
+    ap.add_argument("--fence", type=float, default=1)
+    OPT = ap.parse_intermixed_args()
+    fdtdsim = os.path.abspath(OPT.fdtdsim)
+    scratch = OPT.scratch
+    fine = OPT.fine
+    CPW["fence"] = OPT.fence * 1e-3
+    kinds = OPT.kinds or ["stripline", "cpwg", "cpw", "coax"]
     os.makedirs(scratch, exist_ok=True)
+    tag = "%s_%d_%d_%g_%g_%g%s" % (OPT.edges, OPT.cells, OPT.height_cells, OPT.n, OPT.spacing, OPT.fence,
+                                   "_fine" if fine else "")
     for kind in kinds:
-        print("%s%s:" % (kind, " (fine mesh)" if fine else ""))
+        if OPT.edges == "auto":
+            mesh = "AutoMesh N %g" % OPT.n
+        else:
+            mesh = "%s edges, %d cells across, %d through" % (OPT.edges, cells({"stripline": 8, "coax": 5}.get(kind, 2)),
+                                                             height_cells())
+        print("%s (%s%s):" % (kind, mesh, ", probe spacing %g mm" % OPT.spacing if OPT.spacing else ""))
         span = 2 * (FEED + PROBE)
         L = 20e-3
         results = {}
         for total in (span + L, span + 2 * L):
-            name = "%s_%g%s" % (kind, total * 1e3, "_fine" if fine else "")
+            name = "%s_%g_%s" % (kind, total * 1e3, tag)
             results[total] = run(fdtdsim, scratch, name, make(kind, total, name + ".dat", fine))
         REFERENCE[0] = "Z0"
         matched = {}
         for total in (span + L, span + 2 * L):
-            name = "%s_%g_z0%s" % (kind, total * 1e3, "_fine" if fine else "")
+            name = "%s_%g_z0_%s" % (kind, total * 1e3, tag)
             matched[total] = run(fdtdsim, scratch, name, make(kind, total, name + ".dat", fine))
         dz, dz2 = matched[span + L], matched[span + 2 * L]
         REFERENCE[0] = "50"

@@ -636,7 +636,12 @@ std::string autoMesh(Model& model, const AutoMeshSettings& settings, AutoMeshRep
             const double centre = (lp->first[u] + lp->second[u]) / 2 + lp->lineSign * lp->probe;
             c.bounds.add(u, centre - lp->spacing.value_or(0));
             c.bounds.add(u, centre + lp->spacing.value_or(0));
+            // A coplanar feed spans the slots across VOLTAGE: its ends there
+            // are the grounds' sheet edges, which the thirds rule places.
+            const bool coplanar = lp->kind == "cpw" || lp->kind == "cpwg";
             for (const unsigned k : {u, va}) {
+                if (k == va && coplanar)
+                    continue;
                 c.hard(k, lp->first[k], kPort);
                 c.hard(k, lp->second[k], kPort);
             }

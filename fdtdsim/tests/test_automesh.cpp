@@ -239,6 +239,46 @@ TEST(AutoMeshLines, LinePortFeedsAndProbePlanesLieOnEquallySpacedLines)
     }
 }
 
+TEST(AutoMeshLines, CoplanarLinePortLeavesTheSlotEdgesToTheThirdsRule)
+{
+    // The coplanar feed spans both slots across y, from ground edge to
+    // ground edge: those ends are the grounds' sheet edges and get thirds
+    // lines like the strip's, or the grounds act wider and Z0 comes out low.
+    const double strip = 0.5e-3, edge = 0.75e-3, h = 0.8e-3;
+    for (const char* kind : {"cpw", "cpwg"}) {
+        Model m = baseModel({2, 2, 2, 2, 0, 2});
+        m.items.push_back(dielectric(4.4, {0, -6e-3, 0}, {20e-3, 6e-3, h}));
+        MaterialSection metal = sheet(h, 2e-3, -strip, 18e-3, strip);
+        metal.shapes.push_back(Shape{PolygonShape{h, 2, {0, -4e-3, 20e-3, -4e-3, 20e-3, -edge, 0, -edge}}, {}});
+        metal.shapes.push_back(Shape{PolygonShape{h, 2, {0, edge, 20e-3, edge, 20e-3, 4e-3, 0, 4e-3}}, {}});
+        m.items.push_back(metal);
+        for (const auto& [n, feed, sign] : {std::tuple{1, 2e-3, +1}, {2, 18e-3, -1}}) {
+            LinePortLine l;
+            l.port = n;
+            l.kind = kind;
+            l.lineAxis = 0;
+            l.lineSign = sign;
+            l.voltageAxis = 1;
+            l.first = {feed, -edge, h};
+            l.second = {feed, edge, h};
+            l.probe = 6e-3;
+            l.gap = edge - strip;
+            m.items.push_back(l);
+        }
+        ASSERT_EQ(autoMesh(m, boxed({0, -6e-3, 0}, {20e-3, 6e-3, 5e-3})), "") << kind;
+        const std::vector<double>& y = m.mesh.nodes[1];
+        // Metal outside the ground edges, inside the strip's. The two outer
+        // lines in a slot become their mean, so a third only to within 2 %.
+        for (const auto& [v, inside] : {std::pair{-edge, -1}, {edge, +1}, {-strip, +1}, {strip, -1}}) {
+            EXPECT_FALSE(onLine(y, v)) << kind << " y " << v;
+            const double place = placeInCell(y, v);
+            EXPECT_NEAR(inside > 0 ? 1 - place : place, 1.0 / 3, 0.02) << kind << " edge " << v;
+        }
+        EXPECT_TRUE(onLine(m.mesh.nodes[0], 2e-3)) << kind;
+        EXPECT_TRUE(onLine(m.mesh.nodes[2], h)) << kind;
+    }
+}
+
 struct BoundCase {
     const char* name;
     double cells, ratio, epsR;
