@@ -38,6 +38,11 @@ FENCE = 1.8e-3                  # stripline side walls at |y| = FENCE (0: none)
 G = 0.25e-3
 LENGTHS = (20e-3, 30e-3, 55e-3, 120e-3)
 FREQ = "Freq 2 5e8 2e10 40"
+# Mesh of the microstrip and stripline: cells along the line, across the strip
+# and through the substrate are divided by these; EDGES "thirds" puts each strip
+# edge a third of its cell inside the strip rather than on a mesh line.
+REFINE = (1, 1, 1)
+EDGES = "lines"
 
 
 def graded(lo, hi, fine, coarse, ratio=1.3):
@@ -55,29 +60,43 @@ def fmt(a):
 
 def structure(kind, length, dielectric, metal):
     """Input text: kind microstrip or stripline; dielectric a line; metal 'pec', 'pecsheet' or 'si'."""
-    dx = 0.5e-3
+    rx, ry, rz = REFINE
+    dx = 0.5e-3 / rx
     lx = length + 2e-3
     x = [round(i * dx, 9) for i in range(int(round(lx / dx)) + 1)]
     w = W_MS if kind == "microstrip" else W_SL
     h = H_MS if kind == "microstrip" else H_SL
     half = w / 2
-    inner = [round(-half + i * (w / 6), 12) for i in range(7)]
-    side = graded(half, half + 2 * h, w / 6, w / 6)[1:]
-    side = side + graded(side[-1], max(6e-3, half + 8 * h), w / 6, 1e-3)[1:]
+    n, dy = 6 * ry, w / (6 * ry)
+    if EDGES == "thirds":
+        # The field's edge singularity then falls where the real edge is.
+        a = half - dy / 3
+        inner = [round(-a + i * (2 * a / n), 12) for i in range(n + 1)]
+        side = [round(half + 2 * dy / 3, 12)]
+    else:
+        inner = [round(-half + i * dy, 12) for i in range(n + 1)]
+        side = [half]
+    near = graded(side[-1], half + 2 * h, dy, dy)[1:]
+    if EDGES == "thirds" and len(near) > 1 and near[-1] - near[-2] < dy / 2:
+        del near[-2]                 # no sliver cell to shorten the time step
+    side = side + near
+    side = side + graded(side[-1], max(6e-3, half + 8 * h), dy, 1e-3)[1:]
+    side = [v for v in side if v > half]
     y = [-v for v in reversed(side)] + inner + side
     ymax = y[-1]
     zs = G + h                       # strip bottom
     sheet = metal == "pecsheet"
     top = zs if sheet else zs + T    # strip top
-    z = [0.0, G / 2, G] + [round(G + i * h / 8, 12) for i in range(1, 9)]
+    nz = 8 * rz
+    z = [0.0, G / 2, G] + [round(G + i * h / nz, 12) for i in range(1, nz + 1)]
     if not sheet:
         z += [zs + T / 2, top]
     if kind == "microstrip":
-        z += graded(top, top + 5 * h, h / 8, 3 * h)[1:]
+        z += graded(top, top + 5 * h, h / nz, 3 * h)[1:]
         boundary = "Boundary 3 3 3 3 0 3"
         zhi = z[-1]
     else:
-        z += [round(top + i * h / 8, 12) for i in range(1, 9)]
+        z += [round(top + i * h / nz, 12) for i in range(1, nz + 1)]
         ztop = z[-1]
         z += [ztop + G / 2, ztop + G]
         boundary = "Boundary 3 3 3 3 0 0"
