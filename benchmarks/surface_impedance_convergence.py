@@ -35,6 +35,8 @@ VARIANTS = {
     "x2thirds": ((2, 1, 1), "thirds", BAND, SHORT, "dc", lines.RHO),
     "x2thirds_long": ((2, 1, 1), "thirds", BAND, lines.LENGTHS, "dcs", lines.RHO),
     "low": ((1, 1, 1), "lines", LOW, lines.LENGTHS, "cs", lines.RHO),
+    "lowyz2": ((1, 2, 2), "lines", LOW, (20e-3, 55e-3, 120e-3), "c", lines.RHO),
+    "lowd": ((2, 1, 1), "thirds", LOW, lines.LENGTHS, "d", lines.RHO),
     # The skin depth scaled at the same frequencies: what follows delta, not f.
     "rho1e-4": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-4),
     "rho1e-6": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-6),

@@ -297,8 +297,8 @@ TEST(SurfaceImpedance, LineRoundTripsAndBadValuesAreRefused)
 
 // No physical metal and band has been found whose fit misses the 1 %
 // (the worst, across the knee above, is 0.85 %); a band whose angular
-// frequencies square beyond the range of a double leaves the fit without
-// numbers, and that must be a refusal before the run, not NaN fields.
+// frequencies square beyond the range of a double leaves the fit empty,
+// and that must be refused before the run.
 TEST(SurfaceImpedance, AFitOutsideItsToleranceIsRefused)
 {
     const std::string mesh = uniformMesh(5, 1e-3);
