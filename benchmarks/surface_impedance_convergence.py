@@ -72,7 +72,7 @@ def main():
                         for s in (h, -h))
             ap = math.pi * f[k] / lines.C0 * tand * (up - down) / (2 * h) / math.sqrt(ee)
             eeff = (b[k] * lines.C0 / (2 * math.pi * f[k])) ** 2
-            print("   %5.1f  %9.4f  %7.4f  %+6.2f  %12.4f  %7.4f  %+6.2f  %10.4f  %+6.2f  %9.4f  %+6.2f"
+            print("   %5.2f  %9.4f  %7.4f  %+6.2f  %12.4f  %7.4f  %+6.2f  %10.4f  %+6.2f  %9.4f  %+6.2f"
                   % (f[k] / 1e9, eeff, ee, 100 * (eeff / ee - 1), a[k], v["alphaD"], 100 * (a[k] / v["alphaD"] - 1),
                      ad, 100 * (a[k] / ad - 1), ap, 100 * (a[k] / ap - 1)))
     for kind in [k for k, key in (("microstrip", "c"), ("stripline", "s")) if key in what]:
