@@ -37,6 +37,9 @@ VARIANTS = {
     "low": ((1, 1, 1), "lines", LOW, lines.LENGTHS, "cs", lines.RHO),
     "lowyz2": ((1, 2, 2), "lines", LOW, (20e-3, 55e-3, 120e-3), "c", lines.RHO),
     "lowd": ((2, 1, 1), "thirds", LOW, lines.LENGTHS, "d", lines.RHO),
+    # A stripline twice as wide, the fences as far from its edges.
+    "lowwide": ((1, 1, 1), "lines", LOW, (20e-3, 55e-3, 120e-3), "s", lines.RHO,
+                {"W_SL": 1.2e-3, "FENCE": 2.1e-3}),
     # The skin depth scaled at the same frequencies: what follows delta, not f.
     "rho1e-4": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-4),
     "rho1e-6": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-6),
@@ -45,7 +48,9 @@ VARIANTS = {
 
 def main():
     fdtdsim, cli, scratch, name = sys.argv[1:5]
-    refine, edges, freq, lengths, what, rho = VARIANTS[name]
+    refine, edges, freq, lengths, what, rho = VARIANTS[name][:6]
+    for key, value in (VARIANTS[name][6] if len(VARIANTS[name]) > 6 else {}).items():
+        setattr(lines, key, value)
     lines.REFINE, lines.EDGES, lines.FREQ, lines.LENGTHS, lines.RHO = refine, edges, freq, lengths, rho
     folder = os.path.join(scratch, name)
     os.makedirs(folder, exist_ok=True)
