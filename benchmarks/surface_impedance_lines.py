@@ -38,6 +38,13 @@ FENCE = 1.8e-3                  # stripline side walls at |y| = FENCE (0: none)
 G = 0.25e-3
 LENGTHS = (20e-3, 30e-3, 55e-3, 120e-3)
 FREQ = "Freq 2 5e8 2e10 40"
+# Mesh of the microstrip and stripline: cells along the line, across the strip
+# and through the substrate are divided by these; EDGES "thirds" puts each strip
+# edge a third of its cell inside the strip rather than on a mesh line.
+# The default (cells along the line halved, edges a third inside) is where
+# eps_eff has converged to 0.4 % (surface_impedance_convergence.py).
+REFINE = (2, 1, 1)
+EDGES = "thirds"
 
 
 def graded(lo, hi, fine, coarse, ratio=1.3):
@@ -55,29 +62,43 @@ def fmt(a):
 
 def structure(kind, length, dielectric, metal):
     """Input text: kind microstrip or stripline; dielectric a line; metal 'pec', 'pecsheet' or 'si'."""
-    dx = 0.5e-3
+    rx, ry, rz = REFINE
+    dx = 0.5e-3 / rx
     lx = length + 2e-3
     x = [round(i * dx, 9) for i in range(int(round(lx / dx)) + 1)]
     w = W_MS if kind == "microstrip" else W_SL
     h = H_MS if kind == "microstrip" else H_SL
     half = w / 2
-    inner = [round(-half + i * (w / 6), 12) for i in range(7)]
-    side = graded(half, half + 2 * h, w / 6, w / 6)[1:]
-    side = side + graded(side[-1], max(6e-3, half + 8 * h), w / 6, 1e-3)[1:]
+    n, dy = 6 * ry, w / (6 * ry)
+    if EDGES == "thirds":
+        # The field's edge singularity then falls where the real edge is.
+        a = half - dy / 3
+        inner = [round(-a + i * (2 * a / n), 12) for i in range(n + 1)]
+        side = [round(half + 2 * dy / 3, 12)]
+    else:
+        inner = [round(-half + i * dy, 12) for i in range(n + 1)]
+        side = [half]
+    near = graded(side[-1], half + 2 * h, dy, dy)[1:]
+    if EDGES == "thirds" and len(near) > 1 and near[-1] - near[-2] < dy / 2:
+        del near[-2]                 # no sliver cell to shorten the time step
+    side = side + near
+    side = side + graded(side[-1], max(6e-3, half + 8 * h), dy, 1e-3)[1:]
+    side = [v for v in side if v > half]
     y = [-v for v in reversed(side)] + inner + side
     ymax = y[-1]
     zs = G + h                       # strip bottom
     sheet = metal == "pecsheet"
     top = zs if sheet else zs + T    # strip top
-    z = [0.0, G / 2, G] + [round(G + i * h / 8, 12) for i in range(1, 9)]
+    nz = 8 * rz
+    z = [0.0, G / 2, G] + [round(G + i * h / nz, 12) for i in range(1, nz + 1)]
     if not sheet:
         z += [zs + T / 2, top]
     if kind == "microstrip":
-        z += graded(top, top + 5 * h, h / 8, 3 * h)[1:]
+        z += graded(top, top + 5 * h, h / nz, 3 * h)[1:]
         boundary = "Boundary 3 3 3 3 0 3"
         zhi = z[-1]
     else:
-        z += [round(top + i * h / 8, 12) for i in range(1, 9)]
+        z += [round(top + i * h / nz, 12) for i in range(1, nz + 1)]
         ztop = z[-1]
         z += [ztop + G / 2, ztop + G]
         boundary = "Boundary 3 3 3 3 0 0"
@@ -260,53 +281,68 @@ def main():
     _, a0, _ = gamma(fdtdsim, scratch, "ms_lossless", lambda L: structure(
         "microstrip", L, "Dielectric 4.2 0", "pecsheet"))
     print("   (alpha 4.2 lossless: the loss of the same line without material loss)")
-    print("   f/GHz  eps'(f)  tand(f)  eeff FDTD  eeff lc  d/%    alpha FDTD  alpha 4.2  alpha_d lc  d/%   (Np/m)")
-    worst_e = worst_a = 0
+    # linecalc's closed form takes the filling factor of the static eps_eff;
+    # "lc pert" is the perturbation of its dispersive eps_eff(f) by Im(eps):
+    # alpha_d = k0 er tand (d eeff / d er) / (2 sqrt(eeff)), the loss of the
+    # field as it is at f (more of it in the substrate as f rises).
+    print("   f/GHz  eps'(f)  tand(f)  eeff FDTD  eeff lc  d/%    alpha FDTD  alpha 4.2  alpha_d lc  d/%     "
+          "lc pert  d/%   (Np/m)")
+    worst_e = worst_a = worst_p = 0
     counted = 0
     for k in range(len(f)):
         e = eps(f[k])
-        v = linecalc(cli, "microstrip", f[k], e.real, -e.imag / e.real, 0, 1e-9, False)
+        er, tand = e.real, -e.imag / e.real
+        v = linecalc(cli, "microstrip", f[k], er, tand, 0, 1e-9, False)
+        up, down = (linecalc(cli, "microstrip", f[k], er * (1 + h), tand, 0, 1e-9, False)["epsEff"]
+                    for h in (1e-3, -1e-3))
+        pert = math.pi * f[k] / C0 * tand * (up - down) / 2e-3 / math.sqrt(v["epsEff"])
         eeff = (b[k] * C0 / (2 * math.pi * f[k])) ** 2
-        de, da = 100 * (eeff / v["epsEff"] - 1), 100 * (a[k] / v["alphaD"] - 1)
+        de, da, dp = 100 * (eeff / v["epsEff"] - 1), 100 * (a[k] / v["alphaD"] - 1), 100 * (a[k] / pert - 1)
         ok = abs(a0[k]) < 0.03 * v["alphaD"]
         worst_e = max(worst_e, abs(de))
         if ok:
-            worst_a, counted = max(worst_a, abs(da)), counted + 1
-        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %10.4f  %9.4f  %10.4f  %+6.2f  %s"
-              % (f[k] / 1e9, e.real, -e.imag / e.real, eeff, v["epsEff"], de, a[k], a0[k], v["alphaD"], da,
+            worst_a, worst_p, counted = max(worst_a, abs(da)), max(worst_p, abs(dp)), counted + 1
+        print("   %5.1f  %7.4f  %7.5f  %9.4f  %7.4f  %+6.2f  %10.4f  %9.4f  %10.4f  %+6.2f  %8.4f  %+6.2f  %s"
+              % (f[k] / 1e9, er, tand, eeff, v["epsEff"], de, a[k], a0[k], v["alphaD"], da, pert, dp,
                  "" if ok else "(not counted)"))
-    print("   worst: eps_eff %.2f %%; alpha_d %.2f %% over the %d of %d points where the lossless line loses below "
-          "3 %%" % (worst_e, worst_a, counted, len(f)))
+    print("   worst: eps_eff %.2f %%; alpha_d %.2f %% (lc), %.2f %% (lc pert) over the %d of %d points where the "
+          "lossless line loses below 3 %%" % (worst_e, worst_a, worst_p, counted, len(f)))
 
     for kind in ("microstrip", "stripline"):
         print("2. %s, lossless 4.3, SurfaceImpedance %g 0 0 (strip and grounds %g mm thick)" % (kind, RHO, T * 1e3))
         f, a_si, _ = gamma(fdtdsim, scratch, kind[:2] + "_si", lambda L: structure(kind, L, "Dielectric 4.3 0", "si"))
         _, a_pec, _ = gamma(fdtdsim, scratch, kind[:2] + "_pec",
                             lambda L: structure(kind, L, "Dielectric 4.3 0", "pec"))
-        print("   f/GHz  delta/um  alpha FDTD  alpha PEC  alpha_c FDTD  lc field  d/%    lc closed  (Np/m)")
-        worst, trusted = 0, []
+        # linecalc's field check takes Rs / (1 - exp(-T / delta)) for the strip's
+        # thickness; SurfaceImpedance bodies take the bulk Zs on every face:
+        # "bulk" is the field check with the bulk Rs.
+        print("   f/GHz  delta/um  alpha FDTD  alpha PEC  alpha_c FDTD  lc field  d/%    lc closed  bulk     d/%"
+              "   (Np/m)")
+        worst, worst_bulk, trusted = 0, 0, []
         ac, lcf = [], []
         for k in range(len(f)):
             fc = linecalc(cli, kind, f[k], 4.3, 0, RHO, T, True)["alphaC"]
             delta = math.sqrt(RHO / (math.pi * f[k] * 4e-7 * math.pi))
             c = a_si[k] - a_pec[k]
             d = 100 * (c / fc["field"] - 1)
+            bulk = fc["field"] * (1 - math.exp(-T / delta))
+            db = 100 * (c / bulk - 1)
             # A point counts where the same line with perfect metal loses
             # less than 3 % of it: there the extraction itself is clean.
             ok = T > 3 * delta and abs(a_pec[k]) < 0.03 * c
             if ok:
-                worst = max(worst, abs(d))
+                worst, worst_bulk = max(worst, abs(d)), max(worst_bulk, abs(db))
                 trusted.append(k)
             ac.append(c)
             lcf.append(fc["field"])
-            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f  %s"
-                  % (f[k] / 1e9, delta * 1e6, a_si[k], a_pec[k], c, fc["field"], d, fc["closedForm"],
+            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f  %7.4f  %+6.2f  %s"
+                  % (f[k] / 1e9, delta * 1e6, a_si[k], a_pec[k], c, fc["field"], d, fc["closedForm"], bulk, db,
                      "" if ok else "(not counted)"))
         fl = np.log(f[trusted])
         slope = np.polyfit(fl, np.log(np.array(ac)[trusted]), 1)[0]
         slope_lc = np.polyfit(fl, np.log(np.array(lcf)[trusted]), 1)[0]
-        print("   %d of %d points counted; worst there %.2f %%; slope d ln(alpha_c) / d ln(f) there: FDTD %.3f, "
-              "linecalc %.3f" % (len(trusted), len(f), worst, slope, slope_lc))
+        print("   %d of %d points counted; worst there %.2f %% (%.2f %% against bulk); slope d ln(alpha_c) / d ln(f) "
+              "there: FDTD %.3f, linecalc %.3f" % (len(trusted), len(f), worst, worst_bulk, slope, slope_lc))
 
 
 if __name__ == "__main__":

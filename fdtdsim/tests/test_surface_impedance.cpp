@@ -86,6 +86,8 @@ TEST(SurfaceImpedance, PassiveFitMatchesTheClosedFormOverItsBand)
         {2.44e-8, 0, 0, 1e6, 1e11},       // gold over five decades
         {1e-5, 0, 0, 1e9, 1e9},           // one frequency, a poor conductor
         {1.72e-8, 1e-9, 0, 1e9, 1e10},    // a resistive film: rho / t, almost no reactance
+        {1.72e-8, 5.6e-6, 0, 1, 1e10},    // across the knee from rho / t to the skin effect: the
+                                          // hardest shape for the chain (0.85 % off at worst)
     };
     for (const Case& c : cases) {
         const SurfaceImpedanceModel model{c.rho, c.thickness, c.roughness};
@@ -291,6 +293,31 @@ TEST(SurfaceImpedance, LineRoundTripsAndBadValuesAreRefused)
         EXPECT_NE(err.find("ERROR: Line 7: "), std::string::npos) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << c.line << ": " << err;
     }
+}
+
+// No physical metal and band has been found whose fit misses the 1 %
+// (the worst, across the knee above, is 0.85 %); a band whose angular
+// frequencies square beyond the range of a double leaves the fit empty,
+// and that must be refused before the run.
+TEST(SurfaceImpedance, AFitOutsideItsToleranceIsRefused)
+{
+    const std::string mesh = uniformMesh(5, 1e-3);
+    for (const char* freq : {"Freq 2 1e160 1e161 3", "Freq 2 1e-200 1e9 3"}) {
+        testing::internal::CaptureStderr();
+        Parsed p = parseText(fileHead(mesh, mesh, mesh, "0 0 0 0 0 0", freq) +
+                                 "SurfaceImpedance 1.72e-8 0 0\nCube 0,0,0 0.001,0.002,0.003\n/\n"
+                                 "Electric 1 6 50 x 0.002,0.002,0.001 0.002,0.002,0.003\n",
+                             1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.code, kBadSurfaceImpedance) << freq;
+        EXPECT_NE(err.find("ERROR: Line 7: the surface impedance fit misses its tolerance"), std::string::npos)
+            << freq << ": " << err;
+    }
+    // The same metal over a plain band is taken.
+    Parsed p = parseText(fileHead(mesh, mesh, mesh) +
+                         "SurfaceImpedance 1.72e-8 0 0\nCube 0,0,0 0.001,0.002,0.003\n/\n"
+                         "Electric 1 6 50 x 0.002,0.002,0.001 0.002,0.002,0.003\n");
+    EXPECT_EQ(p.code, 0);
 }
 
 } // namespace
