@@ -11,6 +11,7 @@
 #include "enginesetup.h"
 #include "extension.h"
 #include "geometry.h"
+#include "nnls.h"
 #include "pmlsetup.h"
 #include "setupstate.h"
 #include "verbose.h"
@@ -18,114 +19,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-// Least squares min |A x - b| over the columns in use (Householder QR on a
-// copy); the other entries of x are 0.
-std::vector<double> leastSquares(const std::vector<std::vector<double>>& A, const std::vector<double>& b,
-                                 const std::vector<bool>& use)
-{
-    const std::size_t m = b.size(), n = A.size();
-    std::vector<std::size_t> cols;
-    for (std::size_t j = 0; j < n; ++j)
-        if (use[j])
-            cols.push_back(j);
-    std::vector<std::vector<double>> Q;
-    for (std::size_t j : cols)
-        Q.push_back(A[j]);
-    std::vector<double> y = b;
-    const std::size_t k = cols.size();
-    std::vector<double> diag(k, 0.0);
-    for (std::size_t j = 0; j < k; ++j) {
-        double norm = 0;
-        for (std::size_t i = j; i < m; ++i)
-            norm += Q[j][i] * Q[j][i];
-        norm = std::sqrt(norm);
-        if (norm == 0)
-            continue;
-        const double alpha = Q[j][j] > 0 ? -norm : norm;
-        std::vector<double> v(Q[j].begin() + std::ptrdiff_t(j), Q[j].end());
-        v[0] -= alpha;
-        double vv = 0;
-        for (double t : v)
-            vv += t * t;
-        auto reflect = [&](std::vector<double>& col) {
-            double d = 0;
-            for (std::size_t i = j; i < m; ++i)
-                d += v[i - j] * col[i];
-            d *= 2 / vv;
-            for (std::size_t i = j; i < m; ++i)
-                col[i] -= d * v[i - j];
-        };
-        for (std::size_t l = j; l < k; ++l)
-            reflect(Q[l]);
-        reflect(y);
-        diag[j] = Q[j][j];
-    }
-    std::vector<double> x(n, 0.0), s(k, 0.0);
-    for (std::size_t j = k; j-- > 0;) {
-        double t = y[j];
-        for (std::size_t l = j + 1; l < k; ++l)
-            t -= Q[l][j] * s[l];
-        s[j] = diag[j] != 0 ? t / diag[j] : 0.0;
-    }
-    for (std::size_t j = 0; j < k; ++j)
-        x[cols[j]] = s[j];
-    return x;
-}
-
-// Lawson and Hanson's active set method: min |A x - b| with x >= 0.
-std::vector<double> nonNegativeLeastSquares(const std::vector<std::vector<double>>& A, const std::vector<double>& b)
-{
-    const std::size_t m = b.size(), n = A.size();
-    std::vector<double> x(n, 0.0);
-    std::vector<bool> passive(n, false);
-    auto gradient = [&]() {
-        std::vector<double> r = b;
-        for (std::size_t j = 0; j < n; ++j)
-            for (std::size_t i = 0; i < m; ++i)
-                r[i] -= A[j][i] * x[j];
-        std::vector<double> w(n, 0.0);
-        for (std::size_t j = 0; j < n; ++j)
-            for (std::size_t i = 0; i < m; ++i)
-                w[j] += A[j][i] * r[i];
-        return w;
-    };
-    for (std::size_t outer = 0; outer < 3 * n; ++outer) {
-        const std::vector<double> w = gradient();
-        std::size_t best = n;
-        double top = 1e-12;
-        for (std::size_t j = 0; j < n; ++j)
-            if (!passive[j] && w[j] > top) {
-                top = w[j];
-                best = j;
-            }
-        if (best == n)
-            break;
-        passive[best] = true;
-        for (std::size_t inner = 0; inner < 3 * n; ++inner) {
-            const std::vector<double> s = leastSquares(A, b, passive);
-            double alpha = 1;
-            bool feasible = true;
-            for (std::size_t j = 0; j < n; ++j)
-                if (passive[j] && s[j] <= 0) {
-                    feasible = false;
-                    alpha = std::min(alpha, x[j] / (x[j] - s[j]));
-                }
-            if (feasible) {
-                x = s;
-                break;
-            }
-            for (std::size_t j = 0; j < n; ++j) {
-                x[j] += alpha * (s[j] - x[j]);
-                if (passive[j] && x[j] <= 1e-300) {
-                    passive[j] = false;
-                    x[j] = 0;
-                }
-            }
-        }
-    }
-    return x;
-}
 
 std::vector<double> logSamples(double fa, double fb, int n)
 {
@@ -202,7 +95,11 @@ SurfaceImpedanceFit fitSurfaceImpedance(const SurfaceImpedanceModel& model, doub
         for (double& v : A[j])
             v /= norm[j];
     }
-    const std::vector<double> x = nonNegativeLeastSquares(A, b);
+    std::vector<double> columns;
+    columns.reserve(A.size() * b.size());
+    for (const std::vector<double>& column : A)
+        columns.insert(columns.end(), column.begin(), column.end());
+    const std::vector<double> x = nonNegativeLeastSquares(columns, b, b.size(), A.size());
     SurfaceImpedanceFit fit;
     fit.R0 = x[0] / norm[0];
     for (std::size_t k = 0; k < poles.size(); ++k)

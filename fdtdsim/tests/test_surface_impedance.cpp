@@ -108,8 +108,9 @@ TEST(SurfaceImpedance, PassiveFitMatchesTheClosedFormOverItsBand)
             if (c.thickness > 0)
                 want = model.impedance(f);
             EXPECT_NEAR(got.real() / want.real(), 1, 0.01) << c.rho << " " << c.roughness << " at " << f;
-            if (c.roughness == 0)
+            if (c.roughness == 0) {
                 EXPECT_NEAR((got.imag() - want.imag()) / std::abs(want), 0, 0.01) << c.rho << " at " << f;
+            }
             std::complex<double> Y = 0;
             const std::complex<double> s(0, 2 * kPi * f);
             for (const SeriesRL& b : branches)
