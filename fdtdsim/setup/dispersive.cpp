@@ -195,7 +195,7 @@ public:
                         const double Gh = (1 - Ca[i]) * sum / 2 + scale * aSum * dt / 2;
                         Ca[i] = float((C - Gh) / (C + Gh));
                         Cb[i] = float(dt / (C + Gh));
-                        h->addEdge(i, z, scale);
+                        h->addEdge(i, z, scale, share);
                     }
             }
         }
