@@ -179,3 +179,28 @@ void CircuitHook::afterAllE(FdtdEngine& e)
     for (std::size_t i = 0; i < indices.size(); ++i)
         E[indices[i]] -= (float)(drop[i] * current);
 }
+
+double CircuitStepper::storedEnergy() const
+{
+    if (x_.empty())
+        return 0.0;
+    auto v = [&](unsigned node) { return node ? x_[node - 1] : 0.0; };
+    double w = 0.0;
+    for (std::size_t e = 0; e < c_.elements.size(); ++e) {
+        const FlatCircuit::Element& el = c_.elements[e];
+        if (el.kind == 'C') {
+            const double u = v(el.a) - v(el.b);
+            w += 0.5 * el.value * u * u;
+        } else if (el.kind == 'L') {
+            const double i = x_[branch_[e]];
+            w += 0.5 * el.value * i * i;
+        }
+    }
+    for (const FlatCircuit::Coupling& m : c_.couplings) {
+        const double M = m.k * std::sqrt(c_.elements[m.first].value * c_.elements[m.second].value);
+        w += M * x_[branch_[m.first]] * x_[branch_[m.second]];
+    }
+    return w;
+}
+
+double CircuitHook::storedEnergy(const FdtdEngine&) const { return energyWeight * stepper.storedEnergy(); }

@@ -41,6 +41,11 @@ public:
     double step(double vStar, double* voltage = nullptr);
     void reset();
     std::size_t stateBytes() const;
+    // Energy in the capacitors and inductors (with their mutual coupling)
+    // at the end of the last step, joules.
+    double storedEnergy() const;
+    double dt() const { return dt_; }
+    double Z() const { return Z_; }
 
 private:
     FlatCircuit c_;
@@ -62,9 +67,13 @@ public:
     std::vector<double> share;  // w; the terminal voltage is sum(w * E)
     std::vector<double> drop;   // Cb * w
     CircuitStepper stepper;
+    // Per joule in the circuit, what the run's energy measure counts (1/m):
+    // set with the edges.
+    double energyWeight = 0;
 
     void afterAllE(FdtdEngine& e) override;
     void reset() override { stepper.reset(); }
+    double storedEnergy(const FdtdEngine& e) const override;
     std::size_t stateBytes() const override
     {
         return stepper.stateBytes() + indices.size() * (sizeof(std::size_t) + 2 * sizeof(double));

@@ -4,11 +4,12 @@
 
 #include "engine.h"
 
-void DispersiveHook::addEdge(std::size_t index, uint32_t z, double scale)
+void DispersiveHook::addEdge(std::size_t index, uint32_t z, double scale, double share)
 {
     index_.push_back(index);
     z_.push_back(z);
     scale_.push_back(scale);
+    share_.push_back(share);
     old_.push_back(0.0);
     state_.resize(state_.size() + 2 * poles_.size(), 0.0);
 }
@@ -69,6 +70,27 @@ void DispersiveHook::reset()
 
 std::size_t DispersiveHook::stateBytes() const
 {
-    return index_.size() * (sizeof(std::size_t) + sizeof(uint32_t) + 2 * sizeof(double)) +
+    return index_.size() * (sizeof(std::size_t) + sizeof(uint32_t) + 3 * sizeof(double)) +
            state_.size() * sizeof(double) + poles_.size() * sizeof(DispersivePole);
+}
+
+double DispersiveHook::storedEnergy(const FdtdEngine&) const
+{
+    // Per unit scale a pole is a branch of L = b dt / (2a) and 1/C = c / a;
+    // the edge's has L / scale and C scale, so it holds
+    // scale (L j^2 + q^2 / C) / 2, which counts 2 / (A/l) times that:
+    // eps0 share (L j^2 + q^2 / C).
+    const std::size_t P = poles_.size();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < index_.size(); ++i) {
+        const double* s = &state_[i * P * 2];
+        double w = 0.0;
+        for (std::size_t k = 0; k < P; ++k) {
+            const DispersivePole& p = poles_[k];
+            if (p.a > 0)
+                w += p.b * dt_ / (2 * p.a) * s[2 * k] * s[2 * k] + p.c / p.a * s[2 * k + 1] * s[2 * k + 1];
+        }
+        sum += 8.85418781762e-12 * share_[i] * w;
+    }
+    return sum;
 }

@@ -27,9 +27,10 @@ public:
     DispersiveHook(std::vector<DispersivePole> poles, double dt) : poles_(std::move(poles)), dt_(dt) {}
 
     // Edges are added plane by plane in ascending z: index (FdtdEngine::index),
-    // z and the edge's scale. The edge's Cb is read from the finished tables,
-    // so that media sharing an edge each see the factor all of them made.
-    void addEdge(std::size_t index, uint32_t z, double scale);
+    // z, the edge's scale (eps0 A/l times share) and the share of it the
+    // medium fills. The edge's Cb is read from the finished tables, so that
+    // media sharing an edge each see the factor all of them made.
+    void addEdge(std::size_t index, uint32_t z, double scale, double share);
     std::size_t edges() const { return index_.size(); }
     const std::vector<DispersivePole>& poles() const { return poles_; }
     std::size_t edgeIndex(std::size_t i) const { return index_[i]; }
@@ -43,6 +44,7 @@ public:
     void beforeH(FdtdEngine& e, const Slab& slab) override;
     void reset() override;
     std::size_t stateBytes() const override;
+    double storedEnergy(const FdtdEngine& e) const override;
     bool rankSafe() const override { return true; }
     // Each edge's branches follow that edge only.
     bool planeWise() const override { return true; }
@@ -56,6 +58,7 @@ private:
     std::vector<std::size_t> index_;
     std::vector<uint32_t> z_;
     std::vector<double> scale_;
+    std::vector<double> share_;
     std::vector<double> old_;   // V^n, saved before the E update
     std::vector<double> state_; // per edge and pole: j, q
 };

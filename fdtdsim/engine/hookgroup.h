@@ -45,6 +45,13 @@ public:
             bytes += h->stateBytes();
         return bytes;
     }
+    double storedEnergy(const FdtdEngine& e) const override
+    {
+        double sum = 0.0;
+        for (const auto& h : hooks)
+            sum += h->storedEnergy(e);
+        return sum;
+    }
     bool rankSafe() const override
     {
         for (const auto& h : hooks)

@@ -89,4 +89,14 @@ public:
         uint32_t first, end;
     };
     virtual void tiedPlanes(const FdtdEngine&, std::vector<PlaneTie>&) const {}
+    // Energy the hook holds outside the grid's fields (a circuit's
+    // capacitors and inductors, a medium's poles) at the end of the last
+    // step, for the run's decay test. That test's field energy counts an
+    // edge at voltage V as eps0 V^2: its energy were it vacuum, eps0 A/l
+    // V^2 / 2 (A the dual face, l the edge's length), times 2 / (A/l), in
+    // a uniform vacuum grid twice the energy over the cell size. Energy W
+    // a hook holds at an edge counts alike as 2 W / (A/l). Without it a
+    // run whose energy sits in an inductor when it is tested ends as
+    // decayed. Of the hook's stored planes only; read between batches.
+    virtual double storedEnergy(const FdtdEngine&) const { return 0.0; }
 };

@@ -496,5 +496,11 @@ double FdtdEngine::runBatch(uint32_t count, bool energy)
         endSweeps(b);
 
     sampleProbes(b.shareProbes);
+    // Circuits and media count with the fields, on a plane of this rank's
+    // so that the sum over ranks has each once.
+    if (energy)
+        for (const auto& h : hooks_)
+            if (const double w = h->storedEnergy(*this))
+                perPlane[own_.begin] += w;
     return energy ? totalEnergy(perPlane) : 0.0;
 }

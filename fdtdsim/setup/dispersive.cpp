@@ -191,7 +191,7 @@ public:
         // and handed to the hook in plane order.
         struct Edge {
             std::size_t index;
-            double scale;
+            double scale, share;
         };
         std::vector<std::vector<Edge>> planeEdges(e.zStored());
         forEachPlane(e.threads(), e.zBase(), e.zBase() + e.zStored(), [&](unsigned, uint32_t z) {
@@ -219,13 +219,13 @@ public:
                         const double Gh = (1 - Ca[i]) * sum / 2 + scale * aSum * dt / 2;
                         Ca[i] = float((C - Gh) / (C + Gh));
                         Cb[i] = float(dt / (C + Gh));
-                        edges.push_back({i, scale});
+                        edges.push_back({i, scale, share});
                     }
             }
         });
         for (uint32_t z = e.zBase(); z < e.zBase() + e.zStored(); ++z)
             for (const Edge& edge : planeEdges[z - e.zBase()])
-                h->addEdge(edge.index, z, edge.scale);
+                h->addEdge(edge.index, z, edge.scale, edge.share);
         if (verbose >= 0)
             std::printf("Dispersive medium: %zu edges, %zu poles, %zu kBytes of state\n", h->edges(), poles.size(),
                         h->stateBytes() >> 10);

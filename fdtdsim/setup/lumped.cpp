@@ -250,9 +250,12 @@ public:
             auto hookPart = std::make_unique<CircuitHook>();
             double Z = 0;
             unsigned node[3];
+            // Vacuum capacitance of each layer over eps0, for the weight of
+            // the circuit's energy in the run's decay test.
+            std::vector<double> vacuum, layerEdges;
             for (unsigned i = from[a]; i < to[a]; ++i) {
                 std::vector<std::size_t> layer;
-                double sum = 0;
+                double sum = 0, open = 0;
                 for (unsigned j = from[b]; j <= to[b]; ++j)
                     for (unsigned k = from[c]; k <= to[c]; ++k) {
                         node[a] = i;
@@ -264,9 +267,10 @@ public:
                         const std::size_t at = e.index(node[0], node[1], node[2], a);
                         if (Cb[at] == 0.0f)
                             continue; // a metal or wall edge keeps its short
+                        const double ratio =
+                            e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
+                        open += ratio;
                         if (part.parallelR > 0 || part.parallelC > 0) {
-                            const double ratio =
-                                e.dualWidth(b, (int)j) * e.dualWidth(c, (int)k) / e.primaryLength(a, (int)i);
                             // The edge's own C and G back from its factors, the part's added.
                             const double plus = dt / Cb[at], minus = Ca[at] * plus;
                             double C = (plus + minus) / 2, Gh = (plus - minus) / 2;
@@ -281,6 +285,8 @@ public:
                     }
                 if (layer.empty())
                     continue;
+                vacuum.push_back(open);
+                layerEdges.push_back(double(layer.size()));
                 Z += 1 / sum;
                 for (std::size_t at : layer) {
                     const double w = 1.0 / Cb[at] / sum;
@@ -303,6 +309,17 @@ public:
             }
             if (hookPart->indices.empty())
                 return refuse(kLumpedNotPlaced, part.line, "every edge of the " + part.what + " lies in metal or a wall");
+            // Energy W held at terminal voltage V by the part's edges were
+            // they vacuum: C V^2 / 2 with C their series and parallel
+            // capacitance, while the field energy would count
+            // eps0 sum(V_edge^2) for them. W in the circuit counts alike.
+            double series = 0;
+            for (double g : vacuum)
+                series += 1 / g;
+            double squares = 0;
+            for (std::size_t l = 0; l < vacuum.size(); ++l)
+                squares += layerEdges[l] / (vacuum[l] * series) / (vacuum[l] * series);
+            hookPart->energyWeight = 2 * squares * series;
             std::string reason;
             if (!hookPart->stepper.build(part.circuit, dt, Z, reason))
                 return refuse(kLumpedNotPlaced, part.line, "the " + part.what + " cannot be stepped: " + reason);

@@ -11,6 +11,7 @@
 #include "enginesetup.h"
 #include "extension.h"
 #include "geometry.h"
+#include "materials.h"
 #include "nnls.h"
 #include "pmlsetup.h"
 #include "setupstate.h"
@@ -296,7 +297,12 @@ public:
                         const double Gh = (1 - Ca[i]) * sum / 2 + scale * aSum * dt / 2;
                         Ca[i] = float((C - Gh) / (C + Gh));
                         Cb[i] = float(dt / (C + Gh));
-                        h->addEdge(i, z, scale);
+                        // The run's energy test weighs what the branches
+                        // hold by the edge's vacuum capacitance, as a
+                        // dielectric's poles (eps0 A/l times their share).
+                        const unsigned a = (c + 1) % 3, b = (c + 2) % 3;
+                        const double areaE = e.dualWidth(a, p[a]) * e.dualWidth(b, p[b]) / e.primaryLength(c, p[c]);
+                        h->addEdge(i, z, scale, scale / (kEps0 * areaE));
                     }
             }
         }

@@ -103,6 +103,44 @@ TEST(Dispersive, EachPoleFollowsItsAnalyticSingleEdgeResponse)
     }
 }
 
+// The same single edge: what the branch takes from the field counts with
+// the field. Where the pole ends charged (Debye, Lorentz) the edge settles
+// at V = epsInf / epsStatic of its start, and so does the pole's
+// capacitor: the measure, eps0 V^2 for the field and its energy's share
+// for the pole, ends at V^2 (1 + deps) of the start, the field's part
+// alone at V^2. Energy is not made: the measure stays below epsInf times
+// its start (the field's part counts a dielectric's energy over epsInf).
+TEST(Dispersive, TheRunsEnergyCountsWhatThePolesHold)
+{
+    const struct {
+        const char* line;
+        double epsInf, settles; // of the start; 0: to nothing
+    } cases[] = {
+        {"Debye 2 3,1e-10", 2, 0.16 * 4},
+        {"Lorentz 1.5 2,1e9,2e8", 1.5, 1.5 / 3.5 * 1.5 / 3.5 * 3},
+        {"Drude 1 1e9,3e8", 1, 0},
+    };
+    for (const auto& c : cases) {
+        auto sim = filledBox(c.line);
+        ASSERT_TRUE(sim) << c.line;
+        FdtdEngine& e = *sim->engine;
+        const FactorTables& f = e.factors();
+        for (std::size_t i = 0; i < std::size_t(f.tuplesA) * 12; ++i)
+            f.Da()[i] = 0.0f;
+        for (std::size_t i = 0; i < std::size_t(f.tuplesB) * 12; ++i)
+            f.Db()[i] = 0.0f;
+        e.E()[e.index(3, 3, 3, 0)] = 1.0f;
+        const double start = e.runStepsWithEnergy(0);
+        double last = start, most = start;
+        for (int n = 0; n < 20000; ++n) {
+            last = e.runStepsWithEnergy(1);
+            most = std::max(most, last);
+        }
+        EXPECT_LT(most, c.epsInf * start * (1 + 1e-6)) << c.line;
+        EXPECT_NEAR(last / start, c.settles, 0.01) << c.line;
+    }
+}
+
 // A closed lossless box with the medium, stiff poles (a Debye tau far
 // below the step, a plasma frequency near the Courant limit, undamped
 // poles): 10^5 steps leave the field energy bounded by its start.

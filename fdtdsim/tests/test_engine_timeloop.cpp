@@ -276,4 +276,42 @@ TEST_F(RunEnds, UnwritableResultFileIsReported)
                    "ERROR: Can't save results into file.\n");
 }
 
+// The board closed by electric walls, its ports' 50 ohm the only loss,
+// with a 5 GHz tank on an edge that rings long after the pulse, its
+// energy moving between C (the edge's voltage) and L (in the circuit
+// only). The run may end only when both have decayed: for the tank's next
+// two periods the fields stay below the limit, as they would by their own
+// measure on a board without it.
+TEST_F(RunEnds, ATanksInductorKeepsTheRunGoingUntilItHasDecayed)
+{
+    const double limit = 1e-4;
+    CaptureStdout();
+    CaptureStderr();
+    std::string text =
+        board("Sim 200 1e-4 4 board.dat\n") + "Lumped parallel x 1e-9 1e-12 4e-3,5e-3,0 4e-3,5e-3,2e-3 2\n";
+    text.replace(text.find("Boundary 2 2 2 2 0 2"), 20, "Boundary 0 0 0 0 0 0");
+    auto sim = loadSimulation(text, 1);
+    GetCapturedStderr();
+    GetCapturedStdout();
+    ASSERT_TRUE(sim);
+    CaptureStdout();
+    CaptureStderr();
+    sim->run();
+    const std::string err = GetCapturedStderr();
+    GetCapturedStdout();
+    FdtdEngine& e = *sim->engine;
+    ASSERT_EQ(err, "");
+    ASSERT_LE(sim->finalEnergyRatio, limit);
+    ASSERT_GT(sim->finalEnergyRatio, 0.0);
+    const double peak = e.runStepsWithEnergy(0) / sim->finalEnergyRatio;
+    const uint32_t ended = e.step();
+    double worst = 0;
+    for (int n = 0, steps = int(400e-12 / e.dt()); n < steps; ++n) {
+        e.runSteps(1);
+        worst = std::max(worst, e.fieldEnergy() / peak);
+    }
+    std::printf("tank on the board: ended after %u steps, fields %.3g of the peak after it\n", ended, worst);
+    EXPECT_LT(worst, 1.2 * limit);
+}
+
 } // namespace

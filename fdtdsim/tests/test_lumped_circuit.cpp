@@ -280,6 +280,60 @@ TEST(LumpedOnGrid, AnLcTankRingsAtItsResonance)
     }
 }
 
+// A tank whose L and C are both in the circuit, on the same edges, charged
+// by a steady current into its edges for a while: the grid's edges hold a
+// thousandth of its energy, so the fields' energy alone falls to near 0
+// twice a period. With the circuit's energy counted the run's measure
+// stays level.
+TEST(LumpedOnGrid, TheRunsEnergyCountsTheCircuitsEnergy)
+{
+    const std::string folder = testing::TempDir() + "lumped_tank";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/tank.cir") << ".SUBCKT tank p1 p2\nL1 p1 p2 10n\nC1 p1 p2 10p\n.ENDS\n";
+    setNetlistFolder(folder);
+    const std::string mesh = uniformMesh(8, 1e-3);
+    const struct {
+        const char* box;
+        std::vector<std::array<unsigned, 3>> edges;
+    } cases[] = {
+        {"3e-3,3e-3,3e-3 3e-3,3e-3,4e-3", {{3, 3, 3}}},
+        {"3e-3,2e-3,3e-3 3e-3,4e-3,4e-3", {{3, 2, 3}, {3, 3, 3}, {3, 4, 3}}},
+        {"3e-3,3e-3,2e-3 3e-3,3e-3,4e-3", {{3, 3, 2}, {3, 3, 3}}},
+    };
+    for (const auto& [box, edges] : cases) {
+        Parsed p = parseText(fileHead(mesh, mesh, mesh) + "Subcircuit tank " + box + " 2 tank.cir\n");
+        ASSERT_EQ(p.code, 0);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = p.sim->setup();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, 0) << box;
+        FdtdEngine& e = p.engine();
+        for (int n = 0; n < 300; ++n) {
+            for (const auto& at : edges)
+                e.E()[e.index(at[0], at[1], at[2], 2)] += 1.0f;
+            e.runSteps(1);
+        }
+        // A little over two periods of 2 pi sqrt(LC) = 1.99 ns.
+        const int steps = int(4.2e-9 / e.dt());
+        std::vector<double> total, field;
+        for (int n = 0; n < steps; ++n) {
+            total.push_back(e.runStepsWithEnergy(1));
+            field.push_back(e.fieldEnergy());
+        }
+        const auto [lo, hi] = std::minmax_element(total.begin(), total.end());
+        double mean = 0;
+        for (double w : total)
+            mean += w / steps;
+        const auto [fieldLo, fieldHi] = std::minmax_element(field.begin(), field.end());
+        EXPECT_LT(*fieldHi, 0.05 * mean) << box; // the circuit holds most
+        EXPECT_LT(*fieldLo, 0.1 * *fieldHi) << box;
+        EXPECT_LT((*hi - *lo) / mean, 0.02) << box;
+    }
+    setNetlistFolder("");
+}
+
 } // namespace
 
 namespace {
