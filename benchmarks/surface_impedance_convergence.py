@@ -43,6 +43,10 @@ VARIANTS = {
     # The skin depth scaled at the same frequencies: what follows delta, not f.
     "rho1e-4": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-4),
     "rho1e-6": ((1, 1, 1), "lines", BAND, lines.LENGTHS, "cs", 1e-6),
+    # The stripline's strip one and four cells thick (0.125 mm cells through
+    # it as in "low"): whether the low band's deficit goes with its corners.
+    "lowt1": ((1, 1, 1), "lines", LOW, (20e-3, 55e-3, 120e-3), "s", lines.RHO, {"T": 0.125e-3, "TCELLS": 1}),
+    "lowt4": ((1, 1, 1), "lines", LOW, (20e-3, 55e-3, 120e-3), "s", lines.RHO, {"T": 0.5e-3, "TCELLS": 4}),
 }
 
 
@@ -84,9 +88,12 @@ def main():
         if True:
             f, a_si, _ = lines.gamma(fdtdsim, folder, kind[:2] + "_si",
                                      lambda L: lines.structure(kind, L, "Dielectric 4.3 0", "si"))
-            _, a_pec, _ = lines.gamma(fdtdsim, folder, kind[:2] + "_pec",
-                                      lambda L: lines.structure(kind, L, "Dielectric 4.3 0", "pec"))
-            print("   %s: f/GHz  delta/um  alpha_c FDTD  lc field  d/%%    alpha PEC  (Np/m)" % kind)
+            _, a_pec, b_pec = lines.gamma(fdtdsim, folder, kind[:2] + "_pec",
+                                          lambda L: lines.structure(kind, L, "Dielectric 4.3 0", "pec"))
+            # bulk: the field check without its factor for the strip's
+            # thickness; +X: that with the surface reactance in the inductance.
+            print("   %s: f/GHz  delta/um  alpha_c FDTD  lc field  d/%%    alpha PEC  bulk d/%%  +X d/%%  (Np/m)"
+                  % kind)
             ac, ref = [], []
             for k in range(len(f)):
                 fc = lines.linecalc(cli, kind, f[k], 4.3, 0, lines.RHO, lines.T, True)["alphaC"]["field"]
@@ -94,8 +101,11 @@ def main():
                 ac.append(c)
                 ref.append(fc)
                 delta = math.sqrt(lines.RHO / (math.pi * f[k] * 4e-7 * math.pi))
-                print("   %5.2f  %8.1f  %12.4f  %8.4f  %+6.2f  %9.4f"
-                      % (f[k] / 1e9, delta * 1e6, c, fc, 100 * (c / fc - 1), a_pec[k]))
+                bulk = fc * (1 - math.exp(-lines.T / delta))
+                x = lines.with_reactance(bulk, b_pec[k])
+                print("   %5.2f  %8.1f  %12.4f  %8.4f  %+6.2f  %9.4f  %+8.2f  %+6.2f"
+                      % (f[k] / 1e9, delta * 1e6, c, fc, 100 * (c / fc - 1), a_pec[k], 100 * (c / bulk - 1),
+                         100 * (c / x - 1)))
             fl = np.log(f)
             print("   slope d ln(alpha_c) / d ln(f) over all points: FDTD %.3f, linecalc %.3f"
                   % (np.polyfit(fl, np.log(np.abs(ac)), 1)[0], np.polyfit(fl, np.log(ref), 1)[0]))

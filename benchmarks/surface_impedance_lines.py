@@ -33,7 +33,8 @@ C0 = 299792458.0
 RHO = 1e-5
 W_MS, H_MS = 1.5e-3, 0.8e-3
 W_SL, H_SL = 0.6e-3, 0.8e-3   # stripline: the strip 0.8 mm above and below the grounds
-T = 0.25e-3                     # strip and ground thickness (two cells)
+T = 0.25e-3                     # strip and ground thickness
+TCELLS = 2                      # cells through the strip
 FENCE = 1.8e-3                  # stripline side walls at |y| = FENCE (0: none)
 G = 0.25e-3
 LENGTHS = (20e-3, 30e-3, 55e-3, 120e-3)
@@ -92,7 +93,7 @@ def structure(kind, length, dielectric, metal):
     nz = 8 * rz
     z = [0.0, G / 2, G] + [round(G + i * h / nz, 12) for i in range(1, nz + 1)]
     if not sheet:
-        z += [zs + T / 2, top]
+        z += [zs + T * i / TCELLS for i in range(1, TCELLS)] + [top]
     if kind == "microstrip":
         z += graded(top, top + 5 * h, h / nz, 3 * h)[1:]
         boundary = "Boundary 3 3 3 3 0 3"
@@ -236,6 +237,14 @@ def ds_model(er, tand, f0, flo=1e4, fhi=1e12):
     return eps
 
 
+def with_reactance(alpha, beta):
+    """The attenuation of a TEM line whose series impedance is R (1 + j)
+    rather than R, for the lossless beta and alpha = R / (2 Z0): the surface
+    reactance adds R / w to the inductance, which the first-order field check
+    leaves out (alpha falls by about alpha / beta)."""
+    return (1j * beta * np.sqrt(1 + (2 * alpha / beta) * (1 - 1j))).real
+
+
 def linecalc(cli, kind, f, er, tand, rho, t, field):
     w = W_MS if kind == "microstrip" else W_SL
     args = [cli, kind, "f=%.9g GHz" % (f / 1e9), "er=%.9g" % er, "tand=%.9g" % tand, "rho=%g" % rho,
@@ -311,13 +320,14 @@ def main():
     for kind in ("microstrip", "stripline"):
         print("2. %s, lossless 4.3, SurfaceImpedance %g 0 0 (strip and grounds %g mm thick)" % (kind, RHO, T * 1e3))
         f, a_si, _ = gamma(fdtdsim, scratch, kind[:2] + "_si", lambda L: structure(kind, L, "Dielectric 4.3 0", "si"))
-        _, a_pec, _ = gamma(fdtdsim, scratch, kind[:2] + "_pec",
-                            lambda L: structure(kind, L, "Dielectric 4.3 0", "pec"))
+        _, a_pec, b_pec = gamma(fdtdsim, scratch, kind[:2] + "_pec",
+                                lambda L: structure(kind, L, "Dielectric 4.3 0", "pec"))
         # linecalc's field check takes Rs / (1 - exp(-T / delta)) for the strip's
         # thickness; SurfaceImpedance bodies take the bulk Zs on every face:
-        # "bulk" is the field check with the bulk Rs.
+        # "bulk" is the field check with the bulk Rs; "+X" that with the
+        # surface reactance in the line's inductance.
         print("   f/GHz  delta/um  alpha FDTD  alpha PEC  alpha_c FDTD  lc field  d/%    lc closed  bulk     d/%"
-              "   (Np/m)")
+              "    +X       d/%   (Np/m)")
         worst, worst_bulk, trusted = 0, 0, []
         ac, lcf = [], []
         for k in range(len(f)):
@@ -327,6 +337,7 @@ def main():
             d = 100 * (c / fc["field"] - 1)
             bulk = fc["field"] * (1 - math.exp(-T / delta))
             db = 100 * (c / bulk - 1)
+            x = with_reactance(bulk, b_pec[k])
             # A point counts where the same line with perfect metal loses
             # less than 3 % of it: there the extraction itself is clean.
             ok = T > 3 * delta and abs(a_pec[k]) < 0.03 * c
@@ -335,9 +346,9 @@ def main():
                 trusted.append(k)
             ac.append(c)
             lcf.append(fc["field"])
-            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f  %7.4f  %+6.2f  %s"
+            print("   %5.1f  %8.1f  %10.4f  %9.4f  %12.4f  %8.4f  %+6.2f  %9.4f  %7.4f  %+6.2f  %7.4f  %+6.2f  %s"
                   % (f[k] / 1e9, delta * 1e6, a_si[k], a_pec[k], c, fc["field"], d, fc["closedForm"], bulk, db,
-                     "" if ok else "(not counted)"))
+                     x, 100 * (c / x - 1), "" if ok else "(not counted)"))
         fl = np.log(f[trusted])
         slope = np.polyfit(fl, np.log(np.array(ac)[trusted]), 1)[0]
         slope_lc = np.polyfit(fl, np.log(np.array(lcf)[trusted]), 1)[0]
