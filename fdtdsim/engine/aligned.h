@@ -12,21 +12,14 @@ public:
     // False when the memory cannot be had; the array is then empty.
     bool allocate(std::size_t count)
     {
-        data_.reset();
-        size_ = 0;
-        if (count > (std::size_t(-1) - 15) / sizeof(T))
+        if (!allocateUnzeroed(count))
             return false;
-        const std::size_t bytes = ((count ? count : 1) * sizeof(T) + 15) & ~std::size_t(15);
-        T* p = static_cast<T*>(std::aligned_alloc(16, bytes));
-        if (!p)
-            return false;
-        std::memset(static_cast<void*>(p), 0, bytes);
-        data_.reset(p);
-        size_ = count;
+        std::memset(static_cast<void*>(data_.get()), 0, count * sizeof(T));
         return true;
     }
     // The same without zeroing the elements, for a caller that writes them
-    // all itself (on the threads that will use them).
+    // all itself (on the threads that will use them); the padding behind
+    // them is zeroed.
     bool allocateUnzeroed(std::size_t count)
     {
         data_.reset();
