@@ -247,7 +247,8 @@ def coax_bem(f):
     corners = [(-b, -b), (b, -b), (b, b), (-b, b), (-b, -b)]
     for i in range(4):
         text += "g%d: gnd 0 orange %g/%g %g/%g\n" % ((i,) + corners[i] + corners[i + 1])
-    path = os.path.abspath("coax_bem.def")
+    # Beside the runs, not in the folder the script was started from.
+    path = os.path.abspath(os.path.join(OPT.scratch, "coax_bem.def"))
     with open(path, "w") as out:
         out.write(text)
     cli = os.path.join(LINECALC_BUILD, "linecalc", "linecalc-cli")
