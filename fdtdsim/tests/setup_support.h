@@ -117,3 +117,57 @@ inline std::string replaced(std::string text, const std::string& from, const std
         text.replace(at, from.size(), to);
     return text;
 }
+
+// E after 400 steps and again after a restart (the next excitation of -a),
+// at 1 and at 3 threads: a medium that loses or doubles an edge at a slab
+// boundary, or keeps state over a restart, gives other bytes.
+inline void expectSameFieldAtThreadsAndRestart(const std::string& text)
+{
+    std::vector<std::vector<float>> fields;
+    for (unsigned threads : {1u, 3u}) {
+        Parsed p = parseText(text, threads);
+        ASSERT_EQ(p.code, 0);
+        VerboseLevel quiet(-1);
+        testing::internal::CaptureStdout();
+        const int status = p.sim->setup();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, 0);
+        FdtdEngine& e = p.engine();
+        e.setMinCellsPerThread(1);
+        ASSERT_EQ(e.slabs().size(), threads);
+        for (int run = 0; run < 2; ++run) {
+            if (run)
+                e.restart();
+            e.runSteps(400);
+            fields.emplace_back(e.E(), e.E() + e.positions() * 12);
+        }
+    }
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_TRUE(fields[0] == fields[1]);
+    EXPECT_TRUE(fields[0] == fields[2]);
+    EXPECT_TRUE(fields[0] == fields[3]);
+}
+
+// An object line that the parser must refuse: its status and a part of
+// its message.
+struct LineRefusal {
+    const char* line;
+    int status;
+    const char* message;
+};
+
+// Each line, with a cube after it, in a file of the given mesh: refused
+// with its status, and the message names line 7.
+inline void expectLineRefusals(const std::string& mesh, const std::vector<LineRefusal>& cases)
+{
+    for (const LineRefusal& c : cases) {
+        std::string text = fileHead(mesh, mesh, mesh) + c.line + "\nCube 0,0,0 0.001,0.002,0.003\n/\n";
+        Model m;
+        testing::internal::CaptureStderr();
+        const int status = parse(m, text.data());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.line;
+        EXPECT_NE(err.find("ERROR: Line 7: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.line << ": " << err;
+    }
+}

@@ -175,28 +175,7 @@ TEST(Dispersive, ThreadsAndRestartsGiveTheSameField)
     const std::string text = fileHead(mesh, mesh, mesh, "2 2 2 2 2 2") +
                              "Lorentz 1.5 2,2e10,1e9\nCube 1e-3,1e-3,1e-3 7e-3,7e-3,7e-3\n/\n"
                              "Electric 1 6 50 x 4e-3,4e-3,2e-3 4e-3,4e-3,6e-3\n";
-    std::vector<std::vector<float>> fields;
-    for (unsigned threads : {1u, 3u}) {
-        Parsed p = parseText(text, threads);
-        ASSERT_EQ(p.code, 0);
-        VerboseLevel quiet(-1);
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(p.sim->setup(), 0);
-        testing::internal::GetCapturedStdout();
-        FdtdEngine& e = p.engine();
-        e.setMinCellsPerThread(1);
-        ASSERT_EQ(e.slabs().size(), threads);
-        for (int run = 0; run < 2; ++run) {
-            if (run)
-                e.restart();
-            e.runSteps(400);
-            fields.emplace_back(e.E(), e.E() + e.positions() * 12);
-        }
-    }
-    ASSERT_EQ(fields.size(), 4u);
-    EXPECT_TRUE(fields[0] == fields[1]);
-    EXPECT_TRUE(fields[0] == fields[2]);
-    EXPECT_TRUE(fields[0] == fields[3]);
+    expectSameFieldAtThreadsAndRestart(text);
 }
 
 // Two lines of one medium that meet on a face share its edges: the field
@@ -302,11 +281,7 @@ TEST(Dispersive, LinesRoundTripThroughTheModel)
 TEST(Dispersive, BadLinesAreRefusedWithTheirLine)
 {
     const std::string mesh = uniformMesh(5, 1e-3);
-    struct Case {
-        const char* line;
-        int status;
-        const char* message;
-    } cases[] = {
+    const std::vector<LineRefusal> cases = {
         {"Debye 2", kBadDispersiveLine, "the line has no pole"},
         {"Debye 2 1.5", kBadDispersiveLine, "\"1.5\" stands where it cannot"},
         {"Debye 2 1.5,1e-10,3", kBadDispersiveLine, "stands where it cannot"},
@@ -338,16 +313,7 @@ TEST(Dispersive, BadLinesAreRefusedWithTheirLine)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("ERROR: Line 7: the Lorentz line ends after its keyword"), std::string::npos) << err;
     }
-    for (const Case& c : cases) {
-        std::string text = fileHead(mesh, mesh, mesh) + c.line + "\nCube 0,0,0 0.001,0.002,0.003\n/\n";
-        Model m;
-        testing::internal::CaptureStderr();
-        const int status = parse(m, text.data());
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, c.status) << c.line;
-        EXPECT_NE(err.find("ERROR: Line 7: "), std::string::npos) << err;
-        EXPECT_NE(err.find(c.message), std::string::npos) << c.line << ": " << err;
-    }
+    expectLineRefusals(mesh, cases);
 }
 
 // A model band that does not hold the run's band leaves the fit outside

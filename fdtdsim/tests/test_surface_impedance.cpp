@@ -237,24 +237,7 @@ TEST(SurfaceImpedance, ThreadsAndRestartsGiveTheSameField)
     const std::string text = fileHead(mesh, mesh, mesh, "2 2 2 2 2 2") +
                              "SurfaceImpedance 1.72e-8 0 1e-6\nCube 2e-3,2e-3,1e-3 6e-3,6e-3,3e-3\n/\n"
                              "Electric 1 6 50 x 4e-3,4e-3,3e-3 4e-3,4e-3,6e-3\n";
-    std::vector<std::vector<float>> fields;
-    for (unsigned threads : {1u, 3u}) {
-        auto sim = setUp(text, threads);
-        ASSERT_TRUE(sim);
-        FdtdEngine& e = *sim->engine;
-        e.setMinCellsPerThread(1);
-        ASSERT_EQ(e.slabs().size(), threads);
-        for (int run = 0; run < 2; ++run) {
-            if (run)
-                e.restart();
-            e.runSteps(400);
-            fields.emplace_back(e.E(), e.E() + e.positions() * 12);
-        }
-    }
-    ASSERT_EQ(fields.size(), 4u);
-    EXPECT_TRUE(fields[0] == fields[1]);
-    EXPECT_TRUE(fields[0] == fields[2]);
-    EXPECT_TRUE(fields[0] == fields[3]);
+    expectSameFieldAtThreadsAndRestart(text);
 }
 
 TEST(SurfaceImpedance, LineRoundTripsAndBadValuesAreRefused)
@@ -274,26 +257,13 @@ TEST(SurfaceImpedance, LineRoundTripsAndBadValuesAreRefused)
         ASSERT_EQ(parse(again, w.data()), 0);
         EXPECT_EQ(again, m);
     }
-    struct Case {
-        const char* line;
-        int status;
-        const char* message;
-    } cases[] = {
+    const std::vector<LineRefusal> cases = {
         {"SurfaceImpedance 0 0 0", kBadSurfaceImpedance, "the SurfaceImpedance resistivity is 0"},
         {"SurfaceImpedance -1e-8 0 0", kBadMetal, "the SurfaceImpedance resistivity -1e-08 is negative"},
         {"SurfaceImpedance 1e-8 0 inf", kBadMetal, "the SurfaceImpedance roughness inf is negative or not finite"},
         {"SurfaceImpedance 1e-8 x 0", -104, "THICKNESS of the SurfaceImpedance line"},
     };
-    for (const Case& c : cases) {
-        std::string text = fileHead(mesh, mesh, mesh) + c.line + "\nCube 0,0,0 0.001,0.002,0.003\n/\n";
-        Model m;
-        testing::internal::CaptureStderr();
-        const int status = parse(m, text.data());
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, c.status) << c.line;
-        EXPECT_NE(err.find("ERROR: Line 7: "), std::string::npos) << err;
-        EXPECT_NE(err.find(c.message), std::string::npos) << c.line << ": " << err;
-    }
+    expectLineRefusals(mesh, cases);
 }
 
 // No physical metal and band has been found whose fit misses the 1 %
